@@ -1,0 +1,37 @@
+#pragma once
+// File access shared by every command. Outputs are staged and written
+// atomically: a temporary file in the target directory, renamed over the
+// target once fully written, so a failed run never leaves a partial file.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace caplume::base {
+
+// Reads a whole file; throws Error("<reason>") naming the failure (missing,
+// a directory, unreadable).
+std::string read_file(const std::filesystem::path& path);
+
+// Writes `content` to `path` atomically, creating parent directories as
+// needed. Throws Error("Failed to write '<path>': <reason>").
+void write_file_atomic(const std::filesystem::path& path, std::string_view content);
+
+// Creates a directory and its parents; throws Error on failure.
+void create_directories(const std::filesystem::path& path);
+
+// Entries of a directory (not recursive) in the order the file system lists
+// them; throws Error when the directory cannot be read.
+std::vector<std::filesystem::path> list_directory(const std::filesystem::path& dir);
+
+// The directory of the running executable (from /proc/self/exe).
+std::filesystem::path executable_dir();
+
+// Joins a directory path and an entry name the way the user wrote the
+// directory ("dir" + "a.json" -> "dir/a.json", "dir/" + "a.json" -> "dir/a.json").
+std::string join_path(std::string_view dir, std::string_view name);
+
+// The last component of a path ("a/b/c.json" -> "c.json").
+std::string file_name(std::string_view path);
+
+}  // namespace caplume::base

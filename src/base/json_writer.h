@@ -1,0 +1,33 @@
+#pragma once
+// Our JSON text writer. `pretty` output equals Python's
+// json.dumps(doc, indent=4, ensure_ascii=True) byte for byte: keys in document
+// order, every non-ASCII character (and DEL) as a lower-case \uXXXX escape,
+// floats in the shortest round-trip form ("16.0", "1e-05", "1e+16").
+// `flatten` additionally writes every array of scalars on one line:
+// "[ a, b ]".
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace caplume::base {
+
+using Json = nlohmann::ordered_json;
+
+enum class OutputFormatType { pretty, flatten };
+
+// Parses "pretty" / "flatten"; anything else is std::nullopt.
+std::optional<OutputFormatType> parse_output_format(std::string_view text);
+
+// The document text, without a final line feed.
+std::string write_json(const Json& doc, OutputFormatType style = OutputFormatType::pretty);
+
+// A scalar as Python's json would write it (floats, escaped strings, ...).
+void write_json_scalar(std::string& out, const Json& value);
+// A string as an escaped JSON string literal with quotes.
+void write_json_string(std::string& out, std::string_view text);
+// A double in Python's repr form ("16.0", "1e-05", "inf" is not JSON: NaN and
+// infinities are written as Python does: NaN, Infinity, -Infinity).
+std::string format_python_float(double value);
+
+}  // namespace caplume::base

@@ -1,0 +1,27 @@
+#pragma once
+// Process-wide logging to the standard error stream: "<LEVEL>: <message>".
+// The threshold is set by the front end on every entry; tests may redirect
+// the sink to capture lines.
+#include <ostream>
+#include <string_view>
+
+namespace caplume::base {
+
+enum class Level { Debug = 10, Info = 20, Warning = 30, Error = 40, Critical = 50, Off = 100 };
+
+void set_level(Level level);
+Level level();
+bool log_enabled(Level level);
+// Replaces the stream log lines go to (nullptr restores std::cerr).
+void set_log_sink(std::ostream* sink);
+
+void log(Level level, std::string_view message);
+inline void log_debug(std::string_view m) { log(Level::Debug, m); }
+inline void log_info(std::string_view m) { log(Level::Info, m); }
+inline void log_warning(std::string_view m) { log(Level::Warning, m); }
+inline void log_error(std::string_view m) { log(Level::Error, m); }
+inline void log_critical(std::string_view m) { log(Level::Critical, m); }
+
+const char* level_name(Level level);
+
+}  // namespace caplume::base
