@@ -7,12 +7,16 @@ namespace caplume::base {
 namespace {
 Level g_level = Level::Warning;
 std::ostream* g_sink = nullptr;
+std::ostream* g_out = nullptr;
 }  // namespace
 
 void set_level(Level level) { g_level = level; }
 Level level() { return g_level; }
 bool log_enabled(Level level) { return static_cast<int>(level) >= static_cast<int>(g_level); }
 void set_log_sink(std::ostream* sink) { g_sink = sink; }
+void set_output_sink(std::ostream* sink) { g_out = sink; }
+std::ostream& output_stream() { return g_out ? *g_out : std::cout; }
+std::ostream& error_stream() { return g_sink ? *g_sink : std::cerr; }
 
 const char* level_name(Level level) {
     switch (level) {

@@ -24,4 +24,11 @@ inline void log_critical(std::string_view m) { log(Level::Critical, m); }
 
 const char* level_name(Level level);
 
+// The standard output stream of the tool (reports, version); tests may
+// redirect it. nullptr restores std::cout.
+void set_output_sink(std::ostream* sink);
+std::ostream& output_stream();
+// The raw standard error stream (usage errors), the same sink as log lines.
+std::ostream& error_stream();
+
 }  // namespace caplume::base

@@ -1,0 +1,181 @@
+#include "profiles/profile_files.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "base/constants.h"
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/logging.h"
+#include "base/text.h"
+
+namespace caplume::profiles {
+namespace fs = std::filesystem;
+
+void DocumentMap::set(const std::string& path, Json doc) {
+    if (Json* existing = find(path)) {
+        *existing = std::move(doc);
+        return;
+    }
+    entries_.emplace_back(path, std::move(doc));
+}
+
+Json* DocumentMap::find(const std::string& path) {
+    for (auto& e : entries_)
+        if (e.first == path) return &e.second;
+    return nullptr;
+}
+
+const Json* DocumentMap::find(const std::string& path) const {
+    return const_cast<DocumentMap*>(this)->find(path);
+}
+
+Json parse_json_text(const std::string& text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::exception& e) {
+        // Drop the library's "[json.exception.parse_error.101] " tag.
+        std::string_view what = e.what();
+        size_t close = what.find("] ");
+        if (!what.empty() && what.front() == '[' && close != std::string_view::npos) what.remove_prefix(close + 2);
+        throw base::Error(std::string(what));
+    }
+}
+
+namespace {
+
+enum class FileKind { Missing, File, Directory };
+
+FileKind kind_of(const std::string& path) {
+    std::error_code ec;
+    auto st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return FileKind::Missing;
+    if (fs::is_directory(st)) return FileKind::Directory;
+    return FileKind::File;
+}
+
+// Reads and parses a file; logs "<what> '<path>': <reason>" at ERROR on failure.
+std::optional<Json> read_json_file(const std::string& path, const char* what) {
+    try {
+        return parse_json_text(base::read_file(path));
+    } catch (const base::Error& e) {
+        base::log_error(std::string(what) + " '" + path + "': " + e.what());
+    } catch (const std::bad_alloc&) {
+        base::log_error(std::string(what) + " '" + path + "': out of memory");
+    }
+    return std::nullopt;
+}
+
+bool string_starts_with(const Json& doc, const char* key, const std::string& prefix) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_string() && base::starts_with(it->get_ref<const std::string&>(), prefix);
+}
+
+std::vector<std::string> directory_candidates(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::vector<fs::path> entries;
+    try {
+        entries = base::list_directory(dir);
+    } catch (const base::Error& e) {
+        throw base::Error("Cannot read directory '" + dir + "': " + e.what());
+    }
+    for (const auto& entry : entries) {
+        std::string name = entry.string();
+        if (base::ends_with(name, ".json") && base::starts_with(name, prefix)) out.push_back(base::join_path(dir, name));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Json> load_profiles_json(const std::string& path) {
+    auto doc = read_json_file(path, "Failed to load profile file");
+    if (!doc || !doc->is_object() || !doc->contains("profiles")) return std::nullopt;
+    if (!string_starts_with(*doc, "$schema", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.")) return std::nullopt;
+    base::log_info("Loading: " + path);
+    return doc;
+}
+
+DocumentMap load_profiles_jsons(const std::optional<std::string>& path) {
+    if (!path) throw base::Error("No input directory or file set, use --input");
+    std::vector<std::string> candidates;
+    switch (kind_of(*path)) {
+        case FileKind::File: candidates.push_back(*path); break;
+        case FileKind::Directory: candidates = directory_candidates(*path, ""); break;
+        case FileKind::Missing: throw base::Error("Input path '" + *path + "' does not exist");
+    }
+    DocumentMap map;
+    for (const auto& c : candidates)
+        if (auto doc = load_profiles_json(c)) map.set(c, std::move(*doc));
+    return map;
+}
+
+std::optional<Json> load_schema_json(const std::string& path) {
+    auto doc = read_json_file(path, "Failed to load schema file");
+    if (!doc || !doc->is_object()) return std::nullopt;
+    // The meta-schema identifier may be written with or without "https".
+    bool draft07 = false;
+    if (auto it = doc->find("$schema"); it != doc->end() && it->is_string()) {
+        const auto& s = it->get_ref<const std::string&>();
+        draft07 = base::ends_with(s, "draft-07/schema#") &&
+                  (base::starts_with(s, "http://json-schema.org/") || base::starts_with(s, "https://json-schema.org/"));
+    }
+    if (!draft07 || !string_starts_with(*doc, "$id", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0."))
+        return std::nullopt;
+    base::log_info("Loading schema: " + path);
+    return doc;
+}
+
+DocumentMap load_schema_jsons(const std::optional<std::string>& path) {
+    if (!path) throw base::Error("No input directory or file set, use --input");
+    std::vector<std::string> candidates;
+    switch (kind_of(*path)) {
+        case FileKind::File: {
+            std::string name = base::file_name(*path);
+            if (!base::starts_with(name, "profiles-") || !base::ends_with(name, ".json")) {
+                base::log_warning("Skipping '" + name + "': filename does not start with 'profiles-'");
+                return {};
+            }
+            candidates.push_back(*path);
+            break;
+        }
+        case FileKind::Directory: candidates = directory_candidates(*path, "profiles-"); break;
+        case FileKind::Missing: throw base::Error("Input path '" + *path + "' does not exist");
+    }
+    DocumentMap map;
+    for (const auto& c : candidates)
+        if (auto doc = load_schema_json(c)) map.set(c, std::move(*doc));
+    return map;
+}
+
+std::string profile_file_text(const Json& doc, OutputFormatType style) { return base::write_json(doc, style) + "\n"; }
+
+void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output, OutputFormatType style) {
+    if (!output) throw base::Error("No output path set, use --output");
+    const std::string& out = *output;
+    std::string ext = fs::path(out).extension().string();
+    bool single_file = ext == ".json" || kind_of(out) == FileKind::File;
+    if (single_file) {
+        if (map.empty()) return;
+        base::write_file_atomic(out, profile_file_text(map.front().second, style));
+        return;
+    }
+    // Everything is rendered before the first file is written, so a failure
+    // in the middle leaves no mix of old and new files behind.
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [path, doc] : map) {
+        std::string target = base::join_path(out, base::file_name(path));
+        std::string text = profile_file_text(doc, style);
+        bool replaced = false;
+        for (auto& f : files)
+            if (f.first == target) {
+                f.second = std::move(text);
+                replaced = true;
+            }
+        if (!replaced) files.emplace_back(target, std::move(text));
+    }
+    base::create_directories(out);
+    for (const auto& [target, text] : files) base::write_file_atomic(target, text);
+}
+
+}  // namespace caplume::profiles

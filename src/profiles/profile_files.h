@@ -1,0 +1,62 @@
+#pragma once
+// Profile files on disk: loading profile documents and profile schema files
+// from a file or a directory, and writing documents back in the `pretty` or
+// `flatten` style.
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json_writer.h"
+
+namespace caplume::profiles {
+
+using base::Json;
+using base::OutputFormatType;
+
+// File path to document, in load order.
+class DocumentMap {
+public:
+    using Entry = std::pair<std::string, Json>;
+
+    // Adds or replaces (keeping the first position) the document of `path`.
+    void set(const std::string& path, Json doc);
+    Json* find(const std::string& path);
+    const Json* find(const std::string& path) const;
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+    std::vector<Entry>::iterator begin() { return entries_.begin(); }
+    std::vector<Entry>::iterator end() { return entries_.end(); }
+    std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+    const Entry& front() const { return entries_.front(); }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// Parses JSON text keeping key order (a repeated key keeps its first position
+// and its last value). Throws base::Error with the parser's reason.
+Json parse_json_text(const std::string& text);
+
+// One profile file: the document, or nothing (not a profile file: silently;
+// unreadable or malformed: an ERROR line).
+std::optional<Json> load_profiles_json(const std::string& path);
+// A file, or every `*.json` entry of a directory (not recursive, in listing
+// order). Throws base::Error for no path or a missing path.
+DocumentMap load_profiles_jsons(const std::optional<std::string>& path);
+
+std::optional<Json> load_schema_json(const std::string& path);
+DocumentMap load_schema_jsons(const std::optional<std::string>& path);
+
+// Writes the documents: to one file (the first document only) when the
+// output path ends in ".json" or names an existing file, otherwise into a
+// directory under each document's input file name. Every file is complete
+// or untouched. Throws base::Error.
+void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output,
+                         OutputFormatType style = OutputFormatType::pretty);
+
+// The text of a document as written to a file (with the final line feed).
+std::string profile_file_text(const Json& doc, OutputFormatType style);
+
+}  // namespace caplume::profiles
