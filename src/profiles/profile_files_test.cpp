@@ -1,0 +1,201 @@
+#include "profiles/profile_files.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "base/error.h"
+#include "base/logging.h"
+#include "base/temp_dir.h"
+
+namespace caplume::profiles {
+namespace {
+using base::TempDir;
+using ::testing::HasSubstr;
+
+const std::string kSchema = "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#";
+
+std::string profile_text(const std::string& name, const std::string& extra = "") {
+    return R"({"$schema": ")" + kSchema + R"(", "capabilities": {}, "profiles": {")" + name +
+           R"(": {"version": 1, "api-version": "1.3.250", "label": "L", "description": "D", "capabilities": []}})" +
+           extra + "}";
+}
+
+// Captures log lines for the lifetime of the object.
+struct LogCapture {
+    std::ostringstream lines;
+    explicit LogCapture(base::Level level = base::Level::Info) {
+        base::set_log_sink(&lines);
+        base::set_level(level);
+    }
+    ~LogCapture() {
+        base::set_log_sink(nullptr);
+        base::set_level(base::Level::Warning);
+    }
+    std::string text() const { return lines.str(); }
+};
+
+TEST(LoadProfiles, DirectoryKeepsProfileFilesOnly) {
+    TempDir tmp;
+    tmp.write("dir/a.json", profile_text("VP_TEST_a"));
+    tmp.write("dir/b.json", "{ not json");
+    tmp.write("dir/c.txt", profile_text("VP_TEST_c"));
+    tmp.write("dir/d.json", R"({"just": "data"})");
+    tmp.write("dir/e.json", R"({"$schema": "https://elsewhere.example/vulkan/profiles-0.8.2-1.json#", "profiles": {}})");
+    tmp.write("dir/sub/f.json", profile_text("VP_TEST_f"));
+    LogCapture log;
+    DocumentMap map = load_profiles_jsons(tmp / "dir");
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.front().first, tmp / "dir/a.json");
+    std::string lines = log.text();
+    EXPECT_THAT(lines, HasSubstr("INFO: Loading: " + tmp / "dir/a.json\n"));
+    EXPECT_THAT(lines, HasSubstr("ERROR: Failed to load profile file '" + tmp / "dir/b.json" + "': "));
+    EXPECT_EQ(lines.find("d.json"), std::string::npos) << "a JSON file that is not a profile file is skipped silently";
+}
+
+TEST(LoadProfiles, FileIsLoadedWhateverItsName) {
+    TempDir tmp;
+    std::string p = tmp.write("profile.txt", profile_text("VP_TEST_a"));
+    DocumentMap map = load_profiles_jsons(p);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_TRUE(map.front().second["profiles"].contains("VP_TEST_a"));
+}
+
+TEST(LoadProfiles, MissingPaths) {
+    try {
+        load_profiles_jsons(std::nullopt);
+        FAIL();
+    } catch (const base::Error& e) {
+        EXPECT_STREQ(e.what(), "No input directory or file set, use --input");
+        EXPECT_EQ(e.status(), 1);
+    }
+    try {
+        load_profiles_jsons("/nonexistent/caplume/x.json");
+        FAIL();
+    } catch (const base::Error& e) {
+        EXPECT_STREQ(e.what(), "Input path '/nonexistent/caplume/x.json' does not exist");
+    }
+}
+
+TEST(LoadProfiles, BadInputIsReportedAndSkipped) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;  // part of the ERROR line, or "" when skipped silently
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const Case cases[] = {
+        {"invalid JSON", "{\"$schema\": ", "syntax error"},
+        {"empty file", "", "unexpected end of input"},
+        {"non-UTF-8 bytes", "{\"$schema\": \"" + kSchema + "\", \"profiles\": {\"VP_\xff\xfe\": {}}}", "UTF-8"},
+        {"100,000 levels", deep, "maximum nesting depth of 1000 exceeded"},
+        {"top level is an array", "[1, 2]", ""},
+        {"$schema is not a string", R"({"$schema": 5, "profiles": {}})", ""},
+        {"no profiles", R"({"$schema": ")" + kSchema + R"("})", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        std::string p = tmp.write("bad.json", c.content);
+        LogCapture log;
+        EXPECT_EQ(load_profiles_json(p), std::nullopt) << c.name;
+        if (*c.reason) {
+            EXPECT_THAT(log.text(), HasSubstr("ERROR: Failed to load profile file '" + p + "': ")) << c.name;
+            EXPECT_THAT(log.text(), HasSubstr(c.reason)) << c.name;
+        } else {
+            EXPECT_EQ(log.text(), "") << c.name;
+        }
+    }
+}
+
+TEST(LoadProfiles, UnreadableFileIsReported) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir tmp;
+    std::string p = tmp.write("a.json", profile_text("VP_TEST_a"));
+    chmod(p.c_str(), 0);
+    LogCapture log;
+    EXPECT_EQ(load_profiles_json(p), std::nullopt);
+    EXPECT_THAT(log.text(), HasSubstr("Permission denied"));
+}
+
+TEST(LoadProfiles, RepeatedKeyKeepsFirstPositionAndLastValue) {
+    Json doc = parse_json_text(R"({"a": 1, "b": 2, "a": 3})");
+    EXPECT_EQ(base::write_json(doc), "{\n    \"a\": 3,\n    \"b\": 2\n}");
+}
+
+TEST(SaveProfiles, SingleFileAndDirectoryModes) {
+    TempDir tmp;
+    DocumentMap map;
+    for (const char* n : {"x.json", "y.json", "z.json"}) map.set(std::string("in/") + n, parse_json_text(profile_text(n)));
+
+    save_profiles_jsons(map, tmp / "out.json");
+    EXPECT_EQ(TempDir::read(tmp / "out.json"), profile_file_text(map.front().second, OutputFormatType::pretty));
+
+    save_profiles_jsons(map, tmp / "out");
+    for (const auto& [path, doc] : map)
+        EXPECT_EQ(TempDir::read(tmp / ("out/" + path.substr(3))), profile_file_text(doc, OutputFormatType::pretty));
+
+    // An existing file without the .json extension is written as a single file.
+    tmp.write("report", "old");
+    save_profiles_jsons(map, tmp / "report", OutputFormatType::flatten);
+    EXPECT_EQ(TempDir::read(tmp / "report"), profile_file_text(map.front().second, OutputFormatType::flatten));
+}
+
+TEST(SaveProfiles, WrittenTextRoundTrips) {
+    TempDir tmp;
+    DocumentMap map;
+    map.set("a.json", parse_json_text(profile_text("VP_TEST_a", R"(, "note": "Bj\u00f6rk \ud83c\udfb5", "f": 16.0, "i": 16)")));
+    save_profiles_jsons(map, tmp / "a.json");
+    std::string text = TempDir::read(tmp / "a.json");
+    EXPECT_THAT(text, HasSubstr(R"("note": "Bj\u00f6rk \ud83c\udfb5")"));
+    EXPECT_THAT(text, HasSubstr("\"f\": 16.0,"));
+    EXPECT_THAT(text, HasSubstr("\"i\": 16\n"));
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_EQ(parse_json_text(text), map.front().second);
+}
+
+TEST(SaveProfiles, FailuresLeaveExistingFilesUntouched) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    TempDir tmp;
+    DocumentMap map;
+    map.set("a.json", parse_json_text(profile_text("VP_TEST_a")));
+    tmp.write("ro/a.json", "previous");
+    chmod((tmp / "ro").c_str(), 0555);
+    EXPECT_THROW(save_profiles_jsons(map, tmp / "ro/a.json"), base::Error);
+    EXPECT_EQ(TempDir::read(tmp / "ro/a.json"), "previous");
+}
+
+TEST(SaveProfiles, OutputUnderAFileFails) {
+    TempDir tmp;
+    DocumentMap map;
+    map.set("a.json", parse_json_text(profile_text("VP_TEST_a")));
+    tmp.write("file", "x");
+    try {
+        save_profiles_jsons(map, tmp / "file/out.json");
+        FAIL();
+    } catch (const base::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Failed to write '" + tmp / "file/out.json" + "'"));
+    }
+    EXPECT_THROW(save_profiles_jsons(map, std::nullopt), base::Error);
+    EXPECT_EQ(TempDir::read(tmp / "file"), "x");
+}
+
+TEST(LoadSchemas, NamesAndIdentifiers) {
+    TempDir tmp;
+    const std::string schema =
+        R"({"$schema": "http://json-schema.org/draft-07/schema#", "$id": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#"})";
+    tmp.write("s/profiles-0.8.2-363.json", schema);
+    tmp.write("s/profiles-other.json", R"({"$schema": "http://json-schema.org/draft-07/schema#", "$id": "https://x/"})");
+    tmp.write("s/other.json", schema);
+    DocumentMap map = load_schema_jsons(tmp / "s");
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map.front().first, tmp / "s/profiles-0.8.2-363.json");
+
+    LogCapture log;
+    EXPECT_TRUE(load_schema_jsons(tmp / "s/other.json").empty());
+    EXPECT_EQ(log.text(), "WARNING: Skipping 'other.json': filename does not start with 'profiles-'\n");
+}
+
+}  // namespace
+}  // namespace caplume::profiles
