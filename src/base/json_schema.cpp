@@ -112,7 +112,7 @@ std::optional<LimitBreach> find_limit_breach(const Json& root) {
             path.push_back(std::move(step));
             return LimitBreach{path, long_message("String", child.get_ref<const std::string&>().size()), child};
         }
-        if (child.is_structured() && !child.empty()) {
+        if (child.is_structured()) {
             path.push_back(std::move(step));
             if (stack.size() >= JsonSchema::kMaxDepth) {
                 // The value itself is as deep as what was refused: give none.
@@ -365,9 +365,15 @@ jcs::evaluation_options draft07_options() {
     return options;
 }
 
+// The meta-schema checks subschemas through schema-valued
+// additionalProperties too ("properties", "definitions"), so it gets the same
+// preparation as our own schemas.
 const jcs::json_schema<JcJson>& meta_schema() {
-    static const jcs::json_schema<JcJson> meta =
-        jcs::make_json_schema(jcs::draft7::schema_draft7<JcJson>::get_schema(), draft07_options());
+    static const jcs::json_schema<JcJson> meta = [] {
+        Json text_form = Json::parse(jcs::draft7::schema_draft7<JcJson>::get_schema().to_string());
+        rewrite_additional_properties(text_form);
+        return jcs::make_json_schema(to_jsoncons(text_form), draft07_options());
+    }();
     return meta;
 }
 
