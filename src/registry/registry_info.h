@@ -1,0 +1,116 @@
+#pragma once
+// Info records: one per indexed registry element, holding the element and
+// what the requirement walk learns about it. Names are views into storage
+// owned by the Registry and live as long as it does.
+#include <pugixml.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace caplume::registry {
+
+using OptName = std::optional<std::string_view>;
+
+// What a <deprecate> block says about an item. Most items are never
+// deprecated, so records carry this only on demand.
+struct Deprecation {
+    std::optional<std::string> deprecatedbyversion;
+    std::optional<std::string> supersededby;
+    std::vector<std::string> deprecatedbyextensions;
+    std::optional<std::string> deprecatedlink;
+};
+
+struct BaseInfo {
+    explicit BaseInfo(pugi::xml_node e, std::string_view n) : elem(e), name(n) {}
+
+    pugi::xml_node elem;
+    std::string_view name;  // the key under which the record is indexed
+    bool required = false;
+    bool declared = false;
+    std::unique_ptr<Deprecation> deprecation;  // null when never deprecated
+
+    Deprecation& deprecation_mut() {
+        if (!deprecation) deprecation = std::make_unique<Deprecation>();
+        return *deprecation;
+    }
+    const std::optional<std::string>& deprecatedbyversion() const { return deprecation ? deprecation->deprecatedbyversion : kNone; }
+    const std::optional<std::string>& supersededby() const { return deprecation ? deprecation->supersededby : kNone; }
+    const std::optional<std::string>& deprecatedlink() const { return deprecation ? deprecation->deprecatedlink : kNone; }
+    const std::vector<std::string>& deprecatedbyextensions() const {
+        static const std::vector<std::string> none;
+        return deprecation ? deprecation->deprecatedbyextensions : none;
+    }
+
+private:
+    static inline const std::optional<std::string> kNone{};
+};
+
+struct TypeInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+    // The <member> children, in order.
+    std::vector<pugi::xml_node> getMembers() const {
+        std::vector<pugi::xml_node> out;
+        for (pugi::xml_node m : elem.children("member")) out.push_back(m);
+        return out;
+    }
+    // Marking has visited this type's dependencies (guards reference cycles).
+    bool dependencies_marked = false;
+};
+
+struct GroupInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+};
+
+struct EnumInfo : BaseInfo {
+    EnumInfo(pugi::xml_node e, std::string_view n) : BaseInfo(e, n), type(e.attribute("type").value()) {}
+    std::string_view type;  // the `type` attribute, "" when absent
+};
+
+struct CmdInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+    // The <param> children, in order.
+    std::vector<pugi::xml_node> getParams() const {
+        std::vector<pugi::xml_node> out;
+        for (pugi::xml_node p : elem.children("param")) out.push_back(p);
+        return out;
+    }
+};
+
+// A core version (`feature`) or an extension.
+struct FeatureInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+    bool emit = false;
+    bool is_extension = false;
+    int sortorder = 0;
+    std::string_view category;       // "VERSION", or the extension's second name word
+    std::string_view version;        // the version's name, "0" for an extension
+    std::string_view versionNumber;  // the version's `number`, "0" for an extension
+    long long number = 0;            // the extension's `number`, 0 for a version
+    OptName supported;               // extensions: `supported`, "disabled" when absent
+    std::vector<pugi::xml_node> deprecates;  // versions: the <deprecate> children
+};
+
+struct SpirvInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+    bool emit = false;
+};
+
+struct FormatInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+    bool emit = false;
+};
+
+struct SyncStageInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+};
+struct SyncAccessInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+};
+struct SyncPipelineInfo : BaseInfo {
+    using BaseInfo::BaseInfo;
+};
+
+}  // namespace caplume::registry
