@@ -319,7 +319,8 @@ std::string version_string() {
     return "caplume version " + v + " (ALPHA)";
 }
 
-Options parse_command_line(const std::vector<std::string>& args) {
+namespace {
+Options parse_or_fail(const std::vector<std::string>& args) {
     ParserSpec top = top_parser();
     auto subs = subcommand_list();
     Options top_given;
@@ -356,10 +357,19 @@ Options parse_command_line(const std::vector<std::string>& args) {
     opts.command = name;
     return opts;
 }
+}  // namespace
+
+Options parse_command_line(const std::vector<std::string>& args) {
+    try {
+        return parse_or_fail(args);
+    } catch (const UsageFailure& f) {
+        throw base::UsageError(f.prog + ": error: " + f.error.what(), f.error.usage());
+    }
+}
 
 int run_main(const std::vector<std::string>& args) {
     try {
-        Options opts = parse_command_line(args);
+        Options opts = parse_or_fail(args);
         base::set_level(choose_level(opts));
         auto start = std::chrono::steady_clock::now();
         run_command(opts);
