@@ -101,14 +101,17 @@ public:
     }
 
     // Replaces the value of an existing key in place (its position stays) or
-    // appends a new entry.
-    V& insert_or_assign(std::string_view key, V value) {
+    // appends a new entry. The value is taken by reference and moved only
+    // after the key is copied, so `insert_or_assign(x.name, std::move(x))`
+    // is safe.
+    template <class U>
+    V& insert_or_assign(std::string_view key, U&& value) {
         auto it = index_.find(key);
         if (it != index_.end()) {
-            it->second->value = std::move(value);
+            it->second->value = std::forward<U>(value);
             return it->second->value;
         }
-        return try_emplace(key, std::move(value)).first;
+        return try_emplace(key, std::forward<U>(value)).first;
     }
 
     bool erase(std::string_view key) {
