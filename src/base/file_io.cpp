@@ -87,7 +87,6 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
         }
         off += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) cleanup_fail(errno);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());

@@ -6,6 +6,7 @@
 #include "base/constants.h"
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/text.h"
 
@@ -30,43 +31,7 @@ const Json* DocumentMap::find(const std::string& path) const {
     return const_cast<DocumentMap*>(this)->find(path);
 }
 
-namespace {
-// Documents nested deeper than this are refused before parsing: no profile
-// comes near it, and deeper trees cost quadratic time and memory to write.
-constexpr int kMaxNestingDepth = 1000;
-
-void check_nesting_depth(const std::string& text) {
-    int depth = 0;
-    bool in_string = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNestingDepth)
-                throw base::Error("maximum nesting depth of " + std::to_string(kMaxNestingDepth) + " exceeded");
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-}
-}  // namespace
-
-Json parse_json_text(const std::string& text) {
-    check_nesting_depth(text);
-    try {
-        return Json::parse(text);
-    } catch (const Json::exception& e) {
-        // Drop the library's "[json.exception.parse_error.101] " tag.
-        std::string_view what = e.what();
-        size_t close = what.find("] ");
-        if (!what.empty() && what.front() == '[' && close != std::string_view::npos) what.remove_prefix(close + 2);
-        throw base::Error(std::string(what));
-    }
-}
+Json parse_json_text(const std::string& text) { return base::parse_json(text); }
 
 namespace {
 

@@ -87,9 +87,9 @@ TEST(LoadProfiles, BadInputIsReportedAndSkipped) {
     };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const Case cases[] = {
-        {"invalid JSON", "{\"$schema\": ", "syntax error"},
-        {"empty file", "", "unexpected end of input"},
-        {"non-UTF-8 bytes", "{\"$schema\": \"" + kSchema + "\", \"profiles\": {\"VP_\xff\xfe\": {}}}", "UTF-8"},
+        {"invalid JSON", "{\"$schema\": ", "Expecting value: line 1 column 13 (char 12)"},
+        {"empty file", "", "Expecting value: line 1 column 1 (char 0)"},
+        {"non-UTF-8 bytes", "{\"$schema\": \"" + kSchema + "\", \"profiles\": {\"VP_\xff\xfe\": {}}}", "Invalid UTF-8 byte"},
         {"100,000 levels", deep, "maximum nesting depth of 1000 exceeded"},
         {"top level is an array", "[1, 2]", ""},
         {"$schema is not a string", R"({"$schema": 5, "profiles": {}})", ""},
