@@ -284,8 +284,9 @@ private:
         }
     }
 
+    // Reads the four hex digits after "\u"; errors point at the "u", as Python's do.
     unsigned hex4(size_t esc) {
-        if (pos_ + 4 > s_.size()) fail("Invalid \\uXXXX escape", esc);
+        if (pos_ + 4 > s_.size()) fail("Invalid \\uXXXX escape", esc + 1);
         unsigned v = 0;
         for (int i = 0; i < 4; ++i) {
             char h = s_[pos_++];
@@ -293,7 +294,7 @@ private:
             if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
             else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
             else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-            else fail("Invalid \\uXXXX escape", esc);
+            else fail("Invalid \\uXXXX escape", esc + 1);
         }
         return v;
     }

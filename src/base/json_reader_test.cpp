@@ -21,7 +21,7 @@ TEST(JsonReader, ErrorsNameThePlaceLikePython) {
         {"\"abc", "Unterminated string starting at: line 1 column 1 (char 0)"},
         {"\"a\tb\"", "Invalid control character at: line 1 column 3 (char 2)"},
         {"\"\\x\"", "Invalid \\escape: line 1 column 2 (char 1)"},
-        {"\"\\u12G4\"", "Invalid \\uXXXX escape: line 1 column 2 (char 1)"},
+        {"\"\\u12G4\"", "Invalid \\uXXXX escape: line 1 column 3 (char 2)"},
         {"\"\\ud800\"", "Unpaired surrogate in \\uXXXX escape: line 1 column 2 (char 1)"},
         {"\"\xc3\xa9\xff\"", "Invalid UTF-8 byte: line 1 column 3 (char 2)"},
         {"\"\xed\xa0\x80\"", "Invalid UTF-8 byte: line 1 column 2 (char 1)"},

@@ -127,7 +127,7 @@ TEST(JsonWriter, DeepNestingIsWrittenIteratively) {
     text += std::string(depth, ']');
     Json doc = Json::parse(text);
     std::string out = write_json(doc, OutputFormatType::flatten);
-    EXPECT_EQ(out.substr(0, 6), "[\n    [");
+    EXPECT_EQ(out.substr(0, 7), "[\n    [");
     EXPECT_NE(out.find(std::string(4 * (depth - 1), ' ') + "[]\n"), std::string::npos);
     EXPECT_EQ(out.substr(out.size() - 7), "    ]\n]");
 }
