@@ -11,7 +11,7 @@ namespace {
 void set_attr(pugi::xml_node n, const char* name, std::string_view value) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a) a = n.append_attribute(name);
-    a.set_value(std::string(value).c_str());
+    a.set_value(value.data(), value.size());
 }
 
 // Python-style int() of a decimal attribute ("12", "-3"); 0 when absent.
@@ -85,16 +85,28 @@ bool matchAPIProfile(OptName api, OptName profile, pugi::xml_node elem) {
 }
 
 void stripNonmatchingAPIs(pugi::xml_node root, std::string_view apiName) {
-    pugi::xml_node c = root.first_child();
-    while (c) {
-        if (c.type() == pugi::node_element && !apiNameMatch(apiName, attr(c, "api"))) {
-            pugi::xml_node next = next_in_walk(root, c, false);
-            c.parent().remove_child(c);
-            c = next;
-            continue;
+    // The library's own traversal is much cheaper than stepping node by
+    // node from outside; removals wait until it is done.
+    struct Walker : pugi::xml_tree_walker {
+        std::string_view api;
+        std::vector<pugi::xml_node> doomed;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() != pugi::node_element) return true;
+            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+                const char* an = a.name();
+                if (an[0] == 'a' && an[1] == 'p' && an[2] == 'i' && an[3] == 0) {
+                    if (!apiNameMatch(api, std::string_view(a.value()))) doomed.push_back(n);
+                    break;
+                }
+            }
+            return true;
         }
-        c = next_in_walk(root, c);
-    }
+    } walker;
+    walker.api = apiName;
+    root.traverse(walker);
+    // A doomed element inside another doomed element goes with its
+    // ancestor; removing the outer one first would free the inner one.
+    for (auto it = walker.doomed.rbegin(); it != walker.doomed.rend(); ++it) it->parent().remove_child(*it);
 }
 
 void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName) {

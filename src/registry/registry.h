@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/regex.h"
+#include "registry/name_index.h"
 #include "registry/output_generator.h"
 #include "registry/registry_info.h"
 
@@ -27,19 +28,19 @@ template <class T>
 class InfoDict {
 public:
     T* find(std::string_view name) const {
-        auto it = index_.find(name);
-        return it == index_.end() ? nullptr : it->second;
+        T* const* p = index_.find(name);
+        return p ? *p : nullptr;
     }
-    bool contains(std::string_view name) const { return index_.count(name) > 0; }
+    bool contains(std::string_view name) const { return index_.contains(name); }
     // Adds a record made from `args` under `name` (which must outlive the
     // dict) unless the name is taken; returns the record of the name and
     // whether it was added.
     template <class... Args>
     std::pair<T*, bool> try_add(std::string_view name, Args&&... args) {
-        auto [it, added] = index_.try_emplace(name, nullptr);
-        if (!added) return {it->second, false};
+        auto [slot, added] = index_.try_emplace(name, nullptr);
+        if (!added) return {*slot, false};
         T& rec = items_.emplace_back(std::forward<Args>(args)...);
-        it->second = &rec;
+        *slot = &rec;
         return {&rec, true};
     }
     void reserve(size_t n) { index_.reserve(n); }
@@ -52,7 +53,7 @@ public:
 
 private:
     std::deque<T> items_;
-    std::unordered_map<std::string_view, T*, StringViewHash, std::equal_to<>> index_;
+    NameIndex<T*> index_;
 };
 
 // A map from name to value in insertion order, with hashed lookup.
@@ -60,19 +61,19 @@ template <class V>
 class OrderedMap {
 public:
     const V* find(std::string_view key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : &items_[it->second].second;
+        const size_t* i = index_.find(key);
+        return i ? &items_[*i].second : nullptr;
     }
     V* find(std::string_view key) {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : &items_[it->second].second;
+        const size_t* i = index_.find(key);
+        return i ? &items_[*i].second : nullptr;
     }
-    bool contains(std::string_view key) const { return index_.count(key) > 0; }
+    bool contains(std::string_view key) const { return index_.contains(key); }
     // Inserts when absent; an existing key keeps its place and value.
     std::pair<V*, bool> try_emplace(std::string_view key, V value = V{}) {
-        auto [it, added] = index_.try_emplace(key, items_.size());
+        auto [i, added] = index_.try_emplace(key, items_.size());
         if (added) items_.emplace_back(key, std::move(value));
-        return {&items_[it->second].second, added};
+        return {&items_[*i].second, added};
     }
     // Sets the value; a new key goes to the end.
     V& set(std::string_view key, V value) {
@@ -98,7 +99,7 @@ public:
 
 private:
     std::vector<std::pair<std::string_view, V>> items_;
-    std::unordered_map<std::string_view, size_t, StringViewHash, std::equal_to<>> index_;
+    NameIndex<size_t> index_;
 };
 
 // Name list matching: false for an absent name, true for an absent list,
@@ -200,6 +201,18 @@ private:
     void buildGroupEnumIndex();
     void forgetGroupEnum(pugi::xml_node node);
     bool dependsSupported(std::string_view name) const;
+    TypeRefs& typeRefs(TypeInfo& info);
+    void markTypeInfoRequired(TypeInfo& info, bool required);
+    void generateType(TypeInfo& info, std::string_view name);
+    void generateEnum(EnumInfo& info, std::string_view name);
+    const std::vector<RequireBlock>& blocksOf(pugi::xml_node interface, std::string_view featurename);
+    CmdRefs& cmdRefs(CmdInfo& info);
+
+public:
+    // The require blocks of a version or extension, read once.
+    const std::vector<RequireBlock>& requireBlocks(FeatureInfo& feature);
+
+private:
 
     std::unique_ptr<pugi::xml_document> tree_;
     // Detached copies the document must not show: alias command clones and
@@ -211,6 +224,7 @@ private:
     size_t arena_left_ = 0;
     char* arena_next_ = nullptr;
     std::vector<FeatureInfo*> features_;
+    std::unique_ptr<FeatureInfo> loose_feature_;
     // Name -> group enumerant elements, built on the first removal.
     bool group_enum_index_built_ = false;
     std::unordered_map<std::string_view, std::vector<pugi::xml_node>, StringViewHash, std::equal_to<>> group_enum_index_;

@@ -14,6 +14,45 @@ namespace caplume::registry {
 
 using OptName = std::optional<std::string_view>;
 
+struct TypeInfo;
+struct EnumInfo;
+struct CmdInfo;
+
+// What a type refers to, read once from its element and resolved to
+// records, so that marking and emission do not re-read the document.
+struct TypeRefs {
+    std::string_view category;   // "" when absent
+    std::string_view alias;      // "" when absent
+    std::string_view requires_;  // "" when absent
+    std::string_view bitvalues;  // "" when absent
+    // Texts of descendant <type> and <enum> elements with their records
+    // (null when unknown), in document order.
+    std::vector<std::pair<std::string_view, TypeInfo*>> types;
+    std::vector<std::pair<std::string_view, EnumInfo*>> enums;
+};
+
+struct CmdRefs {
+    std::string_view alias;  // "" when absent
+    std::vector<std::pair<std::string_view, TypeInfo*>> types;
+};
+
+// One child of a <require> block that names an item.
+struct RequireItem {
+    std::string_view name;
+    pugi::xml_node elem;
+    std::optional<std::string_view> extends;  // enums only
+    bool has_alias = false;                   // enums only
+};
+
+// A <require> block with its items, split by kind, in document order.
+struct RequireBlock {
+    pugi::xml_node elem;
+    std::optional<std::string_view> depends;
+    std::vector<RequireItem> types;
+    std::vector<RequireItem> enums;
+    std::vector<RequireItem> commands;
+};
+
 // What a <deprecate> block says about an item. Most items are never
 // deprecated, so records carry this only on demand.
 struct Deprecation {
@@ -58,6 +97,7 @@ struct TypeInfo : BaseInfo {
     }
     // Marking has visited this type's dependencies (guards reference cycles).
     bool dependencies_marked = false;
+    std::unique_ptr<TypeRefs> refs;  // built on first use by the walk
 };
 
 struct GroupInfo : BaseInfo {
@@ -77,6 +117,7 @@ struct CmdInfo : BaseInfo {
         for (pugi::xml_node p : elem.children("param")) out.push_back(p);
         return out;
     }
+    std::unique_ptr<CmdRefs> refs;  // built on first use by the walk
 };
 
 // A core version (`feature`) or an extension.
@@ -91,6 +132,9 @@ struct FeatureInfo : BaseInfo {
     long long number = 0;            // the extension's `number`, 0 for a version
     OptName supported;               // extensions: `supported`, "disabled" when absent
     std::vector<pugi::xml_node> deprecates;  // versions: the <deprecate> children
+    // The <require> blocks, read once when the walk first needs them.
+    std::vector<RequireBlock> requireBlocks;
+    bool requireBlocksRead = false;
 };
 
 struct SpirvInfo : BaseInfo {

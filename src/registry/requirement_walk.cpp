@@ -20,7 +20,7 @@ constexpr int kMaxDepth = 4000;
 void set_attr(pugi::xml_node n, const char* name, std::string_view value) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a) a = n.append_attribute(name);
-    a.set_value(std::string(value).c_str());
+    a.set_value(value.data(), value.size());
 }
 
 OptName non_empty_attr(pugi::xml_node n, const char* name) {
@@ -53,6 +53,97 @@ struct DepthGuard {
 
 }  // namespace
 
+// A tag or attribute name equals a literal (inline; no library call).
+template <size_t N>
+bool name_is(const char* s, const char (&lit)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (s[i] != lit[i]) return false;
+    return true;
+}
+
+const std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
+    if (feature.requireBlocksRead) return feature.requireBlocks;
+    feature.requireBlocksRead = true;
+    for (pugi::xml_node require = feature.elem.first_child(); require; require = require.next_sibling()) {
+        if (!name_is(require.name(), "require")) continue;
+        RequireBlock block;
+        block.elem = require;
+        block.depends = attr(require, "depends");
+        for (pugi::xml_node c = require.first_child(); c; c = c.next_sibling()) {
+            const char* tag = c.name();
+            RequireItem item;
+            item.elem = c;
+            if (name_is(tag, "type")) {
+                item.name = c.attribute("name").value();
+                block.types.push_back(item);
+            } else if (name_is(tag, "enum")) {
+                for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+                    const char* an = a.name();
+                    if (name_is(an, "name")) item.name = a.value();
+                    else if (name_is(an, "extends")) item.extends = std::string_view(a.value());
+                    else if (name_is(an, "alias")) item.has_alias = true;
+                }
+                block.enums.push_back(item);
+            } else if (name_is(tag, "command")) {
+                item.name = c.attribute("name").value();
+                block.commands.push_back(item);
+            }
+        }
+        feature.requireBlocks.push_back(std::move(block));
+    }
+    return feature.requireBlocks;
+}
+
+TypeRefs& Registry::typeRefs(TypeInfo& info) {
+    if (info.refs) return *info.refs;
+    info.refs = std::make_unique<TypeRefs>();
+    TypeRefs& r = *info.refs;
+    for (pugi::xml_attribute a = info.elem.first_attribute(); a; a = a.next_attribute()) {
+        const char* an = a.name();
+        if (name_is(an, "category")) r.category = a.value();
+        else if (name_is(an, "alias")) r.alias = a.value();
+        else if (name_is(an, "requires")) r.requires_ = a.value();
+        else if (name_is(an, "bitvalues")) r.bitvalues = a.value();
+    }
+    pugi::xml_node root = info.elem;
+    for (pugi::xml_node c = root.first_child(); c; c = next_in_walk(root, c)) {
+        if (c.type() != pugi::node_element) continue;
+        const char* tag = c.name();
+        if (name_is(tag, "type")) {
+            std::string_view n = text_view(c);
+            r.types.emplace_back(n, typedict.find(n));
+        } else if (name_is(tag, "enum")) {
+            std::string_view n = text_view(c);
+            r.enums.emplace_back(n, enumdict.find(n));
+        }
+    }
+    return r;
+}
+
+CmdRefs& Registry::cmdRefs(CmdInfo& info) {
+    if (info.refs) return *info.refs;
+    info.refs = std::make_unique<CmdRefs>();
+    CmdRefs& r = *info.refs;
+    r.alias = info.elem.attribute("alias").value();
+    pugi::xml_node root = info.elem;
+    for (pugi::xml_node c = root.first_child(); c; c = next_in_walk(root, c)) {
+        if (c.type() == pugi::node_element && name_is(c.name(), "type")) {
+            std::string_view n = text_view(c);
+            r.types.emplace_back(n, typedict.find(n));
+        }
+    }
+    return r;
+}
+
+const std::vector<RequireBlock>& Registry::blocksOf(pugi::xml_node interface, std::string_view featurename) {
+    FeatureInfo* fi = apidict.find(featurename);
+    if (!fi) fi = extdict.find(featurename);
+    if (fi && fi->elem == interface) return requireBlocks(*fi);
+    // An element that is not an indexed feature: read it afresh.
+    loose_feature_ = std::make_unique<FeatureInfo>(interface, featurename);
+    return requireBlocks(*loose_feature_);
+}
+
 bool Registry::dependsSupported(std::string_view name) const {
     return genFeatures.contains(name) || removedExtensionNames.contains(name);
 }
@@ -73,50 +164,64 @@ void Registry::fillFeatureDictionary(pugi::xml_node interface, std::string_view 
     FeatureDictionaryEntry& rec = gen->featureDictionary[intern(featurename)];
     rec = FeatureDictionaryEntry{};
     auto key_of = [this](OptName v) -> OptName { return v ? OptName(intern(*v)) : std::nullopt; };
-    for (pugi::xml_node require : interface.children("require")) {
-        if (!matchAPIProfile(api, profile, require) || !requireDependsSatisfied(require)) continue;
-        OptName depends = key_of(attr(require, "depends"));
-        for (pugi::xml_node t : require.children("type")) {
-            std::string_view name = t.attribute("name").value();
-            TypeInfo* info = typedict.find(name);
+    for (const RequireBlock& block : blocksOf(interface, featurename)) {
+        if (!matchAPIProfile(api, profile, block.elem) || !requireDependsSatisfied(block.elem)) continue;
+        OptName depends = key_of(block.depends);
+        for (const RequireItem& t : block.types) {
+            TypeInfo* info = typedict.find(t.name);
             if (!info) {
-                gen->logMsg("warn", "fillFeatureDictionary: NOT filling for", name);
+                gen->logMsg("warn", "fillFeatureDictionary: NOT filling for", t.name);
                 continue;
             }
             // The dictionary files an alias under what its final target is.
             size_t steps = 0;
-            while (OptName alias = non_empty_attr(info->elem, "alias")) {
-                TypeInfo* next = typedict.find(*alias);
-                if (!next) gen->logMsg("error", "Missing alias", *alias);
-                if (++steps > typedict.size()) throw base::Error("Alias cycle among types at " + std::string(name));
+            while (true) {
+                std::string_view alias = typeRefs(*info).alias;
+                if (alias.empty()) break;
+                TypeInfo* next = typedict.find(alias);
+                if (!next) gen->logMsg("error", "Missing alias", alias);
+                if (++steps > typedict.size()) throw base::Error("Alias cycle among types at " + std::string(t.name));
                 info = next;
             }
-            DependsExtendsMap* by_depends = rec.types(info->elem.attribute("category").value());
+            DependsExtendsMap* by_depends = rec.types(typeRefs(*info).category);
             if (!by_depends) {
                 // A type without a known category (a plain C type, a
                 // platform header name) has no place in the dictionary.
-                gen->logMsg("warn", "fillFeatureDictionary: no category for", name);
+                gen->logMsg("warn", "fillFeatureDictionary: no category for", t.name);
                 continue;
             }
-            (*by_depends)[depends][key_of(attr(info->elem, "structextends"))].push_back(name);
+            ExtendsMap& by_extends = (*by_depends)[depends];
+            OptName extends = attr(info->elem, "structextends");
+            NameList* names = nullptr;
+            for (auto& kv : by_extends)
+                if (kv.first == extends) names = const_cast<NameList*>(&kv.second);
+            if (!names) names = &by_extends[key_of(extends)];
+            names->push_back(t.name);
         }
-        for (pugi::xml_node e : require.children("enum")) {
-            std::string_view name = e.attribute("name").value();
-            if (!e.attribute("alias") && !enumdict.contains(name)) gen->logMsg("error", name, "is not a known name");
-            rec.enumconstant[depends][key_of(attr(e, "extends"))].push_back(name);
+        if (!block.enums.empty()) {
+            ExtendsMap& by_extends = rec.enumconstant[depends];
+            for (const RequireItem& e : block.enums) {
+                if (!e.has_alias && !enumdict.contains(e.name)) gen->logMsg("error", e.name, "is not a known name");
+                NameList* names = nullptr;
+                for (auto& kv : by_extends)
+                    if (kv.first == e.extends) names = const_cast<NameList*>(&kv.second);
+                if (!names) names = &by_extends[key_of(e.extends)];
+                names->push_back(e.name);
+            }
         }
-        for (pugi::xml_node c : require.children("command")) {
-            std::string_view name = c.attribute("name").value();
-            if (!cmddict.contains(name)) gen->logMsg("error", name, "is not a known name");
-            rec.command[depends].push_back(name);
+        for (const RequireItem& c : block.commands) {
+            if (!cmddict.contains(c.name)) gen->logMsg("error", c.name, "is not a known name");
+            rec.command[depends].push_back(c.name);
         }
     }
 }
 
 void Registry::requireFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile) {
-    for (pugi::xml_node require : interface.children("require")) {
-        if (matchAPIProfile(api, profile, require) && requireDependsSatisfied(require))
-            markRequired(featurename, require, true);
+    for (const RequireBlock& block : blocksOf(interface, featurename)) {
+        if (!matchAPIProfile(api, profile, block.elem) || !requireDependsSatisfied(block.elem)) continue;
+        for (const RequireItem& t : block.types) markTypeRequired(t.name, true);
+        for (const RequireItem& e : block.enums) markEnumRequired(e.name, true);
+        for (const RequireItem& c : block.commands) markCmdRequired(c.name, true);
     }
 }
 
@@ -195,24 +300,27 @@ void Registry::markTypeRequired(std::string_view name, bool required) {
             gen->logMsg("warn", "type:", name, "IS NOT DEFINED");
         return;
     }
+    markTypeInfoRequired(*info, required);
+}
+
+void Registry::markTypeInfoRequired(TypeInfo& info, bool required) {
     // Dependencies are marked once per type: marking only ever adds
     // requirements during tagging, and the flag ends reference cycles.
-    if (required && !info->dependencies_marked) {
-        info->dependencies_marked = true;
-        DepthGuard guard(depth_, name);
-        for (const char* attribute : {"requires", "alias"}) {
-            std::string_view dep = info->elem.attribute(attribute).value();
-            if (!dep.empty() && dep != name) markTypeRequired(dep, true);
+    if (required && !info.dependencies_marked) {
+        info.dependencies_marked = true;
+        DepthGuard guard(depth_, info.name);
+        TypeRefs& r = typeRefs(info);
+        for (std::string_view dep : {r.requires_, r.alias})
+            if (!dep.empty() && dep != info.name) markTypeRequired(dep, true);
+        for (auto& [dep, dep_info] : r.types) {
+            if (dep == info.name) continue;
+            if (dep_info) markTypeInfoRequired(*dep_info, true);
+            else markTypeRequired(dep, true);
         }
-        for_each_descendant(info->elem, "type", [&](pugi::xml_node sub) {
-            std::string_view dep = text_view(sub);
-            if (dep != name) markTypeRequired(dep, true);
-        });
-        for_each_descendant(info->elem, "enum", [&](pugi::xml_node sub) { markEnumRequired(text_view(sub), true); });
-        std::string_view bitvalues = info->elem.attribute("bitvalues").value();
-        if (!bitvalues.empty()) markTypeRequired(bitvalues, true);
+        for (auto& [dep, dep_info] : r.enums) markEnumRequired(dep, true);
+        if (!r.bitvalues.empty()) markTypeRequired(r.bitvalues, true);
     }
-    info->required = required;
+    info.required = required;
 }
 
 void Registry::markEnumRequired(std::string_view name, bool required) {
@@ -248,16 +356,19 @@ void Registry::markCmdRequired(std::string_view name, bool required) {
             return;
         }
         info->required = required;
-        if (required)
-            for_each_descendant(info->elem, "type", [&](pugi::xml_node t) { markTypeRequired(text_view(t), true); });
+        CmdRefs& r = cmdRefs(*info);
+        if (required) {
+            for (auto& [dep, dep_info] : r.types) {
+                if (dep_info) markTypeInfoRequired(*dep_info, true);
+                else markTypeRequired(dep, true);
+            }
+        }
         // Command aliases are separate declarations, not C aliases, so the
         // aliased command is marked only on request.
-        if (!genOpts->requireCommandAliases) return;
-        OptName alias = non_empty_attr(info->elem, "alias");
-        if (!alias) return;
+        if (!genOpts->requireCommandAliases || r.alias.empty()) return;
         seen.push_back(info->name);
-        if (std::find(seen.begin(), seen.end(), *alias) != seen.end()) return;
-        name = *alias;
+        if (std::find(seen.begin(), seen.end(), r.alias) != seen.end()) return;
+        name = r.alias;
     }
 }
 
@@ -366,101 +477,127 @@ void Registry::tagValidExtensionStructs() {
 
 void Registry::tagGroupEnums(GroupInfo& group) {
     const OptName defaultExtensions = genOpts->defaultExtensions ? OptName(*genOpts->defaultExtensions) : std::nullopt;
-    std::unordered_set<std::string_view> aliases;
-    for (pugi::xml_node e : group.elem.children("enum")) {
+    std::vector<std::string_view> aliases;
+    for (pugi::xml_node e = group.elem.first_child(); e; e = e.next_sibling()) {
+        if (!name_is(e.name(), "enum")) continue;
+        OptName name, extname, version, supported, alias;
+        bool extends = false;
+        pugi::xml_attribute required_attr;
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+            const char* an = a.name();
+            if (name_is(an, "name")) name = a.value();
+            else if (name_is(an, "extname")) extname = a.value();
+            else if (name_is(an, "version")) version = a.value();
+            else if (name_is(an, "supported")) supported = a.value();
+            else if (name_is(an, "alias")) alias = a.value();
+            else if (name_is(an, "extends")) extends = true;
+            else if (name_is(an, "required")) required_attr = a;
+        }
         bool required = false;
-        if (OptName extname = attr(e, "extname")) {
-            std::string_view supported = e.attribute("supported").value();
-            if (defaultExtensions && list_contains(supported, *defaultExtensions)) {
+        if (extname) {
+            if (defaultExtensions && list_contains(supported.value_or(""), *defaultExtensions)) {
                 required = true;
             } else if (regAddExtensions_->match(*extname)) {
                 required = true;
             }
             if (required) {
-                if (removedExtensionNames.contains(*extname) && !e.attribute("extends")) {
+                if (removedExtensionNames.contains(*extname) && !extends) {
                     required = false;
                 } else if (genFeatures.contains(*extname)) {
                     // Its require block was skipped or a remove block cleared it.
-                    EnumInfo* info = enumdict.find(e.attribute("name").value());
+                    EnumInfo* info = enumdict.find(name.value_or(""));
                     if (info && !info->required) required = false;
                 }
             }
-        } else if (OptName version = attr(e, "version")) {
+        } else if (version) {
             required = regEmitVersions_->match(*version).has_value();
         } else {
             required = true;
         }
         if (required) {
-            set_attr(e, "required", "true");
-            if (OptName alias = non_empty_attr(e, "alias")) aliases.insert(*alias);
+            if (!required_attr) required_attr = e.append_attribute("required");
+            required_attr.set_value("true", 4);
+            if (alias && !alias->empty()) aliases.push_back(*alias);
         }
     }
     if (aliases.empty()) return;
-    for (pugi::xml_node e : group.elem.children("enum"))
-        if (aliases.count(e.attribute("name").value())) set_attr(e, "required", "true");
+    std::sort(aliases.begin(), aliases.end());
+    for (pugi::xml_node e : group.elem.children("enum")) {
+        if (!std::binary_search(aliases.begin(), aliases.end(), std::string_view(e.attribute("name").value()))) continue;
+        pugi::xml_attribute a = e.attribute("required");
+        if (!a) a = e.append_attribute("required");
+        a.set_value("true", 4);
+    }
 }
 
 void Registry::generateFeature(std::string_view fname, ItemKind ftype, bool explicit_request) {
     if (!explicit_request && !genOpts->requireDepends) return;
     switch (ftype) {
-        case ItemKind::Type: {
-            TypeInfo* f = typedict.find(fname);
-            if (!f || !f->required || f->declared) return;
-            f->declared = true;  // before the dependencies, so that cycles end
-            DepthGuard guard(depth_, fname);
-            OptName alias = non_empty_attr(f->elem, "alias");
-            if (alias) generateFeature(*alias, ItemKind::Type);
-            if (OptName requires_ = non_empty_attr(f->elem, "requires")) generateFeature(*requires_, ItemKind::Type);
-            for_each_descendant(f->elem, "type", [&](pugi::xml_node t) { generateFeature(text_view(t), ItemKind::Type); });
-            for_each_descendant(f->elem, "enum", [&](pugi::xml_node e) { generateFeature(text_view(e), ItemKind::Enum); });
-            std::string_view category = f->elem.attribute("category").value();
-            if (category == "enum") {
-                GroupInfo* group = groupdict.find(alias ? *alias : fname);
-                if (!group) {
-                    gen->logMsg("warn", "Skipping enum type", fname, ": No matching enumerant group");
-                    return;
-                }
-                if (!alias) tagGroupEnums(*group);
-                if (emitFeatures_) gen->genGroup(*group, fname, alias);
-                return;
-            }
-            if (emitFeatures_) gen->genType(*f, fname, alias);
-            if (category == "bitmask") {
-                if (OptName bitvalues = non_empty_attr(f->elem, "bitvalues")) generateFeature(*bitvalues, ItemKind::Type);
-            }
+        case ItemKind::Type:
+            if (TypeInfo* f = typedict.find(fname)) generateType(*f, fname);
             return;
-        }
         case ItemKind::Command: {
             CmdInfo* f = cmddict.find(fname);
             if (!f || !f->required || f->declared) return;
             f->declared = true;
             DepthGuard guard(depth_, fname);
-            OptName alias = non_empty_attr(f->elem, "alias");
+            CmdRefs& r = cmdRefs(*f);
+            OptName alias = r.alias.empty() ? std::nullopt : OptName(r.alias);
             if (alias) generateFeature(*alias, ItemKind::Command);
-            for_each_descendant(f->elem, "type", [&](pugi::xml_node t) { generateFeature(text_view(t), ItemKind::Type); });
+            for (auto& [dep, dep_info] : r.types)
+                if (dep_info && genOpts->requireDepends) generateType(*dep_info, dep);
             if (emitFeatures_) gen->genCmd(*f, fname, alias);
             return;
         }
-        case ItemKind::Enum: {
-            EnumInfo* f = enumdict.find(fname);
-            if (!f || !f->required || f->declared) return;
-            f->declared = true;
-            DepthGuard guard(depth_, fname);
-            OptName alias = non_empty_attr(f->elem, "alias");
-            if (alias) generateFeature(*alias, ItemKind::Enum);
-            if (emitFeatures_) gen->genEnum(*f, fname, alias);
+        case ItemKind::Enum:
+            if (EnumInfo* f = enumdict.find(fname)) generateEnum(*f, fname);
             return;
-        }
     }
 }
 
+void Registry::generateEnum(EnumInfo& f, std::string_view fname) {
+    if (!f.required || f.declared) return;
+    f.declared = true;
+    DepthGuard guard(depth_, fname);
+    OptName alias = non_empty_attr(f.elem, "alias");
+    if (alias) generateFeature(*alias, ItemKind::Enum);
+    if (emitFeatures_) gen->genEnum(f, fname, alias);
+}
+
+void Registry::generateType(TypeInfo& f, std::string_view fname) {
+    if (!f.required || f.declared) return;
+    f.declared = true;  // before the dependencies, so that cycles end
+    DepthGuard guard(depth_, fname);
+    TypeRefs& r = typeRefs(f);
+    OptName alias = r.alias.empty() ? std::nullopt : OptName(r.alias);
+    if (alias) generateFeature(*alias, ItemKind::Type);
+    if (!r.requires_.empty()) generateFeature(r.requires_, ItemKind::Type);
+    if (genOpts->requireDepends) {
+        for (auto& [dep, dep_info] : r.types)
+            if (dep_info) generateType(*dep_info, dep);
+        for (auto& [dep, dep_info] : r.enums)
+            if (dep_info) generateEnum(*dep_info, dep);
+    }
+    if (r.category == "enum") {
+        GroupInfo* group = groupdict.find(alias ? *alias : fname);
+        if (!group) {
+            gen->logMsg("warn", "Skipping enum type", fname, ": No matching enumerant group");
+            return;
+        }
+        if (!alias) tagGroupEnums(*group);
+        if (emitFeatures_) gen->genGroup(*group, fname, alias);
+        return;
+    }
+    if (emitFeatures_) gen->genType(f, fname, alias);
+    if (r.category == "bitmask" && !r.bitvalues.empty()) generateFeature(r.bitvalues, ItemKind::Type);
+}
+
 void Registry::generateRequiredInterface(pugi::xml_node interface) {
-    for (pugi::xml_node require : interface.children("require")) {
-        for (pugi::xml_node t : require.children("type")) generateFeature(t.attribute("name").value(), ItemKind::Type, true);
-        for (pugi::xml_node e : require.children("enum"))
-            if (!has_value(e, "extends")) generateFeature(e.attribute("name").value(), ItemKind::Enum, true);
-        for (pugi::xml_node c : require.children("command"))
-            generateFeature(c.attribute("name").value(), ItemKind::Command, true);
+    for (const RequireBlock& block : blocksOf(interface, interface.attribute("name").value())) {
+        for (const RequireItem& t : block.types) generateFeature(t.name, ItemKind::Type, true);
+        for (const RequireItem& e : block.enums)
+            if (!e.extends || e.extends->empty()) generateFeature(e.name, ItemKind::Enum, true);
+        for (const RequireItem& c : block.commands) generateFeature(c.name, ItemKind::Command, true);
     }
 }
 
