@@ -177,6 +177,36 @@ bool is_scalar_array(const Json& value) {
     return true;
 }
 
+void write_compact(std::string& out, const Json& v, int depth) {
+    if (depth > 1000) {
+        out += "...";
+        return;
+    }
+    if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ", ";
+            first = false;
+            write_json_string(out, it.key());
+            out += ": ";
+            write_compact(out, *it, depth + 1);
+        }
+        out += '}';
+    } else if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += ", ";
+            first = false;
+            write_compact(out, e, depth + 1);
+        }
+        out += ']';
+    } else {
+        write_json_scalar(out, v);
+    }
+}
+
 // Iterative writer: profile documents from outside may nest very deeply,
 // and recursion would overflow the stack.
 void write_value(std::string& out, const Json& root, bool flatten) {
@@ -240,6 +270,12 @@ void write_value(std::string& out, const Json& root, bool flatten) {
     }
 }
 }  // namespace
+
+std::string write_json_compact(const Json& doc) {
+    std::string out;
+    write_compact(out, doc, 0);
+    return out;
+}
 
 std::string write_json(const Json& doc, OutputFormatType style) {
     std::string out;

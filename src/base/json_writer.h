@@ -22,6 +22,10 @@ std::optional<OutputFormatType> parse_output_format(std::string_view text);
 // The document text, without a final line feed.
 std::string write_json(const Json& doc, OutputFormatType style = OutputFormatType::pretty);
 
+// The document on one line, as Python's json.dumps(doc) writes it
+// (", " and ": " separators); for messages, not files.
+std::string write_json_compact(const Json& doc);
+
 // A scalar as Python's json would write it (floats, escaped strings, ...).
 void write_json_scalar(std::string& out, const Json& value);
 // A string as an escaped JSON string literal with quotes.
