@@ -44,13 +44,16 @@ bool same_attr(pugi::xml_node a, pugi::xml_node b, const char* key, bool require
     return std::strcmp(x.value(), y.value()) == 0;
 }
 
-// Whether a second definition of an enumerant agrees with the first.
+// Whether a second definition of an enumerant agrees with the first. Each
+// way of giving a value counts only when the first definition uses it:
+// two definitions by different `value`s must not agree merely because
+// neither has an `offset` or an `alias`.
 bool same_enum_definition(pugi::xml_node first, pugi::xml_node second) {
     if (!same_attr(first, second, "extends")) return false;
     if (same_attr(first, second, "value", true) || same_attr(first, second, "bitpos", true)) return true;
-    if (same_attr(first, second, "extnumber") && same_attr(first, second, "offset") && same_attr(first, second, "dir"))
+    if (same_attr(first, second, "offset", true) && same_attr(first, second, "extnumber") && same_attr(first, second, "dir"))
         return true;
-    return same_attr(first, second, "alias");
+    return same_attr(first, second, "alias", true);
 }
 
 }  // namespace
