@@ -5,6 +5,10 @@
 // Entries live on the heap: pointers and references to values stay valid
 // while other entries are added or removed (the model links entries by
 // pointer, e.g. a bitmask to its flag-bits enumeration).
+// Most maps of the model are tiny (the members of one structure, the values
+// of one profile member); they are searched linearly and get their hash
+// index only once they grow past a few entries, which halves the cost of
+// building the model.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -72,15 +76,15 @@ public:
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
-    bool contains(std::string_view key) const { return index_.find(key) != index_.end(); }
+    bool contains(std::string_view key) const { return find_entry(key) != nullptr; }
 
     V* find(std::string_view key) {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : &it->second->value;
+        Entry* e = find_entry(key);
+        return e ? &e->value : nullptr;
     }
     const V* find(std::string_view key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : &it->second->value;
+        Entry* e = find_entry(key);
+        return e ? &e->value : nullptr;
     }
 
     // The value under `key`, created (value-initialised, appended at the
@@ -91,12 +95,14 @@ public:
     // it was inserted.
     template <class... Args>
     std::pair<V&, bool> try_emplace(std::string_view key, Args&&... args) {
-        auto it = index_.find(key);
-        if (it != index_.end()) return {it->second->value, false};
+        if (Entry* found = find_entry(key)) return {found->value, false};
         auto e = std::make_unique<Entry>(Entry{std::string(key), V(std::forward<Args>(args)...)});
         Entry* raw = e.get();
         entries_.push_back(std::move(e));
-        index_.emplace(std::string_view(raw->key), raw);
+        if (!index_.empty())
+            index_.emplace(std::string_view(raw->key), raw);
+        else if (entries_.size() > kLinearLimit)
+            build_index();
         return {raw->value, true};
     }
 
@@ -106,19 +112,17 @@ public:
     // is safe.
     template <class U>
     V& insert_or_assign(std::string_view key, U&& value) {
-        auto it = index_.find(key);
-        if (it != index_.end()) {
-            it->second->value = std::forward<U>(value);
-            return it->second->value;
+        if (Entry* found = find_entry(key)) {
+            found->value = std::forward<U>(value);
+            return found->value;
         }
         return try_emplace(key, std::forward<U>(value)).first;
     }
 
     bool erase(std::string_view key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) return false;
-        Entry* raw = it->second;
-        index_.erase(it);
+        Entry* raw = find_entry(key);
+        if (!raw) return false;
+        if (!index_.empty()) index_.erase(std::string_view(raw->key));
         for (auto e = entries_.begin(); e != entries_.end(); ++e) {
             if (e->get() == raw) {
                 entries_.erase(e);
@@ -146,21 +150,30 @@ public:
     const_iterator begin() const { return const_iterator(entries_.begin()); }
     const_iterator end() const { return const_iterator(entries_.end()); }
 
-    void reserve(size_t n) {
-        entries_.reserve(n);
-        index_.reserve(n);
-    }
+    void reserve(size_t n) { entries_.reserve(n); }
 
 private:
+    static constexpr size_t kLinearLimit = 8;
+
+    Entry* find_entry(std::string_view key) const {
+        if (index_.empty()) {
+            for (const auto& e : entries_)
+                if (e->key == key) return e.get();
+            return nullptr;
+        }
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : it->second;
+    }
+
+    void build_index() {
+        index_.reserve(entries_.size() * 2);
+        for (const auto& e : entries_) index_.emplace(std::string_view(e->key), e.get());
+    }
+
     void copy_from(const OrderedMap& other) {
         entries_.reserve(other.entries_.size());
-        index_.reserve(other.entries_.size());
-        for (const auto& e : other.entries_) {
-            auto c = std::make_unique<Entry>(*e);
-            Entry* raw = c.get();
-            entries_.push_back(std::move(c));
-            index_.emplace(std::string_view(raw->key), raw);
-        }
+        for (const auto& e : other.entries_) entries_.push_back(std::make_unique<Entry>(*e));
+        if (entries_.size() > kLinearLimit) build_index();
     }
 
     std::vector<std::unique_ptr<Entry>> entries_;

@@ -98,10 +98,11 @@ void add_definitions(const pugi::xml_node& block, VulkanDefinitions& defs) {
     for (auto c : block.children()) {
         if (c.type() != pugi::node_element) continue;
         const char* n = c.name();
-        if (std::strcmp(n, "enum") == 0)
-            defs.enums.emplace(c.attribute("name").value());
-        else if (std::strcmp(n, "type") == 0)
-            defs.types.emplace(c.attribute("name").value());
+        // Look before inserting: emplace would build the string first.
+        NameSet* set = std::strcmp(n, "enum") == 0 ? &defs.enums : std::strcmp(n, "type") == 0 ? &defs.types : nullptr;
+        if (!set) continue;
+        std::string_view name = c.attribute("name").value();
+        if (!set->count(name)) set->emplace(name);
     }
 }
 
@@ -344,6 +345,9 @@ public:
     RegistryReader(VulkanRegistry& reg, pugi::xml_node root) : reg_(reg), root_(root) {}
 
     void run() {
+        // The real registry requires ~20k enumerants and ~6k types.
+        reg_.require.enums.reserve(32768);
+        reg_.require.types.reserve(8192);
         collect_nodes();
         parse_platforms();
         parse_versions();
@@ -368,6 +372,7 @@ private:
     }
 
     void collect_nodes() {
+        type_nodes_.reserve(8192);
         for (auto types : root_.children("types"))
             for (auto t : types.children("type")) type_nodes_.push_back(t);
         for (auto f : root_.children("feature")) {
@@ -607,9 +612,10 @@ private:
                     if (!has_attr(v, "alias")) values.emplace_back(v.attribute("name").value());
             if (auto it = extended.find(name); it != extended.end())
                 for (auto v : it->second) values.emplace_back(v);
-            values.erase(std::remove_if(values.begin(), values.end(),
-                                        [&](const std::string& v) { return reg_.remove.enums.count(v) > 0; }),
-                         values.end());
+            if (!reg_.remove.enums.empty())
+                values.erase(std::remove_if(values.begin(), values.end(),
+                                            [&](const std::string& v) { return reg_.remove.enums.count(v) > 0; }),
+                             values.end());
             reg_.enums.insert_or_assign(en.name, std::move(en));
         }
     }
@@ -857,6 +863,11 @@ private:
                 if (const VulkanStruct* s = reg_.structs.find(bundle11)) candidates.push_back(s);
             for (const VulkanStruct* s : candidates) add_members(out, *s, *s->aliases);
         }
+        // Member name -> the sets of the versions that have it, in version order.
+        std::unordered_map<std::string_view, std::vector<const std::shared_ptr<NameList>*>> core_sets;
+        for (const auto& ver : reg_.versions)
+            for (const auto& item : features ? ver.value.features : ver.value.limits)
+                core_sets[item.key].push_back(&item.value.structs);
         for (auto& e : extension_nodes_) {
             if (!e.extension) continue;
             auto& out = features ? e.extension->features : e.extension->limits;
@@ -867,17 +878,18 @@ private:
                     for (const auto& m : *s->members) {
                         VulkanStructMemberSet item;
                         item.name = m.key;
-                        item.structs = std::make_shared<NameList>(*s->aliases);
+                        // The structure's alias list is complete and no longer
+                        // changes: every member of the structure shares it.
+                        item.structs = s->aliases;
                         // A member the extension shares with a core version
                         // takes that version's set, so it knows every
                         // structure the member can be found in.
-                        for (auto& ver : reg_.versions) {
-                            const auto& vmap = features ? ver.value.features : ver.value.limits;
-                            const VulkanStructMemberSet* core = vmap.find(m.key);
-                            if (!core) continue;
-                            bool superset = std::all_of(item.structs->begin(), item.structs->end(),
-                                                        [&](const std::string& n) { return core->hasStruct(n); });
-                            if (superset) item.structs = core->structs;
+                        if (auto it = core_sets.find(m.key); it != core_sets.end()) {
+                            for (const std::shared_ptr<NameList>* core : it->second) {
+                                bool superset = std::all_of(item.structs->begin(), item.structs->end(),
+                                                            [&](const std::string& n) { return contains_name(**core, n); });
+                                if (superset) item.structs = *core;
+                            }
                         }
                         out.insert_or_assign(m.key, std::move(item));
                     }
