@@ -250,31 +250,33 @@ void Registry::setGenerator(OutputGenerator* generator) {
 
 template <class T>
 T* Registry::addElementInfo(pugi::xml_node elem, std::string_view name, InfoDict<T>& dict, const char* kind) {
-    if (T* first = dict.find(name)) {
-        bool agrees = std::strcmp(kind, "enum") == 0 && same_enum_definition(first->elem, elem);
-        if (!agrees) gen->logMsg("warn", "Attempt to redefine", name, "(this should not happen)");
-        return nullptr;
-    }
-    std::string_view key = intern(name);
-    return dict.try_add(key, elem, key).first;
+    auto [rec, added] = dict.add_with(name, [this](std::string_view n) { return intern(n); }, elem);
+    if (added) return rec;
+    bool agrees = std::strcmp(kind, "enum") == 0 && same_enum_definition(rec->elem, elem);
+    if (!agrees) gen->logMsg("warn", "Attempt to redefine", name, "(this should not happen)");
+    return nullptr;
 }
 
-void Registry::addEnumValue(pugi::xml_node enumElem, OptName groupName, std::string_view enumName) {
+void Registry::addEnumValue(pugi::xml_node enumElem, OptName groupName, std::string_view enumName,
+                            std::string_view interned) {
+    auto key = [&](std::string_view n) { return interned.empty() ? intern(n) : interned; };
     if (pugi::xml_attribute alias = enumElem.attribute("alias")) {
-        std::string_view key = intern(enumName);
-        aliasdict.set(key, intern(alias.value()));
+        std::string_view target = alias.value();
+        auto [v, added] = aliasdict.try_emplace_with(enumName, key);
+        *v = intern(target);
     }
     if (groupName) {
         if (const std::string_view* target = aliasdict.find(*groupName)) groupName = *target;
     }
-    if (const OptName* existing = enumvaluedict.find(enumName)) {
-        if (*existing != groupName)
-            throw base::Error("Inconsistent registry: enumerant " + std::string(enumName) + " belongs to group " +
-                              std::string(groupName.value_or("None")) + " and to group " +
-                              std::string(existing->value_or("None")));
+    auto [existing, added] = enumvaluedict.try_emplace_with(enumName, key);
+    if (added) {
+        *existing = groupName ? OptName(intern(*groupName)) : std::nullopt;
         return;
     }
-    enumvaluedict.try_emplace(intern(enumName), groupName ? OptName(intern(*groupName)) : std::nullopt);
+    if (*existing != groupName)
+        throw base::Error("Inconsistent registry: enumerant " + std::string(enumName) + " belongs to group " +
+                          std::string(groupName.value_or("None")) + " and to group " +
+                          std::string(existing->value_or("None")));
 }
 
 void Registry::registerFeatureEnums(FeatureInfo& fi, bool extension) {
@@ -302,8 +304,8 @@ void Registry::registerFeatureEnums(FeatureInfo& fi, bool extension) {
                 add = true;
             }
             if (!add) continue;
-            addElementInfo(e, name, enumdict, "enum");
-            addEnumValue(e, extends ? OptName(extends.value()) : std::nullopt, name);
+            EnumInfo* info = addElementInfo(e, name, enumdict, "enum");
+            addEnumValue(e, extends ? OptName(extends.value()) : std::nullopt, name, info ? info->name : std::string_view());
         }
     }
 }
@@ -317,11 +319,12 @@ void Registry::parseTree() {
     if (mergeInternalApis) mergeInternalFeatures(reg, api);
     aliasdict.clear();
     enumvaluedict.clear();
-    typedict.reserve(8192);
-    enumdict.reserve(16384);
-    cmddict.reserve(2048);
-    aliasdict.reserve(4096);
-    enumvaluedict.reserve(16384);
+    // Room for a registry of today's size without rehashing.
+    typedict.reserve(4096);
+    enumdict.reserve(8192);
+    cmddict.reserve(1024);
+    aliasdict.reserve(2048);
+    enumvaluedict.reserve(8192);
 
     for (pugi::xml_node types : reg.children("types")) {
         for (pugi::xml_node t : types.children("type")) {
@@ -334,7 +337,8 @@ void Registry::parseTree() {
                 name = t.attribute("name").value();
             }
             addElementInfo(t, name, typedict, "type");
-            if (pugi::xml_attribute alias = t.attribute("alias")) aliasdict.set(intern(name), intern(alias.value()));
+            if (pugi::xml_attribute alias = t.attribute("alias"))
+                *aliasdict.try_emplace_with(name, [this](std::string_view n) { return intern(n); }).first = intern(alias.value());
         }
     }
 
@@ -348,8 +352,9 @@ void Registry::parseTree() {
         const bool required = static_cast<bool>(enums.attribute("type"));
         for (pugi::xml_node e : enums.children("enum")) {
             std::string_view name = e.attribute("name").value();
-            if (EnumInfo* info = addElementInfo(e, name, enumdict, "enum")) info->required = required;
-            addEnumValue(e, group, name);
+            EnumInfo* info = addElementInfo(e, name, enumdict, "enum");
+            if (info) info->required = required;
+            addEnumValue(e, group, name, info ? info->name : std::string_view());
         }
     }
 
@@ -365,7 +370,7 @@ void Registry::parseTree() {
             }
             addElementInfo(c, name, cmddict, "command");
             if (pugi::xml_attribute alias = c.attribute("alias")) {
-                aliasdict.set(intern(name), intern(alias.value()));
+                *aliasdict.try_emplace_with(name, [this](std::string_view n) { return intern(n); }).first = intern(alias.value());
                 alias_commands.push_back(c);
             }
         }

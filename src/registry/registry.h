@@ -43,6 +43,24 @@ public:
         *slot = &rec;
         return {&rec, true};
     }
+    // Adds a record unless the name is taken, hashing the name once; a new
+    // record gets the key make_key(name). Returns the record of the name
+    // and whether it was added.
+    template <class MakeKey, class... Args>
+    std::pair<T*, bool> add_with(std::string_view name, MakeKey&& make_key, pugi::xml_node elem) {
+        std::string_view key;
+        auto [slot, added] = index_.try_emplace_with(
+            name,
+            [&](std::string_view n) {
+                key = make_key(n);
+                return key;
+            },
+            nullptr);
+        if (!added) return {*slot, false};
+        T& rec = items_.emplace_back(elem, key);
+        *slot = &rec;
+        return {&rec, true};
+    }
     void reserve(size_t n) { index_.reserve(n); }
     size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
@@ -60,20 +78,15 @@ private:
 template <class V>
 class OrderedMap {
 public:
-    const V* find(std::string_view key) const {
-        const size_t* i = index_.find(key);
-        return i ? &items_[*i].second : nullptr;
-    }
-    V* find(std::string_view key) {
-        const size_t* i = index_.find(key);
-        return i ? &items_[*i].second : nullptr;
-    }
+    const V* find(std::string_view key) const { return index_.find(key); }
+    V* find(std::string_view key) { return index_.find(key); }
     bool contains(std::string_view key) const { return index_.contains(key); }
     // Inserts when absent; an existing key keeps its place and value.
-    std::pair<V*, bool> try_emplace(std::string_view key, V value = V{}) {
-        auto [i, added] = index_.try_emplace(key, items_.size());
-        if (added) items_.emplace_back(key, std::move(value));
-        return {&items_[*i].second, added};
+    std::pair<V*, bool> try_emplace(std::string_view key, V value = V{}) { return index_.try_emplace(key, std::move(value)); }
+    // As try_emplace; a new entry's key is make_key(key), hashed once.
+    template <class MakeKey>
+    std::pair<V*, bool> try_emplace_with(std::string_view key, MakeKey&& make_key, V value = V{}) {
+        return index_.try_emplace_with(key, std::forward<MakeKey>(make_key), std::move(value));
     }
     // Sets the value; a new key goes to the end.
     V& set(std::string_view key, V value) {
@@ -82,24 +95,17 @@ public:
         return *v;
     }
     V& operator[](std::string_view key) { return *try_emplace(key).first; }
-    void reserve(size_t n) {
-        items_.reserve(n);
-        index_.reserve(n);
-    }
-    size_t size() const { return items_.size(); }
-    bool empty() const { return items_.empty(); }
-    auto begin() { return items_.begin(); }
-    auto end() { return items_.end(); }
-    auto begin() const { return items_.begin(); }
-    auto end() const { return items_.end(); }
-    void clear() {
-        items_.clear();
-        index_.clear();
-    }
+    void reserve(size_t n) { index_.reserve(n); }
+    size_t size() const { return index_.size(); }
+    bool empty() const { return index_.empty(); }
+    auto begin() { return index_.begin(); }
+    auto end() { return index_.end(); }
+    auto begin() const { return index_.begin(); }
+    auto end() const { return index_.end(); }
+    void clear() { index_.clear(); }
 
 private:
-    std::vector<std::pair<std::string_view, V>> items_;
-    NameIndex<size_t> index_;
+    NameIndex<V> index_;
 };
 
 // Name list matching: false for an absent name, true for an absent list,
@@ -193,7 +199,7 @@ private:
     std::string_view intern(std::string_view s);
     template <class T>
     T* addElementInfo(pugi::xml_node elem, std::string_view name, InfoDict<T>& dict, const char* kind);
-    void addEnumValue(pugi::xml_node enumElem, OptName groupName, std::string_view enumName);
+    void addEnumValue(pugi::xml_node enumElem, OptName groupName, std::string_view enumName, std::string_view interned);
     void registerFeatureEnums(FeatureInfo& fi, bool extension);
     void tagGroupEnums(GroupInfo& group);
     void removeGroupEnum(std::string_view groupName, std::string_view enumName);
@@ -205,12 +211,13 @@ private:
     void markTypeInfoRequired(TypeInfo& info, bool required);
     void generateType(TypeInfo& info, std::string_view name);
     void generateEnum(EnumInfo& info, std::string_view name);
-    const std::vector<RequireBlock>& blocksOf(pugi::xml_node interface, std::string_view featurename);
+    std::vector<RequireBlock>& blocksOf(pugi::xml_node interface, std::string_view featurename);
+    bool blockPasses(RequireBlock& block, OptName api, OptName profile);
     CmdRefs& cmdRefs(CmdInfo& info);
 
 public:
     // The require blocks of a version or extension, read once.
-    const std::vector<RequireBlock>& requireBlocks(FeatureInfo& feature);
+    std::vector<RequireBlock>& requireBlocks(FeatureInfo& feature);
 
 private:
 
@@ -225,6 +232,9 @@ private:
     char* arena_next_ = nullptr;
     std::vector<FeatureInfo*> features_;
     std::unique_ptr<FeatureInfo> loose_feature_;
+    // What types and commands refer to (see TypeRefs), pooled.
+    std::vector<std::pair<std::string_view, TypeInfo*>> type_ref_pool_;
+    std::vector<std::pair<std::string_view, EnumInfo*>> enum_ref_pool_;
     // Name -> group enumerant elements, built on the first removal.
     bool group_enum_index_built_ = false;
     std::unordered_map<std::string_view, std::vector<pugi::xml_node>, StringViewHash, std::equal_to<>> group_enum_index_;

@@ -4,6 +4,7 @@
 // owned by the Registry and live as long as it does.
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,28 +19,37 @@ struct TypeInfo;
 struct EnumInfo;
 struct CmdInfo;
 
+// A run of entries in one of the registry's reference pools.
+struct RefSpan {
+    uint32_t begin = 0;
+    uint32_t count = 0;
+};
+
 // What a type refers to, read once from its element and resolved to
 // records, so that marking and emission do not re-read the document.
 struct TypeRefs {
+    bool built = false;
     std::string_view category;   // "" when absent
     std::string_view alias;      // "" when absent
     std::string_view requires_;  // "" when absent
     std::string_view bitvalues;  // "" when absent
     // Texts of descendant <type> and <enum> elements with their records
     // (null when unknown), in document order.
-    std::vector<std::pair<std::string_view, TypeInfo*>> types;
-    std::vector<std::pair<std::string_view, EnumInfo*>> enums;
+    RefSpan types;
+    RefSpan enums;
 };
 
 struct CmdRefs {
+    bool built = false;
     std::string_view alias;  // "" when absent
-    std::vector<std::pair<std::string_view, TypeInfo*>> types;
+    RefSpan types;
 };
 
 // One child of a <require> block that names an item.
 struct RequireItem {
     std::string_view name;
     pugi::xml_node elem;
+    void* info = nullptr;  // the item's TypeInfo, EnumInfo or CmdInfo, null when unknown
     std::optional<std::string_view> extends;  // enums only
     bool has_alias = false;                   // enums only
 };
@@ -51,6 +61,7 @@ struct RequireBlock {
     std::vector<RequireItem> types;
     std::vector<RequireItem> enums;
     std::vector<RequireItem> commands;
+    int passes = -1;  // API, profile and depends tests of this run: -1 until known
 };
 
 // What a <deprecate> block says about an item. Most items are never
@@ -97,7 +108,7 @@ struct TypeInfo : BaseInfo {
     }
     // Marking has visited this type's dependencies (guards reference cycles).
     bool dependencies_marked = false;
-    std::unique_ptr<TypeRefs> refs;  // built on first use by the walk
+    TypeRefs refs;  // built on first use by the walk
 };
 
 struct GroupInfo : BaseInfo {
@@ -117,7 +128,7 @@ struct CmdInfo : BaseInfo {
         for (pugi::xml_node p : elem.children("param")) out.push_back(p);
         return out;
     }
-    std::unique_ptr<CmdRefs> refs;  // built on first use by the walk
+    CmdRefs refs;  // built on first use by the walk
 };
 
 // A core version (`feature`) or an extension.

@@ -61,7 +61,7 @@ bool name_is(const char* s, const char (&lit)[N]) {
     return true;
 }
 
-const std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
+std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
     if (feature.requireBlocksRead) return feature.requireBlocks;
     feature.requireBlocksRead = true;
     for (pugi::xml_node require = feature.elem.first_child(); require; require = require.next_sibling()) {
@@ -75,6 +75,7 @@ const std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
             item.elem = c;
             if (name_is(tag, "type")) {
                 item.name = c.attribute("name").value();
+                item.info = typedict.find(item.name);
                 block.types.push_back(item);
             } else if (name_is(tag, "enum")) {
                 for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
@@ -83,9 +84,11 @@ const std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
                     else if (name_is(an, "extends")) item.extends = std::string_view(a.value());
                     else if (name_is(an, "alias")) item.has_alias = true;
                 }
+                item.info = enumdict.find(item.name);
                 block.enums.push_back(item);
             } else if (name_is(tag, "command")) {
                 item.name = c.attribute("name").value();
+                item.info = cmddict.find(item.name);
                 block.commands.push_back(item);
             }
         }
@@ -95,9 +98,9 @@ const std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
 }
 
 TypeRefs& Registry::typeRefs(TypeInfo& info) {
-    if (info.refs) return *info.refs;
-    info.refs = std::make_unique<TypeRefs>();
-    TypeRefs& r = *info.refs;
+    TypeRefs& r = info.refs;
+    if (r.built) return r;
+    r.built = true;
     for (pugi::xml_attribute a = info.elem.first_attribute(); a; a = a.next_attribute()) {
         const char* an = a.name();
         if (name_is(an, "category")) r.category = a.value();
@@ -105,37 +108,48 @@ TypeRefs& Registry::typeRefs(TypeInfo& info) {
         else if (name_is(an, "requires")) r.requires_ = a.value();
         else if (name_is(an, "bitvalues")) r.bitvalues = a.value();
     }
+    r.types.begin = static_cast<uint32_t>(type_ref_pool_.size());
+    r.enums.begin = static_cast<uint32_t>(enum_ref_pool_.size());
     pugi::xml_node root = info.elem;
     for (pugi::xml_node c = root.first_child(); c; c = next_in_walk(root, c)) {
         if (c.type() != pugi::node_element) continue;
         const char* tag = c.name();
         if (name_is(tag, "type")) {
             std::string_view n = text_view(c);
-            r.types.emplace_back(n, typedict.find(n));
+            type_ref_pool_.emplace_back(n, typedict.find(n));
         } else if (name_is(tag, "enum")) {
             std::string_view n = text_view(c);
-            r.enums.emplace_back(n, enumdict.find(n));
+            enum_ref_pool_.emplace_back(n, enumdict.find(n));
         }
     }
+    r.types.count = static_cast<uint32_t>(type_ref_pool_.size()) - r.types.begin;
+    r.enums.count = static_cast<uint32_t>(enum_ref_pool_.size()) - r.enums.begin;
     return r;
 }
 
 CmdRefs& Registry::cmdRefs(CmdInfo& info) {
-    if (info.refs) return *info.refs;
-    info.refs = std::make_unique<CmdRefs>();
-    CmdRefs& r = *info.refs;
+    CmdRefs& r = info.refs;
+    if (r.built) return r;
+    r.built = true;
     r.alias = info.elem.attribute("alias").value();
+    r.types.begin = static_cast<uint32_t>(type_ref_pool_.size());
     pugi::xml_node root = info.elem;
     for (pugi::xml_node c = root.first_child(); c; c = next_in_walk(root, c)) {
         if (c.type() == pugi::node_element && name_is(c.name(), "type")) {
             std::string_view n = text_view(c);
-            r.types.emplace_back(n, typedict.find(n));
+            type_ref_pool_.emplace_back(n, typedict.find(n));
         }
     }
+    r.types.count = static_cast<uint32_t>(type_ref_pool_.size()) - r.types.begin;
     return r;
 }
 
-const std::vector<RequireBlock>& Registry::blocksOf(pugi::xml_node interface, std::string_view featurename) {
+bool Registry::blockPasses(RequireBlock& block, OptName api, OptName profile) {
+    if (block.passes < 0) block.passes = matchAPIProfile(api, profile, block.elem) && requireDependsSatisfied(block.elem);
+    return block.passes == 1;
+}
+
+std::vector<RequireBlock>& Registry::blocksOf(pugi::xml_node interface, std::string_view featurename) {
     FeatureInfo* fi = apidict.find(featurename);
     if (!fi) fi = extdict.find(featurename);
     if (fi && fi->elem == interface) return requireBlocks(*fi);
@@ -164,11 +178,12 @@ void Registry::fillFeatureDictionary(pugi::xml_node interface, std::string_view 
     FeatureDictionaryEntry& rec = gen->featureDictionary[intern(featurename)];
     rec = FeatureDictionaryEntry{};
     auto key_of = [this](OptName v) -> OptName { return v ? OptName(intern(*v)) : std::nullopt; };
-    for (const RequireBlock& block : blocksOf(interface, featurename)) {
-        if (!matchAPIProfile(api, profile, block.elem) || !requireDependsSatisfied(block.elem)) continue;
+    for (RequireBlock& block : blocksOf(interface, featurename)) {
+        block.passes = -1;  // decided afresh for this run
+        if (!blockPasses(block, api, profile)) continue;
         OptName depends = key_of(block.depends);
         for (const RequireItem& t : block.types) {
-            TypeInfo* info = typedict.find(t.name);
+            TypeInfo* info = static_cast<TypeInfo*>(t.info);
             if (!info) {
                 gen->logMsg("warn", "fillFeatureDictionary: NOT filling for", t.name);
                 continue;
@@ -201,7 +216,7 @@ void Registry::fillFeatureDictionary(pugi::xml_node interface, std::string_view 
         if (!block.enums.empty()) {
             ExtendsMap& by_extends = rec.enumconstant[depends];
             for (const RequireItem& e : block.enums) {
-                if (!e.has_alias && !enumdict.contains(e.name)) gen->logMsg("error", e.name, "is not a known name");
+                if (!e.has_alias && !e.info) gen->logMsg("error", e.name, "is not a known name");
                 NameList* names = nullptr;
                 for (auto& kv : by_extends)
                     if (kv.first == e.extends) names = const_cast<NameList*>(&kv.second);
@@ -210,16 +225,19 @@ void Registry::fillFeatureDictionary(pugi::xml_node interface, std::string_view 
             }
         }
         for (const RequireItem& c : block.commands) {
-            if (!cmddict.contains(c.name)) gen->logMsg("error", c.name, "is not a known name");
+            if (!c.info) gen->logMsg("error", c.name, "is not a known name");
             rec.command[depends].push_back(c.name);
         }
     }
 }
 
 void Registry::requireFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile) {
-    for (const RequireBlock& block : blocksOf(interface, featurename)) {
-        if (!matchAPIProfile(api, profile, block.elem) || !requireDependsSatisfied(block.elem)) continue;
-        for (const RequireItem& t : block.types) markTypeRequired(t.name, true);
+    for (RequireBlock& block : blocksOf(interface, featurename)) {
+        if (!blockPasses(block, api, profile)) continue;
+        for (const RequireItem& t : block.types) {
+            if (t.info) markTypeInfoRequired(*static_cast<TypeInfo*>(t.info), true);
+            else markTypeRequired(t.name, true);
+        }
         for (const RequireItem& e : block.enums) markEnumRequired(e.name, true);
         for (const RequireItem& c : block.commands) markCmdRequired(c.name, true);
     }
@@ -312,12 +330,14 @@ void Registry::markTypeInfoRequired(TypeInfo& info, bool required) {
         TypeRefs& r = typeRefs(info);
         for (std::string_view dep : {r.requires_, r.alias})
             if (!dep.empty() && dep != info.name) markTypeRequired(dep, true);
-        for (auto& [dep, dep_info] : r.types) {
+        // The pools grow during recursion: entries are copied, not referenced.
+        for (uint32_t i = r.types.begin; i < r.types.begin + r.types.count; ++i) {
+            auto [dep, dep_info] = type_ref_pool_[i];
             if (dep == info.name) continue;
             if (dep_info) markTypeInfoRequired(*dep_info, true);
             else markTypeRequired(dep, true);
         }
-        for (auto& [dep, dep_info] : r.enums) markEnumRequired(dep, true);
+        for (uint32_t i = r.enums.begin; i < r.enums.begin + r.enums.count; ++i) markEnumRequired(enum_ref_pool_[i].first, true);
         if (!r.bitvalues.empty()) markTypeRequired(r.bitvalues, true);
     }
     info.required = required;
@@ -358,7 +378,8 @@ void Registry::markCmdRequired(std::string_view name, bool required) {
         info->required = required;
         CmdRefs& r = cmdRefs(*info);
         if (required) {
-            for (auto& [dep, dep_info] : r.types) {
+            for (uint32_t i = r.types.begin; i < r.types.begin + r.types.count; ++i) {
+                auto [dep, dep_info] = type_ref_pool_[i];
                 if (dep_info) markTypeInfoRequired(*dep_info, true);
                 else markTypeRequired(dep, true);
             }
@@ -544,8 +565,12 @@ void Registry::generateFeature(std::string_view fname, ItemKind ftype, bool expl
             CmdRefs& r = cmdRefs(*f);
             OptName alias = r.alias.empty() ? std::nullopt : OptName(r.alias);
             if (alias) generateFeature(*alias, ItemKind::Command);
-            for (auto& [dep, dep_info] : r.types)
-                if (dep_info && genOpts->requireDepends) generateType(*dep_info, dep);
+            if (genOpts->requireDepends) {
+                for (uint32_t i = r.types.begin; i < r.types.begin + r.types.count; ++i) {
+                    auto [dep, dep_info] = type_ref_pool_[i];
+                    if (dep_info) generateType(*dep_info, dep);
+                }
+            }
             if (emitFeatures_) gen->genCmd(*f, fname, alias);
             return;
         }
@@ -573,10 +598,14 @@ void Registry::generateType(TypeInfo& f, std::string_view fname) {
     if (alias) generateFeature(*alias, ItemKind::Type);
     if (!r.requires_.empty()) generateFeature(r.requires_, ItemKind::Type);
     if (genOpts->requireDepends) {
-        for (auto& [dep, dep_info] : r.types)
+        for (uint32_t i = r.types.begin; i < r.types.begin + r.types.count; ++i) {
+            auto [dep, dep_info] = type_ref_pool_[i];
             if (dep_info) generateType(*dep_info, dep);
-        for (auto& [dep, dep_info] : r.enums)
+        }
+        for (uint32_t i = r.enums.begin; i < r.enums.begin + r.enums.count; ++i) {
+            auto [dep, dep_info] = enum_ref_pool_[i];
             if (dep_info) generateEnum(*dep_info, dep);
+        }
     }
     if (r.category == "enum") {
         GroupInfo* group = groupdict.find(alias ? *alias : fname);
@@ -594,10 +623,12 @@ void Registry::generateType(TypeInfo& f, std::string_view fname) {
 
 void Registry::generateRequiredInterface(pugi::xml_node interface) {
     for (const RequireBlock& block : blocksOf(interface, interface.attribute("name").value())) {
-        for (const RequireItem& t : block.types) generateFeature(t.name, ItemKind::Type, true);
+        for (const RequireItem& t : block.types)
+            if (t.info) generateType(*static_cast<TypeInfo*>(t.info), t.name);
         for (const RequireItem& e : block.enums)
-            if (!e.extends || e.extends->empty()) generateFeature(e.name, ItemKind::Enum, true);
-        for (const RequireItem& c : block.commands) generateFeature(c.name, ItemKind::Command, true);
+            if (e.info && (!e.extends || e.extends->empty())) generateEnum(*static_cast<EnumInfo*>(e.info), e.name);
+        for (const RequireItem& c : block.commands)
+            if (c.info) generateFeature(c.name, ItemKind::Command, true);
     }
 }
 
