@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -19,9 +20,10 @@ const char* const kDraft07SchemaUri = "http://json-schema.org/draft-07/schema#";
 namespace {
 
 namespace jcs = jsoncons::jsonschema;
-// Order-preserving, so that violations come out in document order and the
-// first of equally relevant ones is the first in the file.
-using JcJson = jsoncons::ojson;
+// Objects with sorted keys: the validator looks members up by name all the
+// time, and the order-preserving variant searches linearly (measured: twice
+// as slow over profile documents). Violations therefore come in key order.
+using JcJson = jsoncons::json;
 using Message = jcs::validation_message;
 
 // ---------------------------------------------------------------------------
@@ -30,10 +32,10 @@ using Message = jcs::validation_message;
 // The validator recurses once per nesting level of the document and schema,
 // and std::regex (which it uses for "pattern" and "patternProperties")
 // recurses once per character of the string it matches: a 50,000-character
-// key overflows an 8 MB stack. Everything that touches the validator
-// therefore runs on a thread of its own with a large stack (only the pages
-// actually used are ever committed), and the limits on depth and string
-// length keep it inside that stack.
+// key overflows an 8 MB stack. Large or deep input is therefore validated on
+// a thread of its own with a large stack (only the pages actually used are
+// ever committed), and the limits on depth and string length keep it inside
+// that stack.
 constexpr std::size_t kValidatorStackBytes = std::size_t{256} << 20;
 
 void run_on_large_stack(const std::function<void()>& fn) {
@@ -72,17 +74,35 @@ struct LimitBreach {
     Json instance;
 };
 
-// Walks the tree without recursion and gives the first place that breaks
-// kMaxDepth or kMaxStringLength.
-std::optional<LimitBreach> find_limit_breach(const Json& root) {
-    auto too_long = [](const std::string& s) { return s.size() > JsonSchema::kMaxStringLength; };
+struct TreeShape {
+    std::optional<LimitBreach> breach;
+    std::size_t depth = 0;       // containers on the longest chain
+    std::size_t longest = 0;     // longest string, key or value
+};
+
+// Ordinary documents are validated right on the caller's stack: starting a
+// thread costs about as much as converting the document. These bounds keep
+// the recursion far inside an 8 MB stack, even with sanitizers.
+constexpr std::size_t kInlineDepth = 64;
+constexpr std::size_t kInlineStringLength = 2048;
+
+// Walks the tree without recursion: its shape, and the first place that
+// breaks kMaxDepth or kMaxStringLength.
+TreeShape scan_tree(const Json& root) {
+    TreeShape shape;
+    auto too_long = [&shape](const std::string& s) {
+        shape.longest = std::max(shape.longest, s.size());
+        return s.size() > JsonSchema::kMaxStringLength;
+    };
     auto long_message = [](const char* what, std::size_t size) {
         return std::string(what) + " of " + std::to_string(size) + " characters is longer than the limit of " +
                std::to_string(JsonSchema::kMaxStringLength);
     };
-    if (root.is_string() && too_long(root.get_ref<const std::string&>()))
-        return LimitBreach{{}, long_message("String", root.get_ref<const std::string&>().size()), root};
-    if (!root.is_structured()) return std::nullopt;
+    if (root.is_string() && too_long(root.get_ref<const std::string&>())) {
+        shape.breach = LimitBreach{{}, long_message("String", root.get_ref<const std::string&>().size()), root};
+        return shape;
+    }
+    if (!root.is_structured()) return shape;
 
     struct Frame {
         const Json* node;
@@ -92,6 +112,7 @@ std::optional<LimitBreach> find_limit_breach(const Json& root) {
     std::vector<Frame> stack;
     std::vector<std::string> path;
     stack.push_back({&root, root.cbegin(), 0});
+    shape.depth = 1;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.it == top.node->cend()) {
@@ -106,24 +127,39 @@ std::optional<LimitBreach> find_limit_breach(const Json& root) {
         if (top.node->is_object() && too_long(step)) {
             std::size_t size = step.size();
             path.push_back(std::move(step));
-            return LimitBreach{path, long_message("Key", size), child};
+            shape.breach = LimitBreach{path, long_message("Key", size), child};
+            return shape;
         }
         if (child.is_string() && too_long(child.get_ref<const std::string&>())) {
             path.push_back(std::move(step));
-            return LimitBreach{path, long_message("String", child.get_ref<const std::string&>().size()), child};
+            shape.breach =
+                LimitBreach{path, long_message("String", child.get_ref<const std::string&>().size()), child};
+            return shape;
         }
         if (child.is_structured()) {
             path.push_back(std::move(step));
             if (stack.size() >= JsonSchema::kMaxDepth) {
                 // The value itself is as deep as what was refused: give none.
-                return LimitBreach{path,
-                                   "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels",
-                                   Json()};
+                shape.breach = LimitBreach{
+                    path, "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels", Json()};
+                return shape;
             }
             stack.push_back({&child, child.cbegin(), 0});
+            shape.depth = std::max(shape.depth, stack.size());
         }
     }
-    return std::nullopt;
+    return shape;
+}
+
+bool fits_inline(const TreeShape& shape) {
+    return shape.depth <= kInlineDepth && shape.longest <= kInlineStringLength;
+}
+
+void run_validator(const TreeShape& shape, const std::function<void()>& fn) {
+    if (fits_inline(shape))
+        fn();
+    else
+        run_on_large_stack(fn);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,14 +188,12 @@ JcJson to_jsoncons(const Json& j) {
             return out;
         }
         case Json::value_t::object: {
-            // Keys are unique already: append them without the linear
-            // duplicate search of the order-preserving object.
+            // One bulk insert sorts the members once.
             std::vector<std::pair<std::string, JcJson>> members;
             members.reserve(j.size());
             for (auto it = j.cbegin(); it != j.cend(); ++it) members.emplace_back(it.key(), to_jsoncons(it.value()));
             JcJson out(jsoncons::json_object_arg);
-            out.insert(jsoncons::sorted_unique_range_tag(), std::make_move_iterator(members.begin()),
-                       std::make_move_iterator(members.end()));
+            out.insert(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
             return out;
         }
         default:  // binary and discarded values never come from a JSON text
@@ -399,13 +433,14 @@ JsonSchema& JsonSchema::operator=(JsonSchema&&) noexcept = default;
 JsonSchema::~JsonSchema() = default;
 
 JsonSchema JsonSchema::compile(const Json& schema) {
-    if (auto breach = find_limit_breach(schema)) {
-        SchemaViolation v{breach->message, breach->path, {}};
+    TreeShape shape = scan_tree(schema);
+    if (shape.breach) {
+        SchemaViolation v{shape.breach->message, shape.breach->path, {}};
         throw SchemaInvalidError(v.message + " (at " + v.location() + ")");
     }
     auto impl = std::make_unique<Impl>();
     std::optional<std::string> invalid;
-    run_on_large_stack([&] {
+    run_validator(shape, [&] {
         JcJson original = to_jsoncons(schema);
         if (auto violation = best_violation(collect_errors(meta_schema(), original), schema)) {
             invalid = violation->message + " (at " + violation->location() + ")";
@@ -427,10 +462,12 @@ JsonSchema JsonSchema::compile(const Json& schema) {
 }
 
 std::optional<SchemaViolation> JsonSchema::validate(const Json& document) const {
-    if (auto breach = find_limit_breach(document))
-        return SchemaViolation{std::move(breach->message), std::move(breach->path), std::move(breach->instance)};
+    TreeShape shape = scan_tree(document);
+    if (shape.breach)
+        return SchemaViolation{std::move(shape.breach->message), std::move(shape.breach->path),
+                               std::move(shape.breach->instance)};
     std::optional<SchemaViolation> result;
-    run_on_large_stack([&] {
+    run_validator(shape, [&] {
         try {
             result = best_violation(collect_errors(*impl_->compiled, to_jsoncons(document)), document);
         } catch (const std::exception& e) {

@@ -34,8 +34,10 @@ public:
 class JsonSchema {
 public:
     // Documents (and schemas) nested deeper than this are refused without
-    // handing them to the validator, whose recursion follows the nesting.
-    static constexpr std::size_t kMaxDepth = 1000;
+    // handing them to the validator, whose recursion follows the nesting and
+    // whose time grows with its square (1000 levels take a second). Profile
+    // documents nest about ten levels.
+    static constexpr std::size_t kMaxDepth = 256;
     // Strings (values and keys) longer than this are refused: the validator's
     // regular-expression engine recurses once per character.
     static constexpr std::size_t kMaxStringLength = 100000;

@@ -325,7 +325,7 @@ TEST(JsonSchemaTest, DeepNesting) {
         SCOPED_TRACE(depth);
         auto v = schema.validate(nested_arrays(depth));
         ASSERT_TRUE(v.has_value());
-        EXPECT_EQ(v->message, "Value nested deeper than 1000 levels");
+        EXPECT_EQ(v->message, "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels");
         EXPECT_EQ(v->path, Path(JsonSchema::kMaxDepth, "0"));
         EXPECT_EQ(v->instance, nullptr);
     }
