@@ -8,6 +8,14 @@ namespace caplume::registry {
 
 namespace {
 
+// A tag or attribute name equals a literal (inline; no library call).
+template <size_t N>
+bool name_is(const char* s, const char (&lit)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (s[i] != lit[i]) return false;
+    return true;
+}
+
 void set_attr(pugi::xml_node n, const char* name, std::string_view value) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a) a = n.append_attribute(name);
@@ -280,32 +288,50 @@ void Registry::addEnumValue(pugi::xml_node enumElem, OptName groupName, std::str
 }
 
 void Registry::registerFeatureEnums(FeatureInfo& fi, bool extension) {
-    std::string extnumber = std::to_string(fi.number);
-    for (pugi::xml_node require : fi.elem.children("require")) {
-        for (pugi::xml_node e : require.children("enum")) {
-            std::string_view name = e.attribute("name").value();
-            pugi::xml_attribute extends = e.attribute("extends");
-            bool add = false;
+    const std::string extnumber = std::to_string(fi.number);
+    const std::string_view supported = extension ? fi.elem.attribute("supported").value() : "";
+    for (pugi::xml_node require = fi.elem.first_child(); require; require = require.next_sibling()) {
+        if (!name_is(require.name(), "require")) continue;
+        for (pugi::xml_node e = require.first_child(); e; e = e.next_sibling()) {
+            if (!name_is(e.name(), "enum")) continue;
+            // One pass over the attributes: what the enumerant is, and the
+            // stamps it may already carry.
+            std::string_view name;
+            OptName extends;
+            bool defines = false;
+            pugi::xml_attribute a_extnumber, a_extname, a_supported, a_version;
+            for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+                const char* an = a.name();
+                if (name_is(an, "name")) name = a.value();
+                else if (name_is(an, "extends")) extends = std::string_view(a.value());
+                else if (name_is(an, "value") || name_is(an, "bitpos") || name_is(an, "alias")) defines |= *a.value() != 0;
+                else if (name_is(an, "extnumber")) a_extnumber = a;
+                else if (name_is(an, "extname")) a_extname = a;
+                else if (name_is(an, "supported")) a_supported = a;
+                else if (name_is(an, "version")) a_version = a;
+            }
+            auto stamp = [&](pugi::xml_attribute& a, const char* attr_name, std::string_view value) {
+                if (!a) a = e.append_attribute(attr_name);
+                a.set_value(value.data(), value.size());
+            };
             if (extends) {
                 if (extension) {
-                    if (!e.attribute("extnumber")) set_attr(e, "extnumber", extnumber);
-                    set_attr(e, "extname", fi.name);
-                    set_attr(e, "supported", fi.elem.attribute("supported").value());
+                    if (!a_extnumber) stamp(a_extnumber, "extnumber", extnumber);
+                    stamp(a_extname, "extname", fi.name);
+                    stamp(a_supported, "supported", supported);
                 } else {
-                    set_attr(e, "version", fi.version);
+                    stamp(a_version, "version", fi.version);
                 }
-                if (GroupInfo* group = groupdict.find(extends.value())) {
+                if (GroupInfo* group = groupdict.find(*extends)) {
                     group->elem.append_copy(e);
                 } else {
-                    gen->logMsg("warn", "NO matching group", extends.value(), "for enum", name, "found");
+                    gen->logMsg("warn", "NO matching group", *extends, "for enum", name, "found");
                 }
-                add = true;
-            } else if (has_value(e, "value") || has_value(e, "bitpos") || has_value(e, "alias")) {
-                add = true;
+            } else if (!defines) {
+                continue;  // a plain reference
             }
-            if (!add) continue;
             EnumInfo* info = addElementInfo(e, name, enumdict, "enum");
-            addEnumValue(e, extends ? OptName(extends.value()) : std::nullopt, name, info ? info->name : std::string_view());
+            addEnumValue(e, extends, name, info ? info->name : std::string_view());
         }
     }
 }
@@ -350,7 +376,8 @@ void Registry::parseTree() {
             throw base::Error("Inconsistent registry: enumerant group " + std::string(group) +
                               " has the name of a type alias");
         const bool required = static_cast<bool>(enums.attribute("type"));
-        for (pugi::xml_node e : enums.children("enum")) {
+        for (pugi::xml_node e = enums.first_child(); e; e = e.next_sibling()) {
+            if (!name_is(e.name(), "enum")) continue;
             std::string_view name = e.attribute("name").value();
             EnumInfo* info = addElementInfo(e, name, enumdict, "enum");
             if (info) info->required = required;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,13 +55,14 @@ struct RequireItem {
     bool has_alias = false;                   // enums only
 };
 
-// A <require> block with its items, split by kind, in document order.
+// A <require> block with its items, split by kind, in document order. The
+// items live in the feature's `requireItems`.
 struct RequireBlock {
     pugi::xml_node elem;
     std::optional<std::string_view> depends;
-    std::vector<RequireItem> types;
-    std::vector<RequireItem> enums;
-    std::vector<RequireItem> commands;
+    std::span<const RequireItem> types;
+    std::span<const RequireItem> enums;
+    std::span<const RequireItem> commands;
     int passes = -1;  // API, profile and depends tests of this run: -1 until known
 };
 
@@ -116,8 +118,24 @@ struct GroupInfo : BaseInfo {
 };
 
 struct EnumInfo : BaseInfo {
-    EnumInfo(pugi::xml_node e, std::string_view n) : BaseInfo(e, n), type(e.attribute("type").value()) {}
+    EnumInfo(pugi::xml_node e, std::string_view n) : BaseInfo(e, n) { read_attributes(); }
     std::string_view type;  // the `type` attribute, "" when absent
+    OptName alias;          // the `alias` attribute
+    OptName extends;        // the `extends` attribute
+
+    // Takes the element's attributes in one pass (again after `elem` was
+    // replaced).
+    void read_attributes() {
+        type = {};
+        alias.reset();
+        extends.reset();
+        for (pugi::xml_attribute a = elem.first_attribute(); a; a = a.next_attribute()) {
+            std::string_view an = a.name();
+            if (an == "type") type = a.value();
+            else if (an == "alias") alias = std::string_view(a.value());
+            else if (an == "extends") extends = std::string_view(a.value());
+        }
+    }
 };
 
 struct CmdInfo : BaseInfo {
@@ -145,6 +163,7 @@ struct FeatureInfo : BaseInfo {
     std::vector<pugi::xml_node> deprecates;  // versions: the <deprecate> children
     // The <require> blocks, read once when the walk first needs them.
     std::vector<RequireBlock> requireBlocks;
+    std::vector<RequireItem> requireItems;
     bool requireBlocksRead = false;
 };
 

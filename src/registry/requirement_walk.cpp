@@ -64,11 +64,22 @@ bool name_is(const char* s, const char (&lit)[N]) {
 std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
     if (feature.requireBlocksRead) return feature.requireBlocks;
     feature.requireBlocksRead = true;
+    // All items of the feature go into one vector (types, enums, commands
+    // of each block in turn); the blocks get their spans once it is full.
+    struct Offsets {
+        size_t types, enums, commands, end;
+    };
+    std::vector<Offsets> offsets;
+    std::vector<RequireItem>& items = feature.requireItems;
+    std::vector<RequireItem> enums, commands;
     for (pugi::xml_node require = feature.elem.first_child(); require; require = require.next_sibling()) {
         if (!name_is(require.name(), "require")) continue;
         RequireBlock block;
         block.elem = require;
         block.depends = attr(require, "depends");
+        enums.clear();
+        commands.clear();
+        Offsets o{items.size(), 0, 0, 0};
         for (pugi::xml_node c = require.first_child(); c; c = c.next_sibling()) {
             const char* tag = c.name();
             RequireItem item;
@@ -76,7 +87,7 @@ std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
             if (name_is(tag, "type")) {
                 item.name = c.attribute("name").value();
                 item.info = typedict.find(item.name);
-                block.types.push_back(item);
+                items.push_back(item);
             } else if (name_is(tag, "enum")) {
                 for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
                     const char* an = a.name();
@@ -85,14 +96,28 @@ std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
                     else if (name_is(an, "alias")) item.has_alias = true;
                 }
                 item.info = enumdict.find(item.name);
-                block.enums.push_back(item);
+                enums.push_back(item);
             } else if (name_is(tag, "command")) {
                 item.name = c.attribute("name").value();
                 item.info = cmddict.find(item.name);
-                block.commands.push_back(item);
+                commands.push_back(item);
             }
         }
-        feature.requireBlocks.push_back(std::move(block));
+        o.enums = items.size();
+        items.insert(items.end(), enums.begin(), enums.end());
+        o.commands = items.size();
+        items.insert(items.end(), commands.begin(), commands.end());
+        o.end = items.size();
+        offsets.push_back(o);
+        feature.requireBlocks.push_back(block);
+    }
+    const RequireItem* base = items.data();
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const Offsets& o = offsets[i];
+        RequireBlock& b = feature.requireBlocks[i];
+        b.types = {base + o.types, o.enums - o.types};
+        b.enums = {base + o.enums, o.commands - o.enums};
+        b.commands = {base + o.commands, o.end - o.commands};
     }
     return feature.requireBlocks;
 }
@@ -352,15 +377,15 @@ void Registry::markEnumRequired(std::string_view name, bool required) {
             return;
         }
         if (!required && info->required) {
-            if (OptName extends = attr(info->elem, "extends")) {
-                removeGroupEnum(*extends, info->name);
+            if (info->extends) {
+                removeGroupEnum(*info->extends, info->name);
             } else {
                 removeEnumEverywhere(info->name);
             }
         }
         info->required = required;
-        OptName alias = non_empty_attr(info->elem, "alias");
-        if (!alias) return;
+        OptName alias = info->alias;
+        if (!alias || alias->empty()) return;
         seen.push_back(info->name);
         if (std::find(seen.begin(), seen.end(), *alias) != seen.end()) return;
         name = *alias;
@@ -404,7 +429,10 @@ void Registry::forgetGroupEnum(pugi::xml_node node) {
     std::string_view name = node.attribute("name").value();
     // An info record that points at the element keeps a detached copy, so
     // that it stays readable after the element leaves the document.
-    if (EnumInfo* info = enumdict.find(name); info && info->elem == node) info->elem = scratch_.append_copy(node);
+    if (EnumInfo* info = enumdict.find(name); info && info->elem == node) {
+        info->elem = scratch_.append_copy(node);
+        info->read_attributes();
+    }
     auto it = group_enum_index_.find(name);
     if (it != group_enum_index_.end()) {
         auto& nodes = it->second;
@@ -476,7 +504,7 @@ void Registry::stripUnsupportedAPIs() {
 
 void Registry::tagValidExtensionStructs() {
     for (TypeInfo& t : typedict) {
-        if (!t.required || std::string_view(t.elem.attribute("category").value()) != "struct") continue;
+        if (!t.required || typeRefs(t).category != "struct") continue;
         pugi::xml_attribute ext = t.elem.attribute("structextends");
         if (!ext) continue;
         std::string_view list = ext.value();
@@ -584,7 +612,7 @@ void Registry::generateEnum(EnumInfo& f, std::string_view fname) {
     if (!f.required || f.declared) return;
     f.declared = true;
     DepthGuard guard(depth_, fname);
-    OptName alias = non_empty_attr(f.elem, "alias");
+    OptName alias = f.alias && !f.alias->empty() ? f.alias : std::nullopt;
     if (alias) generateFeature(*alias, ItemKind::Enum);
     if (emitFeatures_) gen->genEnum(f, fname, alias);
 }

@@ -44,7 +44,9 @@ pugi::xml_node child_with_name(pugi::xml_node parent, const char* tag, std::stri
 // Next node of a pre-order walk below `root` (iterative, so deep nesting
 // cannot exhaust the stack); null after the last one.
 inline pugi::xml_node next_in_walk(pugi::xml_node root, pugi::xml_node c, bool descend = true) {
-    if (descend && c.first_child()) return c.first_child();
+    if (descend) {
+        if (pugi::xml_node child = c.first_child()) return child;
+    }
     while (c != root) {
         if (pugi::xml_node s = c.next_sibling()) return s;
         c = c.parent();
