@@ -92,9 +92,15 @@ int main(int argc, char** argv) {
         peak_mb = std::max(peak_mb, m.peak_mb);
         parse_peak_mb = std::max(parse_peak_mb, p.peak_mb);
     }
-    double bare_warm = bench::pugixml_parse_ms(registry, kRuns);
+    // Warm, in this process, also taking turns.
     caplume::base::set_level(caplume::base::Level::Off);
-    double model_warm = bench::median_ms(kRuns, [&] { caplume::gen::VulkanRegistry reg(registry); });
+    std::vector<double> bare_warm_runs, model_warm_runs;
+    for (int i = 0; i < kRuns; ++i) {
+        bare_warm_runs.push_back(bench::pugixml_parse_ms(registry, 1));
+        model_warm_runs.push_back(bench::median_ms(1, [&] { caplume::gen::VulkanRegistry reg(registry); }));
+    }
+    double bare_warm = bench::median(bare_warm_runs);
+    double model_warm = bench::median(model_warm_runs);
     double etree_warm = bench::python_etree_parse_ms(registry, kRuns);
     double model_ms = bench::median(model);
     double parse_ms = bench::median(parse);

@@ -20,7 +20,7 @@ namespace caplume::gen::testing {
 
 // Captures log lines at WARNING and above while alive.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(base::Level level = base::Level::Warning) : previous_(base::level()) {
         base::set_level(level);
         base::set_log_sink(&out_);
@@ -46,13 +46,13 @@ public:
     }
     void clear() { out_.str(""); }
 
-private:
+  private:
     std::ostringstream out_;
     base::Level previous_;
 };
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "caplume-gen-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -74,7 +74,7 @@ public:
     }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -27,7 +27,7 @@ struct NameHash {
 
 template <class V>
 class OrderedMap {
-public:
+  public:
     struct Entry {
         std::string key;
         V value;
@@ -35,7 +35,7 @@ public:
 
     template <class Base, class E>
     class Iter {
-    public:
+      public:
         using difference_type = std::ptrdiff_t;
         using value_type = E;
         Iter() = default;
@@ -54,7 +54,7 @@ public:
         bool operator==(const Iter& o) const { return it_ == o.it_; }
         bool operator!=(const Iter& o) const { return it_ != o.it_; }
 
-    private:
+      private:
         Base it_{};
     };
     using iterator = Iter<typename std::vector<std::unique_ptr<Entry>>::iterator, Entry>;
@@ -152,7 +152,7 @@ public:
 
     void reserve(size_t n) { entries_.reserve(n); }
 
-private:
+  private:
     static constexpr size_t kLinearLimit = 8;
 
     Entry* find_entry(std::string_view key) const {

@@ -45,7 +45,8 @@ bool VulkanVideoFormat::matchesImageUsageFlags(const std::vector<std::string>& f
     return evalConditionFromList(usage, flags);
 }
 
-bool VulkanVideoFormat::hasRequiredCapabilities(const Json& videoCapabilities, const VulkanRegistry& registry) const {
+bool VulkanVideoFormat::hasRequiredCapabilities(const Json& videoCapabilities,
+                                                const VulkanRegistry& registry) const {
     // Every requirement must be met (with one requirement per category in
     // the registry, this is the natural reading of a list of requirements).
     for (const auto& req : requiredCaps) {
@@ -125,7 +126,8 @@ void VulkanRegistry::parseVideoCodecs(pugi::xml_node vkRoot, pugi::xml_node vide
                 VulkanVideoCodec* codec;
                 if (auto value = c.attribute("value")) {
                     VulkanVideoCodec copy;
-                    if (const VulkanVideoCodec* base = videoCodecs.find(c.attribute("extend").value())) copy = *base;
+                    if (const VulkanVideoCodec* base = videoCodecs.find(c.attribute("extend").value()))
+                        copy = *base;
                     copy.name = name;
                     copy.value = value.value();
                     codec = &videoCodecs.insert_or_assign(name, std::move(copy));
@@ -170,7 +172,8 @@ void VulkanRegistry::parseVideoCodecs(pugi::xml_node vkRoot, pugi::xml_node vide
                                 continue;
                             }
                         } else {
-                            log_error(R"("name" or "extend" is attribute is required for "videoformat" element)");
+                            log_error(
+                                R"("name" or "extend" is attribute is required for "videoformat" element)");
                             continue;
                         }
                         for (auto fc : child.children()) {
@@ -258,11 +261,13 @@ const VulkanVideoCodec& VulkanRegistry::getVideoCodecFromVideoProfile(const Json
         auto op = base->find("videoCodecOperation");
         if (op != base->end()) {
             if (op->is_string())
-                if (const VulkanVideoCodec* const* c = videoCodecsByValue.find(op->get_ref<const std::string&>()))
+                if (const VulkanVideoCodec* const* c =
+                        videoCodecsByValue.find(op->get_ref<const std::string&>()))
                     return **c;
             // Unrecognised: go on and guess from the structures used, which
             // still names the right codec when only the operation is mistyped.
-            log_error("Unrecognized videoCodecOperation in video profile:\n" + json_text(videoProfile["profile"]));
+            log_error("Unrecognized videoCodecOperation in video profile:\n" +
+                      json_text(videoProfile["profile"]));
         }
     }
     const VulkanVideoCodec* chosen = nullptr;
@@ -297,8 +302,8 @@ std::string VulkanRegistry::getVideoProfileNameFromVideoProfile(const Json& vide
             if (it == base->end()) return std::nullopt;
             NameList values = flag_list(*it);
             if (!it->is_array() || it->size() != 1)
-                log_error(std::string("Expected ") + member + " to only contain a single value in video profile:\n" +
-                          json_text(*profile));
+                log_error(std::string("Expected ") + member +
+                          " to only contain a single value in video profile:\n" + json_text(*profile));
             if (values.empty()) return std::nullopt;
             return values.front();
         };
@@ -316,7 +321,8 @@ std::string VulkanRegistry::getVideoProfileNameFromVideoProfile(const Json& vide
         auto luma = label(bitDepthLabels_, single("lumaBitDepth"), "Unrecognized lumaBitDepth in profile:\n");
         std::optional<std::string> chroma = luma;
         if (subsampling != "monochrome")
-            chroma = label(bitDepthLabels_, single("chromaBitDepth"), "Unrecognized chromaBitDepth in profile:\n");
+            chroma =
+                label(bitDepthLabels_, single("chromaBitDepth"), "Unrecognized chromaBitDepth in profile:\n");
         std::vector<std::string> modifiers;
         if (subsampling) modifiers.push_back(*subsampling);
         if (luma == chroma) {

@@ -62,9 +62,9 @@ struct VulkanVideoCodec {
 
     // The categories one format entry of a video profile belongs to, in the
     // codec's order. Logs why when there is none.
-    std::vector<const VulkanVideoFormat*> getVideoFormatCategoriesForFormat(const base::Json& videoFormat,
-                                                                            const base::Json& videoCapabilities,
-                                                                            const VulkanRegistry& registry) const;
+    std::vector<const VulkanVideoFormat*> getVideoFormatCategoriesForFormat(
+        const base::Json& videoFormat, const base::Json& videoCapabilities,
+        const VulkanRegistry& registry) const;
 };
 
 }  // namespace caplume::gen

@@ -12,11 +12,11 @@ namespace caplume::gen {
 namespace {
 
 using base::Json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::LogCapture;
 using testing::real_registry;
 using testing::ScratchDir;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
 const VulkanRegistry& mini() {
     static std::unique_ptr<VulkanRegistry> reg = [] {
@@ -58,7 +58,8 @@ TEST(VideoCodecModel, CodecsStructuresAndCategories) {
     EXPECT_TRUE(x.isSpecific());
     EXPECT_EQ(x.value, "VK_VIDEO_CODEC_OPERATION_DECODE_X_BIT_KHR");
     // A specific codec starts as a copy of the codec it extends.
-    EXPECT_THAT(x.capabilities.keys(), ElementsAre("VkVideoDecodeCapabilitiesKHR", "VkVideoDecodeXCapabilitiesKHR"));
+    EXPECT_THAT(x.capabilities.keys(),
+                ElementsAre("VkVideoDecodeCapabilitiesKHR", "VkVideoDecodeXCapabilitiesKHR"));
     EXPECT_THAT(x.formats.keys(), ElementsAre("Decode Output", "DPB"));
     EXPECT_EQ(x.formats.find("DPB")->usage, "VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR");
     EXPECT_THAT(decode.capabilities.keys(), ElementsAre("VkVideoDecodeCapabilitiesKHR"));
@@ -73,15 +74,16 @@ TEST(VideoCodecModel, CodecsStructuresAndCategories) {
     // Extending a copied category changes the copy only.
     const VulkanVideoFormat& xmap = *r.videoCodecs.find("X Encode")->formats.find("Map");
     const VulkanVideoFormat& map = *r.videoCodecs.find("Encode")->formats.find("Map");
-    EXPECT_THAT(xmap.properties.keys(), ElementsAre("VkVideoFormatMapPropertiesKHR", "VkVideoFormatXMapPropertiesKHR"));
+    EXPECT_THAT(xmap.properties.keys(),
+                ElementsAre("VkVideoFormatMapPropertiesKHR", "VkVideoFormatXMapPropertiesKHR"));
     EXPECT_THAT(map.properties.keys(), ElementsAre("VkVideoFormatMapPropertiesKHR"));
     ASSERT_EQ(map.requiredCaps.size(), 1u);
     EXPECT_EQ(map.requiredCaps[0].structName, "VkVideoEncodeCapabilitiesKHR");
     EXPECT_EQ(map.requiredCaps[0].member, "flags");
     EXPECT_EQ(map.requiredCaps[0].value, "VK_VIDEO_ENCODE_CAPABILITY_MAP_BIT_KHR");
 
-    EXPECT_THAT(r.videoCodecsByValue.keys(),
-                ElementsAre("VK_VIDEO_CODEC_OPERATION_DECODE_X_BIT_KHR", "VK_VIDEO_CODEC_OPERATION_ENCODE_X_BIT_KHR"));
+    EXPECT_THAT(r.videoCodecsByValue.keys(), ElementsAre("VK_VIDEO_CODEC_OPERATION_DECODE_X_BIT_KHR",
+                                                         "VK_VIDEO_CODEC_OPERATION_ENCODE_X_BIT_KHR"));
     auto by_struct = [&](const char* s) { return (*r.videoCodecsByStructName.find(s))->name; };
     EXPECT_EQ(by_struct("VkVideoDecodeCapabilitiesKHR"), "Decode");
     EXPECT_EQ(by_struct("VkVideoDecodeXCapabilitiesKHR"), "X Decode");
@@ -105,8 +107,10 @@ TEST(VideoCodecModel, CodecsStructuresAndCategories) {
 TEST(VideoCodecModel, ParseErrorsAreLogged) {
     LogCapture capture;
     VulkanRegistry r(testing::mini_registry_path());
-    EXPECT_TRUE(capture.has("ERROR: Video format category 'Nonexistent' not found but it is attempted to be extended"));
-    EXPECT_TRUE(capture.has(R"(ERROR: "name" or "extend" is attribute is required for "videoformat" element)"));
+    EXPECT_TRUE(capture.has(
+        "ERROR: Video format category 'Nonexistent' not found but it is attempted to be extended"));
+    EXPECT_TRUE(
+        capture.has(R"(ERROR: "name" or "extend" is attribute is required for "videoformat" element)"));
 }
 
 // ---------------------------------------------------------------------------
@@ -149,26 +153,31 @@ TEST(VideoProfileNames, ModifiersAndProfileMembers) {
 TEST(VideoProfileNames, UnrecognisedValuesAreLoggedAndStandForThemselves) {
     const VulkanRegistry& r = mini();
     LogCapture capture;
-    Json vp = x_decode({{"chromaSubsampling", {k420, kMono}}, {"lumaBitDepth", {"VK_VIDEO_COMPONENT_BIT_DEPTH_16"}}},
-                       {{"stdProfileIdc", "STD_VIDEO_X_PROFILE_IDC_EXTREME"}});
+    Json vp = x_decode(
+        {{"chromaSubsampling", {k420, kMono}}, {"lumaBitDepth", {"VK_VIDEO_COMPONENT_BIT_DEPTH_16"}}},
+        {{"stdProfileIdc", "STD_VIDEO_X_PROFILE_IDC_EXTREME"}});
     EXPECT_EQ(r.getVideoProfileNameFromVideoProfile(vp),
               "X Decode (4:2:0 VK_VIDEO_COMPONENT_BIT_DEPTH_16:*-bit) STD_VIDEO_X_PROFILE_IDC_EXTREME");
     std::string profile_text = base::write_json(vp["profile"]);
-    EXPECT_TRUE(capture.has("ERROR: Expected chromaSubsampling to only contain a single value in video profile:\n" +
-                            profile_text));
+    EXPECT_TRUE(
+        capture.has("ERROR: Expected chromaSubsampling to only contain a single value in video profile:\n" +
+                    profile_text));
     EXPECT_TRUE(capture.has("ERROR: Unrecognized lumaBitDepth in profile:\n" + profile_text));
-    EXPECT_TRUE(capture.has(
-        "ERROR: Unrecognized profile struct member value for 'VkVideoDecodeXProfileInfoKHR::stdProfileIdc' in video "
-        "profile:\n" +
-        profile_text));
+    EXPECT_TRUE(
+        capture.has("ERROR: Unrecognized profile struct member value for "
+                    "'VkVideoDecodeXProfileInfoKHR::stdProfileIdc' in video "
+                    "profile:\n" +
+                    profile_text));
     // The JSON is indented by four blanks.
-    EXPECT_THAT(capture.text(), ::testing::HasSubstr("profile:\n{\n    \"VkVideoProfileInfoKHR\": {\n        \""));
+    EXPECT_THAT(capture.text(),
+                ::testing::HasSubstr("profile:\n{\n    \"VkVideoProfileInfoKHR\": {\n        \""));
 
     capture.clear();
     Json empty_list = x_decode({{"chromaSubsampling", Json::array()}, {"chromaBitDepth", {"VK_BOGUS"}}});
     EXPECT_EQ(r.getVideoProfileNameFromVideoProfile(empty_list), "X Decode (*:VK_BOGUS-bit)");
-    EXPECT_TRUE(capture.has("ERROR: Expected chromaSubsampling to only contain a single value in video profile:\n" +
-                            base::write_json(empty_list["profile"])));
+    EXPECT_TRUE(
+        capture.has("ERROR: Expected chromaSubsampling to only contain a single value in video profile:\n" +
+                    base::write_json(empty_list["profile"])));
     EXPECT_TRUE(capture.has("ERROR: Unrecognized chromaBitDepth in profile:\n" +
                             base::write_json(empty_list["profile"])));
 
@@ -187,23 +196,27 @@ TEST(VideoProfileNames, CodecFromStructuresWhenTheOperationIsMissing) {
     Json base = {{"VkVideoProfileInfoKHR", {{"chromaSubsampling", {k420}}}}};
     // A specific codec wins over a non-specific one, in either order.
     EXPECT_EQ(codec({{"profile", base},
-                     {"capabilities", {{"VkVideoDecodeCapabilitiesKHR", Json::object()},
-                                       {"VkVideoDecodeXCapabilitiesKHR", Json::object()}}}}),
+                     {"capabilities",
+                      {{"VkVideoDecodeCapabilitiesKHR", Json::object()},
+                       {"VkVideoDecodeXCapabilitiesKHR", Json::object()}}}}),
               "X Decode");
     EXPECT_EQ(codec({{"profile", base},
-                     {"capabilities", {{"VkVideoDecodeXCapabilitiesKHR", Json::object()},
-                                       {"VkVideoDecodeCapabilitiesKHR", Json::object()}}}}),
+                     {"capabilities",
+                      {{"VkVideoDecodeXCapabilitiesKHR", Json::object()},
+                       {"VkVideoDecodeCapabilitiesKHR", Json::object()}}}}),
               "X Decode");
     // The first specific codec met stays.
     EXPECT_EQ(codec({{"profile", base},
-                     {"capabilities", {{"VkVideoEncodeXCapabilitiesKHR", Json::object()},
-                                       {"VkVideoDecodeXCapabilitiesKHR", Json::object()}}}}),
+                     {"capabilities",
+                      {{"VkVideoEncodeXCapabilitiesKHR", Json::object()},
+                       {"VkVideoDecodeXCapabilitiesKHR", Json::object()}}}}),
               "X Encode");
     // Format entries count too; a non-specific codec is kept when alone.
     EXPECT_EQ(codec({{"profile", base}, {"formats", {{{"VkVideoFormatXMapPropertiesKHR", Json::object()}}}}}),
               "X Encode");
-    EXPECT_EQ(codec({{"profile", base}, {"capabilities", {{"VkVideoDecodeCapabilitiesKHR", Json::object()}}}}),
-              "Decode");
+    EXPECT_EQ(
+        codec({{"profile", base}, {"capabilities", {{"VkVideoDecodeCapabilitiesKHR", Json::object()}}}}),
+        "Decode");
     // Nothing known: the General codec, which is not one of the registry's.
     LogCapture capture;
     const VulkanVideoCodec& general = r.getVideoCodecFromVideoProfile({{"profile", base}});
@@ -222,7 +235,8 @@ TEST(VideoProfileNames, CodecFromStructuresWhenTheOperationIsMissing) {
 // Format categories
 
 Json format_entry(Json usage) {
-    return {{"VkVideoFormatPropertiesKHR", {{"format", "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM"}, {"imageUsageFlags", usage}}}};
+    return {{"VkVideoFormatPropertiesKHR",
+             {{"format", "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM"}, {"imageUsageFlags", usage}}}};
 }
 
 TEST(VideoFormatCategories, ByUsageAndRequiredCapabilities) {
@@ -235,15 +249,19 @@ TEST(VideoFormatCategories, ByUsageAndRequiredCapabilities) {
                     format_entry({"VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR"}), no_caps, r)),
                 ElementsAre("Decode Output"));
     EXPECT_THAT(category_names(x.getVideoFormatCategoriesForFormat(
-                    format_entry({"VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR", "VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR"}),
+                    format_entry({"VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR",
+                                  "VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR"}),
                     no_caps, r)),
                 ElementsAre("Decode Output", "DPB"));
     Json map_format = format_entry({"VK_IMAGE_USAGE_VIDEO_ENCODE_MAP_BIT_KHR"});
     Json caps = {{"VkVideoEncodeCapabilitiesKHR", {{"flags", {"VK_VIDEO_ENCODE_CAPABILITY_MAP_BIT_KHR"}}}}};
-    EXPECT_THAT(category_names(xe.getVideoFormatCategoriesForFormat(map_format, caps, r)), ElementsAre("Map"));
+    EXPECT_THAT(category_names(xe.getVideoFormatCategoriesForFormat(map_format, caps, r)),
+                ElementsAre("Map"));
     // A single (non-list) value must equal the required text.
-    Json scalar_caps = {{"VkVideoEncodeCapabilitiesKHR", {{"flags", "VK_VIDEO_ENCODE_CAPABILITY_MAP_BIT_KHR"}}}};
-    EXPECT_THAT(category_names(xe.getVideoFormatCategoriesForFormat(map_format, scalar_caps, r)), ElementsAre("Map"));
+    Json scalar_caps = {
+        {"VkVideoEncodeCapabilitiesKHR", {{"flags", "VK_VIDEO_ENCODE_CAPABILITY_MAP_BIT_KHR"}}}};
+    EXPECT_THAT(category_names(xe.getVideoFormatCategoriesForFormat(map_format, scalar_caps, r)),
+                ElementsAre("Map"));
     EXPECT_EQ(capture.text(), "");
 
     struct Failure {
@@ -251,19 +269,28 @@ TEST(VideoFormatCategories, ByUsageAndRequiredCapabilities) {
         Json caps;
         std::vector<std::string> records;
     };
-    Json other_caps = {{"VkVideoEncodeCapabilitiesKHR", {{"flags", {"VK_VIDEO_ENCODE_CAPABILITY_OTHER_BIT_KHR"}}}}};
+    Json other_caps = {
+        {"VkVideoEncodeCapabilitiesKHR", {{"flags", {"VK_VIDEO_ENCODE_CAPABILITY_OTHER_BIT_KHR"}}}}};
     Json no_usage = {{"VkVideoFormatPropertiesKHR", {{"format", "VK_FORMAT_R8_UNORM"}}}};
     Json no_base = {{"VkVideoFormatXMapPropertiesKHR", Json::object()}};
     const Failure failures[] = {
-        {map_format, no_caps,
-         {"ERROR: Video format from category Map with missing prerequisites:\n" + base::write_json(map_format)}},
-        {map_format, other_caps,
-         {"ERROR: Video format from category Map with missing prerequisites:\n" + base::write_json(map_format)}},
-        {format_entry({"VK_IMAGE_USAGE_SAMPLED_BIT"}), no_caps,
+        {map_format,
+         no_caps,
+         {"ERROR: Video format from category Map with missing prerequisites:\n" +
+          base::write_json(map_format)}},
+        {map_format,
+         other_caps,
+         {"ERROR: Video format from category Map with missing prerequisites:\n" +
+          base::write_json(map_format)}},
+        {format_entry({"VK_IMAGE_USAGE_SAMPLED_BIT"}),
+         no_caps,
          {"ERROR: Unrecognized video format category for imageUsageFlags in video format:\n" +
           base::write_json(format_entry({"VK_IMAGE_USAGE_SAMPLED_BIT"}))}},
-        {no_usage, no_caps, {"ERROR: Missing imageUsageFlags from video format:\n" + base::write_json(no_usage)}},
-        {no_base, no_caps,
+        {no_usage,
+         no_caps,
+         {"ERROR: Missing imageUsageFlags from video format:\n" + base::write_json(no_usage)}},
+        {no_base,
+         no_caps,
          {"ERROR: Did not find base video format properties in video format:\n" + base::write_json(no_base),
           "ERROR: Missing imageUsageFlags from video format:\n" + base::write_json(no_base)}},
     };
@@ -292,9 +319,10 @@ TEST(VideoFormatCategories, UsageConditionsAndSeveralRequirements) {
     };
     const Case cases[] = {
         {{{"VkCapsA", {{"flags", {"F1", "F2"}}}}, {"VkCapsB", {{"mode", "M1"}}}}, true},
-        {{{"VkCapsA", {{"flags", {"F2"}}}}, {"VkCapsB", {{"mode", "M1"}}}}, false},  // every requirement counts
+        {{{"VkCapsA", {{"flags", {"F2"}}}}, {"VkCapsB", {{"mode", "M1"}}}},
+         false},  // every requirement counts
         {{{"VkCapsA", {{"flags", {"F1"}}}}, {"VkCapsB", {{"mode", "M2"}}}}, false},
-        {{{"VkCapsA", {{"flags", {"F1"}}}}}, false},                                 // structure missing
+        {{{"VkCapsA", {{"flags", {"F1"}}}}}, false},                                  // structure missing
         {{{"VkCapsA", {{"flags", {"F1"}}}}, {"VkCapsB", {{"other", "M1"}}}}, false},  // member missing
         {Json::array(), false},
     };
@@ -318,7 +346,8 @@ TEST(VideoWithoutVideoRegistry, EmptyCodecMapsAndGeneralCodec) {
     EXPECT_FALSE(r.constants.contains("STD_VIDEO_H264_CPB_CNT_LIST_SIZE"));
 
     capture.clear();
-    Json with_op = x_decode({{"chromaSubsampling", {k420}}, {"lumaBitDepth", {k8}}, {"chromaBitDepth", {k8}}});
+    Json with_op =
+        x_decode({{"chromaSubsampling", {k420}}, {"lumaBitDepth", {k8}}, {"chromaBitDepth", {k8}}});
     EXPECT_EQ(r.getVideoCodecFromVideoProfile(with_op).name, "General");
     EXPECT_TRUE(capture.has("ERROR: Unrecognized videoCodecOperation in video profile:\n" +
                             base::write_json(with_op["profile"])));
@@ -366,10 +395,12 @@ TEST(RealVideoCodecs, EveryCodecOfTheRegistryWithItsStructures) {
     const VulkanVideoCodec& h265e = *r.videoCodecs.find("H.265 Encode");
     EXPECT_TRUE(h265e.capabilities.contains("VkVideoEncodeCapabilitiesKHR"));
     EXPECT_THAT(h265e.formats.find("Quantization Delta Map")->properties.keys(),
-                ElementsAre("VkVideoFormatQuantizationMapPropertiesKHR", "VkVideoFormatH265QuantizationMapPropertiesKHR"));
+                ElementsAre("VkVideoFormatQuantizationMapPropertiesKHR",
+                            "VkVideoFormatH265QuantizationMapPropertiesKHR"));
     EXPECT_THAT(r.videoCodecs.find("Encode")->formats.find("Quantization Delta Map")->properties.keys(),
                 ElementsAre("VkVideoFormatQuantizationMapPropertiesKHR"));
-    EXPECT_THAT(r.enums.find("StdVideoH264ProfileIdc")->values->front(), "STD_VIDEO_H264_PROFILE_IDC_BASELINE");
+    EXPECT_THAT(r.enums.find("StdVideoH264ProfileIdc")->values->front(),
+                "STD_VIDEO_H264_PROFILE_IDC_BASELINE");
     EXPECT_EQ(*r.constants.find("STD_VIDEO_H264_MAX_NUM_LIST_REF"), "32");
 }
 
@@ -411,8 +442,10 @@ TEST(RealVideoCodecs, DisplayNames) {
                                     {"stdProfileIdc", "STD_VIDEO_H264_PROFILE_IDC_MAIN"}});
     EXPECT_EQ(r.getVideoProfileNameFromVideoProfile(h264_again), r.getVideoProfileNameFromVideoProfile(h264));
     Json h264_high = h264;
-    h264_high["profile"]["VkVideoDecodeH264ProfileInfoKHR"]["stdProfileIdc"] = "STD_VIDEO_H264_PROFILE_IDC_HIGH";
-    EXPECT_EQ(r.getVideoProfileNameFromVideoProfile(h264_high), "H.264 Decode (4:2:0 8-bit) High progressive");
+    h264_high["profile"]["VkVideoDecodeH264ProfileInfoKHR"]["stdProfileIdc"] =
+        "STD_VIDEO_H264_PROFILE_IDC_HIGH";
+    EXPECT_EQ(r.getVideoProfileNameFromVideoProfile(h264_high),
+              "H.264 Decode (4:2:0 8-bit) High progressive");
 
     // No operation in the base structure: the specific codec of a capability
     // structure wins over the generic decode structure listed before it.
@@ -432,7 +465,8 @@ TEST(RealVideoCodecs, FormatCategories) {
     const VulkanVideoCodec& h265e = *r.videoCodecs.find("H.265 Encode");
     Json format = format_entry({"VK_IMAGE_USAGE_VIDEO_ENCODE_QUANTIZATION_DELTA_MAP_BIT_KHR"});
     format["VkVideoFormatH265QuantizationMapPropertiesKHR"] = Json::object();
-    Json caps = {{"VkVideoEncodeCapabilitiesKHR", {{"flags", {"VK_VIDEO_ENCODE_CAPABILITY_QUANTIZATION_DELTA_MAP_BIT_KHR"}}}}};
+    Json caps = {{"VkVideoEncodeCapabilitiesKHR",
+                  {{"flags", {"VK_VIDEO_ENCODE_CAPABILITY_QUANTIZATION_DELTA_MAP_BIT_KHR"}}}}};
     auto categories = h265e.getVideoFormatCategoriesForFormat(format, caps, r);
     ASSERT_THAT(category_names(categories), ElementsAre("Quantization Delta Map"));
     EXPECT_TRUE(categories[0]->properties.contains("VkVideoFormatH265QuantizationMapPropertiesKHR"));

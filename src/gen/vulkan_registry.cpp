@@ -93,39 +93,77 @@ pugi::xml_document load_xml(const std::string& path, const char* what) {
     return doc;
 }
 
-// Adds the names of the <enum> and <type> children of `block` to `defs`.
-void add_definitions(const pugi::xml_node& block, VulkanDefinitions& defs) {
-    for (auto c : block.children()) {
-        if (c.type() != pugi::node_element) continue;
-        const char* n = c.name();
-        // Look before inserting: emplace would build the string first.
-        NameSet* set = std::strcmp(n, "enum") == 0 ? &defs.enums : std::strcmp(n, "type") == 0 ? &defs.types : nullptr;
-        if (!set) continue;
-        std::string_view name = c.attribute("name").value();
-        if (!set->count(name)) set->emplace(name);
+// A version or extension with the elements of its require and remove blocks
+// that the reader visits again and again, gathered once.
+struct ScopeNodes {
+    explicit ScopeNodes(pugi::xml_node n) : node(n) {
+        for (auto block : n.children()) {
+            if (block.type() != pugi::node_element) continue;
+            bool is_require = std::strcmp(block.name(), "require") == 0;
+            if (!is_require && std::strcmp(block.name(), "remove") != 0) continue;
+            for (auto c : block.children()) {
+                if (c.type() != pugi::node_element) continue;
+                const char* tag = c.name();
+                bool is_enum = std::strcmp(tag, "enum") == 0;
+                if (!is_enum && std::strcmp(tag, "type") != 0) continue;
+                if (is_require)
+                    (is_enum ? require_enums : require_types).push_back(c);
+                else
+                    (is_enum ? remove_enums : remove_types).push_back(c.attribute("name").value());
+            }
+        }
     }
+
+    pugi::xml_node node;
+    std::vector<pugi::xml_node> require_enums;  // require/enum, in document order
+    std::vector<pugi::xml_node> require_types;  // require/type
+    std::vector<std::string_view> remove_enums;
+    std::vector<std::string_view> remove_types;
+    // require/type entries naming a known structure, once structures are read.
+    std::vector<VulkanStruct*> require_structs;
+    VulkanVersion* version = nullptr;
+    VulkanExtension* extension = nullptr;  // null when the extension has no name enumerant
+};
+
+void add_name(NameSet& set, std::string_view name) {
+    // Look before inserting: emplace would build the string first.
+    if (!set.count(name)) set.emplace(name);
+}
+
+// Adds what a version or extension requires and removes to the registry's sets.
+void add_definitions(const ScopeNodes& scope, VulkanDefinitions& require, VulkanDefinitions& remove) {
+    for (auto e : scope.require_enums) add_name(require.enums, e.attribute("name").value());
+    for (auto t : scope.require_types) add_name(require.types, t.attribute("name").value());
+    for (auto n : scope.remove_enums) add_name(remove.enums, n);
+    for (auto n : scope.remove_types) add_name(remove.types, n);
 }
 
 // Reads the structure-type aliases a version or extension defines.
-void read_stype_aliases(const pugi::xml_node& scope, VulkanDefinitionScope& out) {
-    for (auto req : scope.children("require")) {
-        for (auto e : req.children("enum")) {
-            auto alias = e.attribute("alias");
-            if (!alias) continue;
-            std::string_view name = e.attribute("name").value();
-            if (!base::starts_with(name, "VK_STRUCTURE_TYPE_")) continue;
-            out.sTypeAliases.insert_or_assign(alias.value(), std::string(name));
-        }
+void read_stype_aliases(const ScopeNodes& scope, VulkanDefinitionScope& out) {
+    for (auto e : scope.require_enums) {
+        auto alias = e.attribute("alias");
+        if (!alias) continue;
+        std::string_view name = e.attribute("name").value();
+        if (!base::starts_with(name, "VK_STRUCTURE_TYPE_")) continue;
+        out.sTypeAliases.insert_or_assign(alias.value(), std::string(name));
     }
 }
 
-struct FeatureNode {
+enum class Category { Struct, Enum, Bitmask, Include, Define, Other };
+
+Category category_of(const pugi::xml_node& t) {
+    const char* c = t.attribute("category").value();
+    if (std::strcmp(c, "struct") == 0) return Category::Struct;
+    if (std::strcmp(c, "enum") == 0) return Category::Enum;
+    if (std::strcmp(c, "bitmask") == 0) return Category::Bitmask;
+    if (std::strcmp(c, "include") == 0) return Category::Include;
+    if (std::strcmp(c, "define") == 0) return Category::Define;
+    return Category::Other;
+}
+
+struct TypeNode {
     pugi::xml_node node;
-    VulkanVersion* version;
-};
-struct ExtensionNode {
-    pugi::xml_node node;
-    VulkanExtension* extension;  // null when the extension has no name enumerant
+    Category category;
 };
 
 template <size_t N>
@@ -169,14 +207,14 @@ namespace {
 // parentheses are tolerated rather than reported: these texts come from the
 // registry, not from users.
 class ConditionEval {
-public:
+  public:
     ConditionEval(std::string_view text, const NameList& values) : s_(text), values_(values) {}
     bool run() {
         bool r = expr();
         return r;
     }
 
-private:
+  private:
     void skip_ws() {
         while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n')) ++pos_;
     }
@@ -261,8 +299,8 @@ std::string genCConditionForFlags(std::string_view condition, std::string_view v
             ++i;
         } else {
             size_t start = i;
-            while (i < condition.size() && condition[i] != '+' && condition[i] != ',' && condition[i] != '(' &&
-                   condition[i] != ')')
+            while (i < condition.size() && condition[i] != '+' && condition[i] != ',' &&
+                   condition[i] != '(' && condition[i] != ')')
                 ++i;
             std::string_view name = base::trim(condition.substr(start, i - start));
             if (!name.empty()) {
@@ -286,7 +324,8 @@ VulkanVersionNumber::VulkanVersionNumber(std::string_view text, std::string_view
         size_t d2 = text.find('.', d1 + 1);
         int64_t ma = 0, mi = 0, pa = 0;
         std::string_view smaj = text.substr(0, d1);
-        std::string_view smin = text.substr(d1 + 1, d2 == std::string_view::npos ? std::string_view::npos : d2 - d1 - 1);
+        std::string_view smin =
+            text.substr(d1 + 1, d2 == std::string_view::npos ? std::string_view::npos : d2 - d1 - 1);
         if (parse_int(smaj, ma) && parse_int(smin, mi) && ma <= INT32_MAX && mi <= INT32_MAX) {
             if (d2 == std::string_view::npos) {
                 ok = true;
@@ -341,7 +380,7 @@ namespace {
 
 // Everything the construction steps share while the documents are alive.
 class RegistryReader {
-public:
+  public:
     RegistryReader(VulkanRegistry& reg, pugi::xml_node root) : reg_(reg), root_(root) {}
 
     void run() {
@@ -366,7 +405,7 @@ public:
         parse_header_version();
     }
 
-private:
+  private:
     bool required_type(std::string_view name) const {
         return reg_.require.types.count(name) && !reg_.remove.types.count(name);
     }
@@ -374,17 +413,18 @@ private:
     void collect_nodes() {
         type_nodes_.reserve(8192);
         for (auto types : root_.children("types"))
-            for (auto t : types.children("type")) type_nodes_.push_back(t);
+            for (auto t : types.children("type")) type_nodes_.push_back({t, category_of(t)});
         for (auto f : root_.children("feature")) {
             auto api = f.attribute("api");
             if (apiNameMatch(reg_.api, api ? std::optional<std::string_view>(api.value()) : std::nullopt))
-                feature_nodes_.push_back({f, nullptr});
+                feature_nodes_.emplace_back(f);
         }
+        extension_nodes_.reserve(1024);
         for (auto exts : root_.children("extensions"))
             for (auto e : exts.children("extension")) {
                 auto sup = e.attribute("supported");
                 if (apiNameMatch(reg_.api, sup ? std::optional<std::string_view>(sup.value()) : std::nullopt))
-                    extension_nodes_.push_back({e, nullptr});
+                    extension_nodes_.emplace_back(e);
             }
         for (auto e : root_.children("enums")) enums_nodes_.emplace(e.attribute("name").value(), e);
     }
@@ -398,7 +438,7 @@ private:
     }
 
     void parse_versions() {
-        std::vector<FeatureNode> kept;
+        std::vector<ScopeNodes> kept;
         for (auto& f : feature_nodes_) {
             std::string_view number = f.node.attribute("number").value();
             if (!is_version_number(number)) {
@@ -409,11 +449,10 @@ private:
             VulkanVersion v;
             v.name = name;
             v.number = VulkanVersionNumber(number, reg_.api);
-            read_stype_aliases(f.node, v);
+            read_stype_aliases(f, v);
             f.version = &reg_.versions.insert_or_assign(name, std::move(v));
-            for (auto r : f.node.children("require")) add_definitions(r, reg_.require);
-            for (auto r : f.node.children("remove")) add_definitions(r, reg_.remove);
-            kept.push_back(f);
+            add_definitions(f, reg_.require, reg_.remove);
+            kept.push_back(std::move(f));
         }
         feature_nodes_ = std::move(kept);
     }
@@ -424,15 +463,13 @@ private:
             std::string quoted = "\"" + name + "\"";
             std::optional<std::string> upper;
             std::optional<std::string> spec_version;
-            for (auto r : e.node.children("require")) {
-                for (auto en : r.children("enum")) {
-                    std::string_view en_name = en.attribute("name").value();
-                    if (!upper && base::ends_with(en_name, "_EXTENSION_NAME") &&
-                        quoted == en.attribute("value").value())
-                        upper = std::string(en_name.substr(0, en_name.size() - std::strlen("_EXTENSION_NAME")));
-                    if (!spec_version && base::ends_with(en_name, "SPEC_VERSION"))
-                        spec_version = en.attribute("value").value();
-                }
+            for (auto en : e.require_enums) {
+                std::string_view en_name = en.attribute("name").value();
+                if (!upper && base::ends_with(en_name, "_EXTENSION_NAME") &&
+                    quoted == en.attribute("value").value())
+                    upper = std::string(en_name.substr(0, en_name.size() - std::strlen("_EXTENSION_NAME")));
+                if (!spec_version && base::ends_with(en_name, "SPEC_VERSION"))
+                    spec_version = en.attribute("value").value();
             }
             if (!upper) {
                 log_error("Cannot find name enum for extension '" + name + "'");
@@ -448,11 +485,10 @@ private:
                 x.obsoletedBy = opt_attr(e.node, "obsoletedby");
                 x.deprecatedBy = opt_attr(e.node, "deprecatedby");
                 if (spec_version) x.spec_version = *spec_version;
-                read_stype_aliases(e.node, x);
+                read_stype_aliases(e, x);
                 e.extension = &reg_.extensions.insert_or_assign(name, std::move(x));
             }
-            for (auto r : e.node.children("require")) add_definitions(r, reg_.require);
-            for (auto r : e.node.children("remove")) add_definitions(r, reg_.remove);
+            add_definitions(e, reg_.require, reg_.remove);
         }
     }
 
@@ -464,14 +500,16 @@ private:
     // One pass each, no closure: a type required only through a chain of two
     // `requires` stays unrequired, as the generators expect.
     void parse_type_dependencies() {
-        for (auto& t : type_nodes_) {
+        for (auto& tn : type_nodes_) {
+            const pugi::xml_node& t = tn.node;
             auto req = t.attribute("requires");
             if (!req || !type_api_matches(t)) continue;
             auto name = t.child("name");
             if (name && reg_.require.types.count(std::string_view(name.text().get())))
                 reg_.require.types.emplace(req.value());
         }
-        for (auto& t : type_nodes_) {
+        for (auto& tn : type_nodes_) {
+            const pugi::xml_node& t = tn.node;
             auto alias = t.attribute("alias");
             if (!alias || !type_api_matches(t)) continue;
             if (reg_.require.types.count(std::string_view(t.attribute("name").value())))
@@ -483,7 +521,8 @@ private:
     // Returns false for any other shape.
     static bool read_array_shape(const pugi::xml_node& name_node, VulkanStructMember& m) {
         pugi::xml_node tail = name_node.next_sibling();
-        std::string_view text = tail.type() == pugi::node_pcdata ? base::trim(tail.value()) : std::string_view();
+        std::string_view text =
+            tail.type() == pugi::node_pcdata ? base::trim(tail.value()) : std::string_view();
         if (text == "[") {
             pugi::xml_node en = tail.next_sibling();
             if (en.type() == pugi::node_element && std::strcmp(en.name(), "enum") == 0) {
@@ -513,8 +552,9 @@ private:
     }
 
     void parse_structs() {
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "struct") != 0) continue;
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Struct) continue;
+            const pugi::xml_node& t = tn.node;
             std::string_view sname = t.attribute("name").value();
             if (!required_type(sname)) continue;
             VulkanStruct s;
@@ -541,9 +581,11 @@ private:
                     m.isArray = true;
                     if (!read_array_shape(name_node, m)) {
                         if (sname == "VkPhysicalDeviceDataGraphOperationSupportARM")
-                            m.arraySize = std::string("VK_MAX_PHYSICAL_DEVICE_DATA_GRAPH_OPERATION_SET_NAME_SIZE_ARM");
+                            m.arraySize =
+                                std::string("VK_MAX_PHYSICAL_DEVICE_DATA_GRAPH_OPERATION_SET_NAME_SIZE_ARM");
                         else
-                            log_error("Unsupported array format for struct member '" + s.name + "::" + m.name + "'");
+                            log_error("Unsupported array format for struct member '" + s.name +
+                                      "::" + m.name + "'");
                     }
                 }
                 if (auto len = mem.attribute("len")) {
@@ -563,7 +605,8 @@ private:
                 !in_array(sname, struct_with_dynamic_array_size_cap)) {
                 std::vector<std::string> counts;
                 for (const auto& e : members)
-                    if (e.value.isArray && e.value.arraySizeMember) counts.push_back(*e.value.arraySizeMember);
+                    if (e.value.isArray && e.value.arraySizeMember)
+                        counts.push_back(*e.value.arraySizeMember);
                 for (const auto& c : counts) members.erase(c);
             }
             reg_.structs.insert_or_assign(s.name, std::move(s));
@@ -571,36 +614,38 @@ private:
     }
 
     void parse_prerequisites() {
-        for (auto& f : feature_nodes_)
-            for (auto r : f.node.children("require"))
-                for (auto t : r.children("type"))
-                    if (VulkanStruct* s = reg_.structs.find(t.attribute("name").value()))
-                        s->definedByVersion = f.version->number;
+        auto resolve = [&](ScopeNodes& scope) {
+            for (auto t : scope.require_types)
+                if (VulkanStruct* s = reg_.structs.find(t.attribute("name").value()))
+                    scope.require_structs.push_back(s);
+        };
+        for (auto& f : feature_nodes_) {
+            resolve(f);
+            for (VulkanStruct* s : f.require_structs) s->definedByVersion = f.version->number;
+        }
         for (auto& e : extension_nodes_) {
+            resolve(e);
             std::string_view ename = e.node.attribute("name").value();
-            for (auto r : e.node.children("require"))
-                for (auto t : r.children("type"))
-                    if (VulkanStruct* s = reg_.structs.find(t.attribute("name").value()))
-                        s->definedByExtensions.emplace_back(ename);
+            for (VulkanStruct* s : e.require_structs) s->definedByExtensions.emplace_back(ename);
         }
     }
 
     void parse_enums() {
         // Values that versions and extensions add to each enumeration, versions first.
         std::unordered_map<std::string_view, std::vector<std::string_view>> extended;
-        auto collect = [&](const pugi::xml_node& scope) {
-            for (auto r : scope.children("require"))
-                for (auto en : r.children("enum")) {
-                    auto ext = en.attribute("extends");
-                    if (!ext || has_attr(en, "alias")) continue;
-                    extended[ext.value()].push_back(en.attribute("name").value());
-                }
+        auto collect = [&](const ScopeNodes& scope) {
+            for (auto en : scope.require_enums) {
+                auto ext = en.attribute("extends");
+                if (!ext || has_attr(en, "alias")) continue;
+                extended[ext.value()].push_back(en.attribute("name").value());
+            }
         };
-        for (auto& f : feature_nodes_) collect(f.node);
-        for (auto& e : extension_nodes_) collect(e.node);
+        for (auto& f : feature_nodes_) collect(f);
+        for (auto& e : extension_nodes_) collect(e);
 
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "enum") != 0) continue;
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Enum) continue;
+            const pugi::xml_node& t = tn.node;
             std::string_view name = t.attribute("name").value();
             if (!required_type(name)) continue;
             VulkanEnum en;
@@ -613,9 +658,10 @@ private:
             if (auto it = extended.find(name); it != extended.end())
                 for (auto v : it->second) values.emplace_back(v);
             if (!reg_.remove.enums.empty())
-                values.erase(std::remove_if(values.begin(), values.end(),
-                                            [&](const std::string& v) { return reg_.remove.enums.count(v) > 0; }),
-                             values.end());
+                values.erase(
+                    std::remove_if(values.begin(), values.end(),
+                                   [&](const std::string& v) { return reg_.remove.enums.count(v) > 0; }),
+                    values.end());
             reg_.enums.insert_or_assign(en.name, std::move(en));
         }
     }
@@ -624,20 +670,21 @@ private:
         for (auto fs : root_.children("formats"))
             for (auto f : fs.children("format"))
                 if (auto c = f.attribute("compressed"))
-                    reg_.formatCompression.insert_or_assign(f.attribute("name").value(), std::string(c.value()));
+                    reg_.formatCompression.insert_or_assign(f.attribute("name").value(),
+                                                            std::string(c.value()));
         for (auto& e : extension_nodes_)
-            for (auto r : e.node.children("require"))
-                for (auto en : r.children("enum")) {
-                    if (has_attr(en, "alias") && std::strcmp(en.attribute("extends").value(), "VkFormat") == 0)
-                        reg_.aliasFormats.emplace_back(en.attribute("name").value());
-                    if (std::strcmp(en.attribute("protect").value(), "VK_ENABLE_BETA_EXTENSIONS") == 0)
-                        reg_.betaFormatFeatures.emplace_back(en.attribute("name").value());
-                }
+            for (auto en : e.require_enums) {
+                if (has_attr(en, "alias") && std::strcmp(en.attribute("extends").value(), "VkFormat") == 0)
+                    reg_.aliasFormats.emplace_back(en.attribute("name").value());
+                if (std::strcmp(en.attribute("protect").value(), "VK_ENABLE_BETA_EXTENSIONS") == 0)
+                    reg_.betaFormatFeatures.emplace_back(en.attribute("name").value());
+            }
     }
 
     void parse_bitmasks() {
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "bitmask") != 0) continue;
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Bitmask) continue;
+            const pugi::xml_node& t = tn.node;
             if (has_attr(t, "alias")) continue;
             pugi::xml_node name_node = t.child("name");
             if (!name_node) continue;
@@ -655,7 +702,8 @@ private:
                 if (const VulkanEnum* en = reg_.enums.find(bits))
                     b.bitsType = en;
                 else
-                    log_error("Could not find bits enum '" + std::string(bits) + "' for bitmask '" + b.name + "'");
+                    log_error("Could not find bits enum '" + std::string(bits) + "' for bitmask '" + b.name +
+                              "'");
             }
             reg_.bitmasks.insert_or_assign(b.name, std::move(b));
         }
@@ -674,8 +722,9 @@ private:
     }
 
     void parse_struct_aliases() {
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "struct") != 0) continue;
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Struct) continue;
+            const pugi::xml_node& t = tn.node;
             auto target_attr = t.attribute("alias");
             if (!target_attr) continue;
             std::string_view name = t.attribute("name").value();
@@ -725,8 +774,9 @@ private:
     }
 
     void parse_enum_aliases() {
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "enum") != 0) continue;
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Enum) continue;
+            const pugi::xml_node& t = tn.node;
             auto target_attr = t.attribute("alias");
             if (!target_attr) continue;
             std::string_view name = t.attribute("name").value();
@@ -734,7 +784,8 @@ private:
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanEnum* target = reg_.enums.find(target_name);
             if (!target) {
-                log_error("Failed to find alias '" + std::string(target_name) + "' of enum '" + std::string(name) + "'");
+                log_error("Failed to find alias '" + std::string(target_name) + "' of enum '" +
+                          std::string(name) + "'");
                 continue;
             }
             VulkanEnum* alias = reg_.enums.find(name);
@@ -761,22 +812,23 @@ private:
             VulkanEnum* en = reg_.enums.find(e.attribute("name").value());
             if (!en) continue;
             for (auto v : e.children("enum"))
-                if (auto a = v.attribute("alias")) add_alias_value(*en, v.attribute("name").value(), a.value());
+                if (auto a = v.attribute("alias"))
+                    add_alias_value(*en, v.attribute("name").value(), a.value());
         }
         for (auto& x : extension_nodes_)
-            for (auto r : x.node.children("require"))
-                for (auto v : r.children("enum")) {
-                    auto a = v.attribute("alias");
-                    auto ext = v.attribute("extends");
-                    if (!a || !ext) continue;
-                    if (VulkanEnum* en = reg_.enums.find(ext.value()))
-                        add_alias_value(*en, v.attribute("name").value(), a.value());
-                }
+            for (auto v : x.require_enums) {
+                auto a = v.attribute("alias");
+                auto ext = v.attribute("extends");
+                if (!a || !ext) continue;
+                if (VulkanEnum* en = reg_.enums.find(ext.value()))
+                    add_alias_value(*en, v.attribute("name").value(), a.value());
+            }
     }
 
     void parse_bitmask_aliases() {
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "bitmask") != 0) continue;
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Bitmask) continue;
+            const pugi::xml_node& t = tn.node;
             auto target_attr = t.attribute("alias");
             if (!target_attr) continue;
             std::string_view name = t.attribute("name").value();
@@ -784,8 +836,8 @@ private:
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanBitmask* target = reg_.bitmasks.find(target_name);
             if (!target) {
-                log_error("Failed to find alias '" + std::string(target_name) + "' of bitmask '" + std::string(name) +
-                          "'");
+                log_error("Failed to find alias '" + std::string(target_name) + "' of bitmask '" +
+                          std::string(name) + "'");
                 continue;
             }
             VulkanBitmask b;
@@ -816,13 +868,14 @@ private:
 
     void parse_external_types() {
         for (auto& t : type_nodes_)
-            if (std::strcmp(t.attribute("category").value(), "include") == 0) reg_.includes.emplace(type_name(t));
+            if (t.category == Category::Include) reg_.includes.emplace(type_name(t.node));
         for (auto& t : type_nodes_)
-            if (auto r = t.attribute("requires"); r && reg_.includes.count(std::string_view(r.value())))
-                reg_.externalTypes.emplace(type_name(t));
+            if (auto r = t.node.attribute("requires"); r && reg_.includes.count(std::string_view(r.value())))
+                reg_.externalTypes.emplace(type_name(t.node));
     }
 
-    static void add_members(OrderedMap<VulkanStructMemberSet>& out, const VulkanStruct& s, const NameList& structs) {
+    static void add_members(OrderedMap<VulkanStructMemberSet>& out, const VulkanStruct& s,
+                            const NameList& structs) {
         for (const auto& m : *s.members) {
             auto [entry, created] = out.try_emplace(m.key);
             if (created) entry.name = m.key;
@@ -852,13 +905,11 @@ private:
                 continue;
             }
             std::vector<const VulkanStruct*> candidates;
-            for (auto r : f.node.children("require"))
-                for (auto t : r.children("type")) {
-                    const VulkanStruct* s = reg_.structs.find(t.attribute("name").value());
-                    if (!s || !s->extendsStruct(chain)) continue;
-                    if (v.number.major == 1 && v.number.minor == 2 && s->name == bundle11) continue;
-                    candidates.push_back(s);
-                }
+            for (const VulkanStruct* s : f.require_structs) {
+                if (!s->extendsStruct(chain)) continue;
+                if (v.number.major == 1 && v.number.minor == 2 && s->name == bundle11) continue;
+                candidates.push_back(s);
+            }
             if (v.number.major == 1 && v.number.minor == 1)
                 if (const VulkanStruct* s = reg_.structs.find(bundle11)) candidates.push_back(s);
             for (const VulkanStruct* s : candidates) add_members(out, *s, *s->aliases);
@@ -871,29 +922,28 @@ private:
         for (auto& e : extension_nodes_) {
             if (!e.extension) continue;
             auto& out = features ? e.extension->features : e.extension->limits;
-            for (auto r : e.node.children("require"))
-                for (auto t : r.children("type")) {
-                    const VulkanStruct* s = reg_.structs.find(t.attribute("name").value());
-                    if (!s || !s->extendsStruct(chain)) continue;
-                    for (const auto& m : *s->members) {
-                        VulkanStructMemberSet item;
-                        item.name = m.key;
-                        // The structure's alias list is complete and no longer
-                        // changes: every member of the structure shares it.
-                        item.structs = s->aliases;
-                        // A member the extension shares with a core version
-                        // takes that version's set, so it knows every
-                        // structure the member can be found in.
-                        if (auto it = core_sets.find(m.key); it != core_sets.end()) {
-                            for (const std::shared_ptr<NameList>* core : it->second) {
-                                bool superset = std::all_of(item.structs->begin(), item.structs->end(),
-                                                            [&](const std::string& n) { return contains_name(**core, n); });
-                                if (superset) item.structs = *core;
-                            }
+            for (const VulkanStruct* s : e.require_structs) {
+                if (!s->extendsStruct(chain)) continue;
+                for (const auto& m : *s->members) {
+                    VulkanStructMemberSet item;
+                    item.name = m.key;
+                    // The structure's alias list is complete and no longer
+                    // changes: every member of the structure shares it.
+                    item.structs = s->aliases;
+                    // A member the extension shares with a core version
+                    // takes that version's set, so it knows every
+                    // structure the member can be found in.
+                    if (auto it = core_sets.find(m.key); it != core_sets.end()) {
+                        for (const std::shared_ptr<NameList>* core : it->second) {
+                            bool superset =
+                                std::all_of(item.structs->begin(), item.structs->end(),
+                                            [&](const std::string& n) { return contains_name(**core, n); });
+                            if (superset) item.structs = *core;
                         }
-                        out.insert_or_assign(m.key, std::move(item));
                     }
+                    out.insert_or_assign(m.key, std::move(item));
                 }
+            }
         }
     }
 
@@ -901,10 +951,12 @@ private:
         const VulkanVersionNumber* highest = nullptr;
         for (const auto& v : reg_.versions)
             if (!highest || v.value.number > *highest) highest = &v.value.number;
-        if (highest) reg_.headerVersionNumber = VulkanVersionNumber(highest->major, highest->minor, std::nullopt, reg_.api);
-        for (auto& t : type_nodes_) {
-            if (std::strcmp(t.attribute("category").value(), "define") != 0) continue;
-            pugi::xml_node name = t.child("name");
+        if (highest)
+            reg_.headerVersionNumber =
+                VulkanVersionNumber(highest->major, highest->minor, std::nullopt, reg_.api);
+        for (auto& tn : type_nodes_) {
+            if (tn.category != Category::Define) continue;
+            pugi::xml_node name = tn.node.child("name");
             if (!name || std::strcmp(name.text().get(), "VK_HEADER_VERSION") != 0) continue;
             pugi::xml_node tail = name.next_sibling();
             if (tail.type() != pugi::node_pcdata) break;
@@ -922,9 +974,9 @@ private:
     VulkanRegistry& reg_;
     pugi::xml_node root_;
     pugi::xml_node api_constants_;
-    std::vector<pugi::xml_node> type_nodes_;
-    std::vector<FeatureNode> feature_nodes_;
-    std::vector<ExtensionNode> extension_nodes_;
+    std::vector<TypeNode> type_nodes_;
+    std::vector<ScopeNodes> feature_nodes_;
+    std::vector<ScopeNodes> extension_nodes_;
     std::unordered_map<std::string_view, pugi::xml_node> enums_nodes_;
 };
 
@@ -945,7 +997,8 @@ VulkanRegistry::VulkanRegistry(const std::string& registryFile, const std::strin
         video_doc = load_xml(video_path, "Video registry file");
         has_video = true;
     } else {
-        log_warning("Video registry file '" + video_path + "' does not exist, building without video support");
+        log_warning("Video registry file '" + video_path +
+                    "' does not exist, building without video support");
     }
 
     pugi::xml_node root = doc.child("registry");
@@ -988,7 +1041,8 @@ NameList VulkanRegistry::getExtensionPromotedToExtensionList(std::string_view ex
     return result;
 }
 
-const VulkanStruct* VulkanRegistry::getChainableStructDef(std::string_view name, std::string_view extends) const {
+const VulkanStruct* VulkanRegistry::getChainableStructDef(std::string_view name,
+                                                          std::string_view extends) const {
     const VulkanStruct* s = structs.find(name);
     if (!s) {
         log_error("Structure '" + std::string(name) + "' does not exist");

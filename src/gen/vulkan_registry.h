@@ -35,7 +35,8 @@ using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
 
 // Structures whose counted arrays keep their count member: the count is
 // meaningful on its own for them.
-inline constexpr std::string_view struct_with_valid_dynamic_array[] = {"VkQueueFamilyGlobalPriorityProperties"};
+inline constexpr std::string_view struct_with_valid_dynamic_array[] = {
+    "VkQueueFamilyGlobalPriorityProperties"};
 inline constexpr std::string_view struct_with_dynamic_array_size_cap[] = {
     "VkPhysicalDeviceHostImageCopyProperties", "VkPhysicalDeviceHostImageCopyPropertiesEXT",
     "VkPhysicalDeviceVulkan14Properties"};
@@ -74,7 +75,7 @@ struct VulkanVersionNumber {
         return a.minor <=> b.minor;
     }
 
-private:
+  private:
     void set_names(std::string_view api);
 };
 
@@ -171,7 +172,7 @@ struct VulkanExtension : VulkanDefinitionScope {
 };
 
 class VulkanRegistry {
-public:
+  public:
     // Reads `registryFile` and, when present, the video registry beside it
     // (the path with "vk.xml" replaced by "video.xml"). Problems in the
     // registry are logged at ERROR and reading goes on; a file that is
@@ -233,7 +234,7 @@ public:
     void parseVideoCodecs(pugi::xml_node vkRoot, pugi::xml_node videoRoot);
     void applyWorkarounds();
 
-private:
+  private:
     void build_video_labels();
 
     VulkanVideoCodec generalCodec_;

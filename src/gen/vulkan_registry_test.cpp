@@ -9,12 +9,12 @@
 namespace caplume::gen {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::LogCapture;
 using testing::mini_registry_path;
 using testing::real_registry;
 using testing::ScratchDir;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 
 NameList sorted(NameList v) {
     std::sort(v.begin(), v.end());
@@ -23,7 +23,7 @@ NameList sorted(NameList v) {
 
 // The mini registry of testdata/gen/mini, read once per test with its log.
 class MiniRegistry : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         LogCapture capture;
         reg = std::make_unique<VulkanRegistry>(mini_registry_path());
@@ -46,9 +46,11 @@ protected:
 
 TEST_F(MiniRegistry, MembersArraysAndCountedArrays) {
     // sType and pNext are not members; sType comes from the `values` attribute.
-    EXPECT_EQ(st("VkPhysicalDeviceFooPropertiesEXT").sType, "VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FOO_PROPERTIES_EXT");
+    EXPECT_EQ(st("VkPhysicalDeviceFooPropertiesEXT").sType,
+              "VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FOO_PROPERTIES_EXT");
     EXPECT_EQ(st("VkPhysicalDeviceFeatures").sType, std::nullopt);
-    EXPECT_THAT(st("VkPhysicalDeviceFooPropertiesEXT").members->keys(), ElementsAre("maxFoo", "pLayouts", "pWidgets"));
+    EXPECT_THAT(st("VkPhysicalDeviceFooPropertiesEXT").members->keys(),
+                ElementsAre("maxFoo", "pLayouts", "pWidgets"));
     EXPECT_THAT(*st("VkPhysicalDeviceVulkan11Features").extends,
                 ElementsAre("VkPhysicalDeviceFeatures2", "VkDeviceCreateInfo"));
 
@@ -71,7 +73,8 @@ TEST_F(MiniRegistry, MembersArraysAndCountedArrays) {
     EXPECT_EQ(priorities.arraySizeMember, "priorityCount");
 
     // len with null-terminated, alone and after a count.
-    EXPECT_THAT(st("VkInstanceCreateInfo").members->keys(), ElementsAre("pApplicationName", "ppEnabledLayerNames"));
+    EXPECT_THAT(st("VkInstanceCreateInfo").members->keys(),
+                ElementsAre("pApplicationName", "ppEnabledLayerNames"));
     const auto& app = member("VkInstanceCreateInfo", "pApplicationName");
     EXPECT_TRUE(app.nullTerminated);
     EXPECT_FALSE(app.isArray);
@@ -108,7 +111,8 @@ TEST_F(MiniRegistry, UnsupportedArrayShapes) {
     EXPECT_TRUE(logged("ERROR: Unsupported array format for struct member 'VkOddArrays::broken'"));
     // The data graph structure's name member falls back to its known constant.
     const auto& dg = member("VkPhysicalDeviceDataGraphOperationSupportARM", "name");
-    EXPECT_EQ(std::get<std::string>(dg.arraySize), "VK_MAX_PHYSICAL_DEVICE_DATA_GRAPH_OPERATION_SET_NAME_SIZE_ARM");
+    EXPECT_EQ(std::get<std::string>(dg.arraySize),
+              "VK_MAX_PHYSICAL_DEVICE_DATA_GRAPH_OPERATION_SET_NAME_SIZE_ARM");
     EXPECT_THAT(log, ::testing::Not(HasSubstr("VkPhysicalDeviceDataGraphOperationSupportARM::name")));
 
     LogCapture capture;
@@ -121,7 +125,8 @@ TEST_F(MiniRegistry, UnsupportedArrayShapes) {
 TEST_F(MiniRegistry, SelectionOfVersionsExtensionsAndTypes) {
     EXPECT_THAT(reg->versions.keys(), ElementsAre("VK_VERSION_1_0", "VK_VERSION_1_1", "VK_VERSION_1_2"));
     EXPECT_TRUE(logged("ERROR: Unsupported feature with number '2'"));
-    EXPECT_THAT(reg->extensions.keys(), ElementsAre("VK_KHR_16bit_storage", "VK_EXT_foo", "VK_KHR_foo", "VK_KHR_bar"));
+    EXPECT_THAT(reg->extensions.keys(),
+                ElementsAre("VK_KHR_16bit_storage", "VK_EXT_foo", "VK_KHR_foo", "VK_KHR_bar"));
     EXPECT_TRUE(logged("ERROR: Cannot find name enum for extension 'VK_EXT_noname'"));
     // Required only by the other API, by the skipped feature or by an
     // unsupported extension; removed by a later version.
@@ -156,7 +161,8 @@ TEST_F(MiniRegistry, DefiningVersionsAndExtensions) {
     EXPECT_EQ(st("VkPhysicalDeviceVulkan11Features").definedByVersion->str(), "1.2");
     EXPECT_TRUE(st("VkPhysicalDeviceVulkan11Features").definedByExtensions.empty());
     EXPECT_EQ(st("VkPhysicalDeviceFooFeaturesEXT").definedByVersion, std::nullopt);
-    EXPECT_THAT(st("VkPhysicalDeviceFooFeaturesEXT").definedByExtensions, ElementsAre("VK_EXT_foo", "VK_KHR_bar"));
+    EXPECT_THAT(st("VkPhysicalDeviceFooFeaturesEXT").definedByExtensions,
+                ElementsAre("VK_EXT_foo", "VK_KHR_bar"));
     EXPECT_EQ(st("VkPhysicalDevice16BitStorageFeatures").definedByVersion->str(), "1.1");
     EXPECT_THAT(st("VkPhysicalDevice16BitStorageFeaturesKHR").definedByExtensions,
                 ElementsAre("VK_KHR_16bit_storage"));
@@ -168,19 +174,22 @@ TEST_F(MiniRegistry, FeaturesAndLimitsPerVersionAndExtension) {
     const VulkanVersion& v12 = *reg->versions.find("VK_VERSION_1_2");
     EXPECT_THAT(v10.features.keys(), ElementsAre("robustBufferAccess", "fullDrawIndexUint32"));
     EXPECT_THAT(*v10.features.find("robustBufferAccess")->structs, ElementsAre("VkPhysicalDeviceFeatures"));
-    EXPECT_THAT(v10.limits.keys(), ElementsAre("maxImageDimension1D", "maxComputeWorkGroupCount", "maxColorAttachments",
-                                               "subPixelPrecisionBits", "mipmapPrecisionBits", "minMemoryMapAlignment",
-                                               "timestampPeriod", "pointSizeRange", "residencyStandard2DBlockShape"));
+    EXPECT_THAT(v10.limits.keys(),
+                ElementsAre("maxImageDimension1D", "maxComputeWorkGroupCount", "maxColorAttachments",
+                            "subPixelPrecisionBits", "mipmapPrecisionBits", "minMemoryMapAlignment",
+                            "timestampPeriod", "pointSizeRange", "residencyStandard2DBlockShape"));
     EXPECT_THAT(*v10.limits.find("residencyStandard2DBlockShape")->structs,
                 ElementsAre("VkPhysicalDeviceSparseProperties"));
 
     // The 1.1 bundle structure is listed under 1.2 but belongs to 1.1.
-    EXPECT_THAT(v11.features.keys(), ElementsAre("storageBuffer16BitAccess", "variablePointers", "multiview"));
+    EXPECT_THAT(v11.features.keys(),
+                ElementsAre("storageBuffer16BitAccess", "variablePointers", "multiview"));
     EXPECT_THAT(sorted(*v11.features.find("storageBuffer16BitAccess")->structs),
                 ElementsAre("VkPhysicalDevice16BitStorageFeatures", "VkPhysicalDevice16BitStorageFeaturesKHR",
                             "VkPhysicalDeviceVulkan11Features"));
-    EXPECT_THAT(sorted(*v11.features.find("variablePointers")->structs),
-                ElementsAre("VkPhysicalDeviceVariablePointerFeatures", "VkPhysicalDeviceVariablePointersFeatures"));
+    EXPECT_THAT(
+        sorted(*v11.features.find("variablePointers")->structs),
+        ElementsAre("VkPhysicalDeviceVariablePointerFeatures", "VkPhysicalDeviceVariablePointersFeatures"));
     EXPECT_THAT(v11.limits.keys(), ElementsAre("subgroupSize", "pointClippingBehavior"));
     EXPECT_TRUE(v12.features.empty());
     EXPECT_THAT(v12.limits.keys(), ElementsAre("copySrcLayoutCount", "pCopySrcLayouts"));
@@ -201,7 +210,8 @@ TEST_F(MiniRegistry, FeaturesAndLimitsPerVersionAndExtension) {
 TEST_F(MiniRegistry, PromotionChains) {
     // VK_EXT_foo -> VK_KHR_foo -> (VK_KHR_bar, VK_VERSION_9_9 unknown) -> VK_VERSION_1_2
     EXPECT_EQ(reg->getExtensionPromotedToVersion("VK_EXT_foo")->name, "VK_VERSION_1_2");
-    EXPECT_THAT(reg->getExtensionPromotedToExtensionList("VK_EXT_foo"), ElementsAre("VK_KHR_foo", "VK_KHR_bar"));
+    EXPECT_THAT(reg->getExtensionPromotedToExtensionList("VK_EXT_foo"),
+                ElementsAre("VK_KHR_foo", "VK_KHR_bar"));
     EXPECT_EQ(reg->getExtensionPromotedToVersion("VK_KHR_16bit_storage")->name, "VK_VERSION_1_1");
     EXPECT_TRUE(reg->getExtensionPromotedToExtensionList("VK_KHR_16bit_storage").empty());
     EXPECT_EQ(reg->getExtensionPromotedToVersion("VK_EXT_unknown"), nullptr);
@@ -217,8 +227,8 @@ TEST_F(MiniRegistry, AliasStructures) {
     EXPECT_EQ(alias.members, base.members);
     EXPECT_EQ(alias.extends, base.extends);
     EXPECT_EQ(alias.aliases, base.aliases);
-    EXPECT_THAT(*base.aliases,
-                ElementsAre("VkPhysicalDevice16BitStorageFeatures", "VkPhysicalDevice16BitStorageFeaturesKHR"));
+    EXPECT_THAT(*base.aliases, ElementsAre("VkPhysicalDevice16BitStorageFeatures",
+                                           "VkPhysicalDevice16BitStorageFeaturesKHR"));
     // The alias structure type comes from the defining extension.
     EXPECT_EQ(alias.sType, "VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_16BIT_STORAGE_FEATURES_KHR");
     // Whatever alias enumerant 1.1 defines, the variable pointers alias uses the plural one.
@@ -238,8 +248,9 @@ TEST_F(MiniRegistry, EnumerationsBitmasksAndConstants) {
     // Own values, then values of versions, then of extensions; then alias
     // values of the enums element and of extensions (core-only aliases are not added).
     const VulkanEnum& queue = *reg->enums.find("VkQueueFlagBits");
-    EXPECT_THAT(*queue.values, ElementsAre("VK_QUEUE_GRAPHICS_BIT", "VK_QUEUE_COMPUTE_BIT", "VK_QUEUE_PROTECTED_BIT",
-                                           "VK_QUEUE_FOO_BIT_EXT", "VK_QUEUE_GFX_BIT", "VK_QUEUE_FOO_ALIAS_BIT_EXT"));
+    EXPECT_THAT(*queue.values,
+                ElementsAre("VK_QUEUE_GRAPHICS_BIT", "VK_QUEUE_COMPUTE_BIT", "VK_QUEUE_PROTECTED_BIT",
+                            "VK_QUEUE_FOO_BIT_EXT", "VK_QUEUE_GFX_BIT", "VK_QUEUE_FOO_ALIAS_BIT_EXT"));
     EXPECT_EQ(*queue.aliasValues.find("VK_QUEUE_FOO_ALIAS_BIT_EXT"), "VK_QUEUE_FOO_BIT_EXT");
     EXPECT_EQ(*queue.aliasValues.find("VK_QUEUE_GFX_BIT"), "VK_QUEUE_GRAPHICS_BIT");
     EXPECT_FALSE(queue.aliasValues.contains("VK_QUEUE_CORE_ALIAS_BIT"));
@@ -294,7 +305,8 @@ TEST(VulkanVersionNumber, ParsingComparisonAndNames) {
     EXPECT_EQ(VulkanVersionNumber("1.3").str(), "1.3");
     EXPECT_EQ(VulkanVersionNumber("1.3").patch, std::nullopt);
 
-    for (const char* bad : {"", "1", "0.1", "01.2", "1.x", "1.2.3.4", "1.2.", "v1.2", "1..2", "99999999999.1"}) {
+    for (const char* bad :
+         {"", "1", "0.1", "01.2", "1.x", "1.2.3.4", "1.2.", "v1.2", "1..2", "99999999999.1"}) {
         LogCapture capture;
         VulkanVersionNumber b(bad);
         EXPECT_TRUE(capture.has("ERROR: Invalid API version string: '" + std::string(bad) + "'")) << bad;
@@ -315,20 +327,13 @@ TEST(FlagConditions, EvaluateAndGenerate) {
         bool expected;
     };
     const Case cases[] = {
-        {"A", {"A"}, true},
-        {"A", {"B"}, false},
-        {"A+B", {"A"}, false},
-        {"A+B", {"B", "A"}, true},
-        {"A,B", {"B"}, true},
-        {"A+B,C", {"C"}, true},          // '+' binds tighter than ','
-        {"A+B,C", {"A"}, false},
-        {"A+(B,C)", {"A", "C"}, true},
-        {"A+(B,C)", {"C"}, false},
-        {"(A,B)+C", {"B", "C"}, true},
-        {"((A))", {"A"}, true},
-        {"A,,B", {"B"}, true},            // empty names are dropped
-        {"", {"A"}, false},
-        {"A+(B", {"A", "B"}, true},       // unbalanced: tolerated
+        {"A", {"A"}, true},        {"A", {"B"}, false},
+        {"A+B", {"A"}, false},     {"A+B", {"B", "A"}, true},
+        {"A,B", {"B"}, true},      {"A+B,C", {"C"}, true},  // '+' binds tighter than ','
+        {"A+B,C", {"A"}, false},   {"A+(B,C)", {"A", "C"}, true},
+        {"A+(B,C)", {"C"}, false}, {"(A,B)+C", {"B", "C"}, true},
+        {"((A))", {"A"}, true},    {"A,,B", {"B"}, true},       // empty names are dropped
+        {"", {"A"}, false},        {"A+(B", {"A", "B"}, true},  // unbalanced: tolerated
     };
     for (const auto& c : cases)
         EXPECT_EQ(evalConditionFromList(c.condition, c.values), c.expected) << c.condition;
@@ -369,8 +374,10 @@ TEST(RegistryInput, MissingOrUnreadableFilesThrow) {
     expect_error(dir.path(), "is a directory");
     expect_error(dir.write("a/vk.xml", "this is { not xml"), "Failed to parse registry file");
     expect_error(dir.write("b/vk.xml", mini_text().substr(0, 5000)), "Failed to parse registry file");
-    expect_error(dir.write("c/vk.xml", std::string("\x00\xff\xfe binary", 10)), "Failed to parse registry file");
-    expect_error(dir.write("d/vk.xml", "<?xml version=\"1.0\"?><notregistry/>"), "no <registry> root element");
+    expect_error(dir.write("c/vk.xml", std::string("\x00\xff\xfe binary", 10)),
+                 "Failed to parse registry file");
+    expect_error(dir.write("d/vk.xml", "<?xml version=\"1.0\"?><notregistry/>"),
+                 "no <registry> root element");
     // A broken video registry beside a good vk.xml is as fatal.
     dir.write("e/vk.xml", mini_text());
     dir.write("e/video.xml", "<registry><enums>");
@@ -436,7 +443,8 @@ TEST(RealRegistry, EdgeCasesOnRealStructures) {
     EXPECT_TRUE(found11props);
 
     // A promoted feature: the extension sees every core structure holding it.
-    const VulkanFeature* f = r.extensions.find("VK_KHR_16bit_storage")->features.find("storageBuffer16BitAccess");
+    const VulkanFeature* f =
+        r.extensions.find("VK_KHR_16bit_storage")->features.find("storageBuffer16BitAccess");
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->hasStruct("VkPhysicalDeviceVulkan11Features"));
     EXPECT_TRUE(f->hasStruct("VkPhysicalDevice16BitStorageFeaturesKHR"));
@@ -479,10 +487,12 @@ TEST(RealRegistry, ChainableStructureChecks) {
     EXPECT_EQ(capture.count("ERROR:"), 0u);
     EXPECT_EQ(r.getChainableStructDef("VkNoSuchStruct", "VkPhysicalDeviceFeatures2"), nullptr);
     EXPECT_NE(r.getChainableStructDef("VkPhysicalDeviceLimits", "VkPhysicalDeviceProperties2"), nullptr);
-    EXPECT_NE(r.getChainableStructDef("VkPhysicalDeviceVulkan13Features", "VkPhysicalDeviceProperties2"), nullptr);
+    EXPECT_NE(r.getChainableStructDef("VkPhysicalDeviceVulkan13Features", "VkPhysicalDeviceProperties2"),
+              nullptr);
     EXPECT_TRUE(capture.has("ERROR: Structure 'VkNoSuchStruct' does not exist"));
     EXPECT_TRUE(capture.has("ERROR: Structure 'VkPhysicalDeviceLimits' is not chainable"));
-    EXPECT_TRUE(capture.has("ERROR: Structure 'VkPhysicalDeviceLimits' does not extend 'VkPhysicalDeviceProperties2'"));
+    EXPECT_TRUE(capture.has(
+        "ERROR: Structure 'VkPhysicalDeviceLimits' does not extend 'VkPhysicalDeviceProperties2'"));
     EXPECT_TRUE(capture.has(
         "ERROR: Structure 'VkPhysicalDeviceVulkan13Features' does not extend 'VkPhysicalDeviceProperties2'"));
 }

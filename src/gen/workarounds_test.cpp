@@ -53,11 +53,11 @@ TEST(Workarounds, CorrectionTableOnMiniRegistry) {
         std::optional<std::string> expected;
     };
     const Case cases[] = {
-        {"VkPhysicalDeviceLimits", "subPixelPrecisionBits", "bits"},      // absent: filled in
-        {"VkPhysicalDeviceLimits", "mipmapPrecisionBits", "bits"},        // noauto: a listed value, replaced
-        {"VkPhysicalDeviceLimits", "minMemoryMapAlignment", "max,pot"},   // already right
-        {"VkPhysicalDeviceLimits", "timestampPeriod", "min"},             // unlisted value: kept
-        {"VkPhysicalDeviceLimits", "pointSizeRange", "range"},            // not in the table
+        {"VkPhysicalDeviceLimits", "subPixelPrecisionBits", "bits"},     // absent: filled in
+        {"VkPhysicalDeviceLimits", "mipmapPrecisionBits", "bits"},       // noauto: a listed value, replaced
+        {"VkPhysicalDeviceLimits", "minMemoryMapAlignment", "max,pot"},  // already right
+        {"VkPhysicalDeviceLimits", "timestampPeriod", "min"},            // unlisted value: kept
+        {"VkPhysicalDeviceLimits", "pointSizeRange", "range"},           // not in the table
         {"VkPhysicalDeviceVulkan11Properties", "subgroupSize", "max,pot"},
         {"VkPhysicalDeviceVulkan11Properties", "pointClippingBehavior", "exact"},
     };
@@ -67,23 +67,25 @@ TEST(Workarounds, CorrectionTableOnMiniRegistry) {
     std::vector<std::string> warnings;
     for (const auto& line : base::split(mini.log, '\n'))
         if (base::starts_with(line, "WARNING:")) warnings.push_back(line);
-    EXPECT_THAT(warnings, ::testing::ElementsAre("WARNING: Profiles is overwriting VkPhysicalDeviceLimits::timestampPeriod "
-                                                 "to exact, but current XML value is min"));
+    EXPECT_THAT(warnings, ::testing::ElementsAre(
+                              "WARNING: Profiles is overwriting VkPhysicalDeviceLimits::timestampPeriod "
+                              "to exact, but current XML value is min"));
     EXPECT_FALSE(r.structs.contains("VkDrmFormatModifierPropertiesListEXT"));
 }
 
 TEST(Workarounds, TableNamesEveryMemberOnce) {
     std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const auto& c : limittype_corrections())
-        for (auto m : c.members) EXPECT_TRUE(seen.emplace(c.structName, m).second) << c.structName << "::" << m;
+        for (auto m : c.members)
+            EXPECT_TRUE(seen.emplace(c.structName, m).second) << c.structName << "::" << m;
     EXPECT_GT(seen.size(), 100u);
 }
 
 TEST(Workarounds, RealRegistry) {
     const VulkanRegistry& r = real_registry();
     // Registry values of the real registry that the table changes or keeps.
-    EXPECT_EQ(limittype(r, "VkPhysicalDeviceLimits", "timestampPeriod"), "exact");          // was min,mul
-    EXPECT_EQ(limittype(r, "VkPhysicalDeviceLimits", "maxColorAttachments"), "max");        // 363: untouched
+    EXPECT_EQ(limittype(r, "VkPhysicalDeviceLimits", "timestampPeriod"), "exact");    // was min,mul
+    EXPECT_EQ(limittype(r, "VkPhysicalDeviceLimits", "maxColorAttachments"), "max");  // 363: untouched
     EXPECT_EQ(limittype(r, "VkPhysicalDeviceLimits", "bufferImageGranularity"), "min,mul");
     EXPECT_EQ(limittype(r, "VkPhysicalDeviceProperties", "deviceName"), "noauto");
     EXPECT_EQ(limittype(r, "VkQueueFamilyProperties", "queueCount"), "max");
