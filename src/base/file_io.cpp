@@ -16,7 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string errno_text(int err) { return std::strerror(err); }
+
+int (*g_write_fault)(const char*) = nullptr;
+
+// An injected failure for `step`, or 0.
+int injected(const char* step) { return g_write_fault ? g_write_fault(step) : 0; }
 }  // namespace
+
+void set_write_fault_for_testing(int (*fault)(const char* step)) { g_write_fault = fault; }
 
 std::string read_file(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,6 +73,7 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
     std::string tmpl = (parent.empty() ? fs::path(".") : parent).string() + "/." + path.filename().string() + ".tmpXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    if (int err = injected("create")) fail(errno_text(err));
     int fd = ::mkstemp(name.data());
     if (fd < 0) fail(errno_text(errno));
     std::string tmp(name.data());
@@ -79,6 +87,11 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
     size_t off = 0;
+    if (int err = injected("write")) {
+        // Fail after part of the content reached the temporary file.
+        if (::write(fd, content.data(), content.size() / 2) < 0) {}
+        cleanup_fail(err);
+    }
     while (off < content.size()) {
         ssize_t n = ::write(fd, content.data() + off, content.size() - off);
         if (n < 0) {
@@ -92,8 +105,9 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
         ::unlink(tmp.c_str());
         fail(errno_text(err));
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
+    int rename_fault = injected("rename");
+    if (rename_fault || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        int err = rename_fault ? rename_fault : errno;
         ::unlink(tmp.c_str());
         fail(errno_text(err));
     }

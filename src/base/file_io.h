@@ -17,6 +17,11 @@ std::string read_file(const std::filesystem::path& path);
 // needed. Throws Error("Failed to write '<path>': <reason>").
 void write_file_atomic(const std::filesystem::path& path, std::string_view content);
 
+// Fault injection for tests of output atomicity: when set, write_file_atomic
+// asks it at each step ("create", "write", "rename") and fails that step with
+// the errno it returns when non-zero. nullptr removes it.
+void set_write_fault_for_testing(int (*fault)(const char* step));
+
 // Creates a directory and its parents; throws Error on failure.
 void create_directories(const std::filesystem::path& path);
 
