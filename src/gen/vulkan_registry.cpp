@@ -93,6 +93,42 @@ pugi::xml_document load_xml(const std::string& path, const char* what) {
     return doc;
 }
 
+// The attributes of a require/enum element that the reader asks for, read in
+// one walk over the element's attributes: several passes look at each of the
+// ~20000 enumerants of the registry. Absent attributes are null.
+struct EnumNode {
+    explicit EnumNode(const pugi::xml_node& e) {
+        for (auto a = e.first_attribute(); a; a = a.next_attribute()) {
+            const char* n = a.name();
+            const char* v = a.value();
+            switch (n[0]) {
+                case 'n':
+                    if (std::strcmp(n, "name") == 0) name = v;
+                    break;
+                case 'v':
+                    if (std::strcmp(n, "value") == 0) value = v;
+                    break;
+                case 'a':
+                    if (std::strcmp(n, "alias") == 0) alias = v;
+                    break;
+                case 'e':
+                    if (std::strcmp(n, "extends") == 0) extends = v;
+                    break;
+                case 'p':
+                    if (std::strcmp(n, "protect") == 0) protect = v;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    const char* name = "";
+    const char* value = nullptr;
+    const char* alias = nullptr;
+    const char* extends = nullptr;
+    const char* protect = nullptr;
+};
+
 // A version or extension with the elements of its require and remove blocks
 // that the reader visits again and again, gathered once.
 struct ScopeNodes {
@@ -106,8 +142,10 @@ struct ScopeNodes {
                 const char* tag = c.name();
                 bool is_enum = std::strcmp(tag, "enum") == 0;
                 if (!is_enum && std::strcmp(tag, "type") != 0) continue;
-                if (is_require)
-                    (is_enum ? require_enums : require_types).push_back(c);
+                if (is_require && is_enum)
+                    require_enums.emplace_back(c);
+                else if (is_require)
+                    require_types.push_back(c.attribute("name").value());
                 else
                     (is_enum ? remove_enums : remove_types).push_back(c.attribute("name").value());
             }
@@ -115,8 +153,8 @@ struct ScopeNodes {
     }
 
     pugi::xml_node node;
-    std::vector<pugi::xml_node> require_enums;  // require/enum, in document order
-    std::vector<pugi::xml_node> require_types;  // require/type
+    std::vector<EnumNode> require_enums;          // require/enum, in document order
+    std::vector<std::string_view> require_types;  // names of require/type
     std::vector<std::string_view> remove_enums;
     std::vector<std::string_view> remove_types;
     // require/type entries naming a known structure, once structures are read.
@@ -132,20 +170,19 @@ void add_name(NameSet& set, std::string_view name) {
 
 // Adds what a version or extension requires and removes to the registry's sets.
 void add_definitions(const ScopeNodes& scope, VulkanDefinitions& require, VulkanDefinitions& remove) {
-    for (auto e : scope.require_enums) add_name(require.enums, e.attribute("name").value());
-    for (auto t : scope.require_types) add_name(require.types, t.attribute("name").value());
+    for (const auto& e : scope.require_enums) add_name(require.enums, e.name);
+    for (auto t : scope.require_types) add_name(require.types, t);
     for (auto n : scope.remove_enums) add_name(remove.enums, n);
     for (auto n : scope.remove_types) add_name(remove.types, n);
 }
 
 // Reads the structure-type aliases a version or extension defines.
 void read_stype_aliases(const ScopeNodes& scope, VulkanDefinitionScope& out) {
-    for (auto e : scope.require_enums) {
-        auto alias = e.attribute("alias");
-        if (!alias) continue;
-        std::string_view name = e.attribute("name").value();
+    for (const auto& e : scope.require_enums) {
+        if (!e.alias) continue;
+        std::string_view name = e.name;
         if (!base::starts_with(name, "VK_STRUCTURE_TYPE_")) continue;
-        out.sTypeAliases.insert_or_assign(alias.value(), std::string(name));
+        out.sTypeAliases.insert_or_assign(e.alias, std::string(name));
     }
 }
 
@@ -463,13 +500,13 @@ class RegistryReader {
             std::string quoted = "\"" + name + "\"";
             std::optional<std::string> upper;
             std::optional<std::string> spec_version;
-            for (auto en : e.require_enums) {
-                std::string_view en_name = en.attribute("name").value();
-                if (!upper && base::ends_with(en_name, "_EXTENSION_NAME") &&
-                    quoted == en.attribute("value").value())
+            for (const auto& en : e.require_enums) {
+                std::string_view en_name = en.name;
+                std::string_view value = en.value ? en.value : "";
+                if (!upper && base::ends_with(en_name, "_EXTENSION_NAME") && quoted == value)
                     upper = std::string(en_name.substr(0, en_name.size() - std::strlen("_EXTENSION_NAME")));
                 if (!spec_version && base::ends_with(en_name, "SPEC_VERSION"))
-                    spec_version = en.attribute("value").value();
+                    spec_version = std::string(value);
             }
             if (!upper) {
                 log_error("Cannot find name enum for extension '" + name + "'");
@@ -616,8 +653,7 @@ class RegistryReader {
     void parse_prerequisites() {
         auto resolve = [&](ScopeNodes& scope) {
             for (auto t : scope.require_types)
-                if (VulkanStruct* s = reg_.structs.find(t.attribute("name").value()))
-                    scope.require_structs.push_back(s);
+                if (VulkanStruct* s = reg_.structs.find(t)) scope.require_structs.push_back(s);
         };
         for (auto& f : feature_nodes_) {
             resolve(f);
@@ -634,10 +670,9 @@ class RegistryReader {
         // Values that versions and extensions add to each enumeration, versions first.
         std::unordered_map<std::string_view, std::vector<std::string_view>> extended;
         auto collect = [&](const ScopeNodes& scope) {
-            for (auto en : scope.require_enums) {
-                auto ext = en.attribute("extends");
-                if (!ext || has_attr(en, "alias")) continue;
-                extended[ext.value()].push_back(en.attribute("name").value());
+            for (const auto& en : scope.require_enums) {
+                if (!en.extends || en.alias) continue;
+                extended[en.extends].push_back(en.name);
             }
         };
         for (auto& f : feature_nodes_) collect(f);
@@ -673,11 +708,11 @@ class RegistryReader {
                     reg_.formatCompression.insert_or_assign(f.attribute("name").value(),
                                                             std::string(c.value()));
         for (auto& e : extension_nodes_)
-            for (auto en : e.require_enums) {
-                if (has_attr(en, "alias") && std::strcmp(en.attribute("extends").value(), "VkFormat") == 0)
-                    reg_.aliasFormats.emplace_back(en.attribute("name").value());
-                if (std::strcmp(en.attribute("protect").value(), "VK_ENABLE_BETA_EXTENSIONS") == 0)
-                    reg_.betaFormatFeatures.emplace_back(en.attribute("name").value());
+            for (const auto& en : e.require_enums) {
+                if (en.alias && en.extends && std::strcmp(en.extends, "VkFormat") == 0)
+                    reg_.aliasFormats.emplace_back(en.name);
+                if (en.protect && std::strcmp(en.protect, "VK_ENABLE_BETA_EXTENSIONS") == 0)
+                    reg_.betaFormatFeatures.emplace_back(en.name);
             }
     }
 
@@ -816,12 +851,9 @@ class RegistryReader {
                     add_alias_value(*en, v.attribute("name").value(), a.value());
         }
         for (auto& x : extension_nodes_)
-            for (auto v : x.require_enums) {
-                auto a = v.attribute("alias");
-                auto ext = v.attribute("extends");
-                if (!a || !ext) continue;
-                if (VulkanEnum* en = reg_.enums.find(ext.value()))
-                    add_alias_value(*en, v.attribute("name").value(), a.value());
+            for (const auto& v : x.require_enums) {
+                if (!v.alias || !v.extends) continue;
+                if (VulkanEnum* en = reg_.enums.find(v.extends)) add_alias_value(*en, v.name, v.alias);
             }
     }
 
