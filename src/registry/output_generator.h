@@ -149,6 +149,9 @@ struct StringViewHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
+// Version or extension name -> what it requires. Keys and names are views
+// into the registry's document and name storage: valid while the Registry
+// that filled the dictionary lives.
 using FeatureDictionary = std::unordered_map<std::string_view, FeatureDictionaryEntry, StringViewHash, std::equal_to<>>;
 
 // Enumerant values need more than 64 bits of range: bit 63 of a 64-bit
