@@ -42,17 +42,28 @@ bool is_version_number(std::string_view s) {
     return true;
 }
 
+// pugixml's attribute lookup calls strcmp for every attribute it passes; the
+// reader asks for attributes of ~200000 elements, so compare the first
+// character inline first.
+pugi::xml_attribute find_attr(const pugi::xml_node& n, const char* key) {
+    for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char* an = a.name();
+        if (an[0] == key[0] && std::strcmp(an, key) == 0) return a;
+    }
+    return pugi::xml_attribute();
+}
+
 std::optional<std::string> opt_attr(const pugi::xml_node& n, const char* name) {
-    auto a = n.attribute(name);
+    auto a = find_attr(n, name);
     if (!a) return std::nullopt;
     return std::string(a.value());
 }
 
-bool has_attr(const pugi::xml_node& n, const char* name) { return static_cast<bool>(n.attribute(name)); }
+bool has_attr(const pugi::xml_node& n, const char* name) { return static_cast<bool>(find_attr(n, name)); }
 
 // The name of a <type>: its `name` attribute, else its <name> child.
 std::string_view type_name(const pugi::xml_node& t) {
-    auto a = t.attribute("name");
+    auto a = find_attr(t, "name");
     if (a) return a.value();
     return t.child("name").text().get();
 }
@@ -145,9 +156,9 @@ struct ScopeNodes {
                 if (is_require && is_enum)
                     require_enums.emplace_back(c);
                 else if (is_require)
-                    require_types.push_back(c.attribute("name").value());
+                    require_types.push_back(find_attr(c, "name").value());
                 else
-                    (is_enum ? remove_enums : remove_types).push_back(c.attribute("name").value());
+                    (is_enum ? remove_enums : remove_types).push_back(find_attr(c, "name").value());
             }
         }
     }
@@ -189,7 +200,7 @@ void read_stype_aliases(const ScopeNodes& scope, VulkanDefinitionScope& out) {
 enum class Category { Struct, Enum, Bitmask, Include, Define, Other };
 
 Category category_of(const pugi::xml_node& t) {
-    const char* c = t.attribute("category").value();
+    const char* c = find_attr(t, "category").value();
     if (std::strcmp(c, "struct") == 0) return Category::Struct;
     if (std::strcmp(c, "enum") == 0) return Category::Enum;
     if (std::strcmp(c, "bitmask") == 0) return Category::Bitmask;
@@ -225,7 +236,7 @@ void stripNonmatchingAPIs(pugi::xml_node tree, std::string_view apiName) {
     for (pugi::xml_node child = tree.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
         if (child.type() == pugi::node_element) {
-            auto a = child.attribute("api");
+            auto a = find_attr(child, "api");
             if (a && !apiNameMatch(apiName, std::string_view(a.value())))
                 tree.remove_child(child);
             else if (child.first_child())
@@ -452,37 +463,37 @@ class RegistryReader {
         for (auto types : root_.children("types"))
             for (auto t : types.children("type")) type_nodes_.push_back({t, category_of(t)});
         for (auto f : root_.children("feature")) {
-            auto api = f.attribute("api");
+            auto api = find_attr(f, "api");
             if (apiNameMatch(reg_.api, api ? std::optional<std::string_view>(api.value()) : std::nullopt))
                 feature_nodes_.emplace_back(f);
         }
         extension_nodes_.reserve(1024);
         for (auto exts : root_.children("extensions"))
             for (auto e : exts.children("extension")) {
-                auto sup = e.attribute("supported");
+                auto sup = find_attr(e, "supported");
                 if (apiNameMatch(reg_.api, sup ? std::optional<std::string_view>(sup.value()) : std::nullopt))
                     extension_nodes_.emplace_back(e);
             }
-        for (auto e : root_.children("enums")) enums_nodes_.emplace(e.attribute("name").value(), e);
+        for (auto e : root_.children("enums")) enums_nodes_.emplace(find_attr(e, "name").value(), e);
     }
 
     void parse_platforms() {
         for (auto ps : root_.children("platforms"))
             for (auto p : ps.children("platform")) {
-                std::string name = p.attribute("name").value();
-                reg_.platforms.insert_or_assign(name, VulkanPlatform{name, p.attribute("protect").value()});
+                std::string name = find_attr(p, "name").value();
+                reg_.platforms.insert_or_assign(name, VulkanPlatform{name, find_attr(p, "protect").value()});
             }
     }
 
     void parse_versions() {
         std::vector<ScopeNodes> kept;
         for (auto& f : feature_nodes_) {
-            std::string_view number = f.node.attribute("number").value();
+            std::string_view number = find_attr(f.node, "number").value();
             if (!is_version_number(number)) {
                 log_error("Unsupported feature with number '" + std::string(number) + "'");
                 continue;
             }
-            std::string name = f.node.attribute("name").value();
+            std::string name = find_attr(f.node, "name").value();
             VulkanVersion v;
             v.name = name;
             v.number = VulkanVersionNumber(number, reg_.api);
@@ -496,7 +507,7 @@ class RegistryReader {
 
     void parse_extensions() {
         for (auto& e : extension_nodes_) {
-            std::string name = e.node.attribute("name").value();
+            std::string name = find_attr(e.node, "name").value();
             std::string quoted = "\"" + name + "\"";
             std::optional<std::string> upper;
             std::optional<std::string> spec_version;
@@ -514,10 +525,10 @@ class RegistryReader {
                 VulkanExtension x;
                 x.name = name;
                 x.upperCaseName = *upper;
-                x.type = e.node.attribute("type").value();
+                x.type = find_attr(e.node, "type").value();
                 x.platform = opt_attr(e.node, "platform");
                 x.provisional = opt_attr(e.node, "provisional");
-                if (auto p = e.node.attribute("promotedto"))
+                if (auto p = find_attr(e.node, "promotedto"))
                     for_each_comma_item(p.value(), [&](std::string_view s) { x.promotedTo.emplace_back(s); });
                 x.obsoletedBy = opt_attr(e.node, "obsoletedby");
                 x.deprecatedBy = opt_attr(e.node, "deprecatedby");
@@ -530,7 +541,7 @@ class RegistryReader {
     }
 
     bool type_api_matches(const pugi::xml_node& t) const {
-        auto a = t.attribute("api");
+        auto a = find_attr(t, "api");
         return !a || apiNameMatch(reg_.api, std::string_view(a.value()));
     }
 
@@ -539,7 +550,7 @@ class RegistryReader {
     void parse_type_dependencies() {
         for (auto& tn : type_nodes_) {
             const pugi::xml_node& t = tn.node;
-            auto req = t.attribute("requires");
+            auto req = find_attr(t, "requires");
             if (!req || !type_api_matches(t)) continue;
             auto name = t.child("name");
             if (name && reg_.require.types.count(std::string_view(name.text().get())))
@@ -547,9 +558,9 @@ class RegistryReader {
         }
         for (auto& tn : type_nodes_) {
             const pugi::xml_node& t = tn.node;
-            auto alias = t.attribute("alias");
+            auto alias = find_attr(t, "alias");
             if (!alias || !type_api_matches(t)) continue;
-            if (reg_.require.types.count(std::string_view(t.attribute("name").value())))
+            if (reg_.require.types.count(std::string_view(find_attr(t, "name").value())))
                 reg_.require.types.emplace(alias.value());
         }
     }
@@ -592,11 +603,11 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Struct) continue;
             const pugi::xml_node& t = tn.node;
-            std::string_view sname = t.attribute("name").value();
+            std::string_view sname = find_attr(t, "name").value();
             if (!required_type(sname)) continue;
             VulkanStruct s;
             s.name = std::string(sname);
-            if (auto ext = t.attribute("structextends"))
+            if (auto ext = find_attr(t, "structextends"))
                 for_each_comma_item(ext.value(), [&](std::string_view x) { s.extends->emplace_back(x); });
             s.aliases->push_back(s.name);
             MemberMap& members = *s.members;
@@ -605,7 +616,7 @@ class RegistryReader {
                 if (!name_node) continue;
                 std::string_view mname = name_node.text().get();
                 if (mname == "sType") {
-                    if (auto v = mem.attribute("values")) s.sType = v.value();
+                    if (auto v = find_attr(mem, "values")) s.sType = v.value();
                     continue;
                 }
                 if (mname == "pNext") continue;
@@ -625,7 +636,7 @@ class RegistryReader {
                                       "::" + m.name + "'");
                     }
                 }
-                if (auto len = mem.attribute("len")) {
+                if (auto len = find_attr(mem, "len")) {
                     for_each_comma_item(len.value(), [&](std::string_view entry) {
                         if (entry == "null-terminated") {
                             m.nullTerminated = true;
@@ -661,7 +672,7 @@ class RegistryReader {
         }
         for (auto& e : extension_nodes_) {
             resolve(e);
-            std::string_view ename = e.node.attribute("name").value();
+            std::string_view ename = find_attr(e.node, "name").value();
             for (VulkanStruct* s : e.require_structs) s->definedByExtensions.emplace_back(ename);
         }
     }
@@ -681,7 +692,7 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Enum) continue;
             const pugi::xml_node& t = tn.node;
-            std::string_view name = t.attribute("name").value();
+            std::string_view name = find_attr(t, "name").value();
             if (!required_type(name)) continue;
             VulkanEnum en;
             en.name = std::string(name);
@@ -689,7 +700,7 @@ class RegistryReader {
             NameList& values = *en.values;
             if (auto it = enums_nodes_.find(name); it != enums_nodes_.end())
                 for (auto v : it->second.children("enum"))
-                    if (!has_attr(v, "alias")) values.emplace_back(v.attribute("name").value());
+                    if (!has_attr(v, "alias")) values.emplace_back(find_attr(v, "name").value());
             if (auto it = extended.find(name); it != extended.end())
                 for (auto v : it->second) values.emplace_back(v);
             if (!reg_.remove.enums.empty())
@@ -704,8 +715,8 @@ class RegistryReader {
     void parse_formats() {
         for (auto fs : root_.children("formats"))
             for (auto f : fs.children("format"))
-                if (auto c = f.attribute("compressed"))
-                    reg_.formatCompression.insert_or_assign(f.attribute("name").value(),
+                if (auto c = find_attr(f, "compressed"))
+                    reg_.formatCompression.insert_or_assign(find_attr(f, "name").value(),
                                                             std::string(c.value()));
         for (auto& e : extension_nodes_)
             for (const auto& en : e.require_enums) {
@@ -729,9 +740,9 @@ class RegistryReader {
             b.name = std::string(name);
             b.aliases->push_back(b.name);
             const char* bits = nullptr;
-            if (auto a = t.attribute("bitvalues"))
+            if (auto a = find_attr(t, "bitvalues"))
                 bits = a.value();
-            else if (auto r = t.attribute("requires"))
+            else if (auto r = find_attr(t, "requires"))
                 bits = r.value();
             if (bits) {
                 if (const VulkanEnum* en = reg_.enums.find(bits))
@@ -752,17 +763,17 @@ class RegistryReader {
         }
         api_constants_ = it->second;
         for (auto en : api_constants_.children("enum"))
-            if (auto v = en.attribute("value"))
-                reg_.constants.insert_or_assign(en.attribute("name").value(), std::string(v.value()));
+            if (auto v = find_attr(en, "value"))
+                reg_.constants.insert_or_assign(find_attr(en, "name").value(), std::string(v.value()));
     }
 
     void parse_struct_aliases() {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Struct) continue;
             const pugi::xml_node& t = tn.node;
-            auto target_attr = t.attribute("alias");
+            auto target_attr = find_attr(t, "alias");
             if (!target_attr) continue;
-            std::string_view name = t.attribute("name").value();
+            std::string_view name = find_attr(t, "name").value();
             std::string_view target_name = target_attr.value();
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanStruct* alias = reg_.structs.find(name);
@@ -812,9 +823,9 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Enum) continue;
             const pugi::xml_node& t = tn.node;
-            auto target_attr = t.attribute("alias");
+            auto target_attr = find_attr(t, "alias");
             if (!target_attr) continue;
-            std::string_view name = t.attribute("name").value();
+            std::string_view name = find_attr(t, "name").value();
             std::string_view target_name = target_attr.value();
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanEnum* target = reg_.enums.find(target_name);
@@ -844,11 +855,11 @@ class RegistryReader {
 
     void parse_alias_values() {
         for (auto e : root_.children("enums")) {
-            VulkanEnum* en = reg_.enums.find(e.attribute("name").value());
+            VulkanEnum* en = reg_.enums.find(find_attr(e, "name").value());
             if (!en) continue;
             for (auto v : e.children("enum"))
-                if (auto a = v.attribute("alias"))
-                    add_alias_value(*en, v.attribute("name").value(), a.value());
+                if (auto a = find_attr(v, "alias"))
+                    add_alias_value(*en, find_attr(v, "name").value(), a.value());
         }
         for (auto& x : extension_nodes_)
             for (const auto& v : x.require_enums) {
@@ -861,9 +872,9 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Bitmask) continue;
             const pugi::xml_node& t = tn.node;
-            auto target_attr = t.attribute("alias");
+            auto target_attr = find_attr(t, "alias");
             if (!target_attr) continue;
-            std::string_view name = t.attribute("name").value();
+            std::string_view name = find_attr(t, "name").value();
             std::string_view target_name = target_attr.value();
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanBitmask* target = reg_.bitmasks.find(target_name);
@@ -885,9 +896,9 @@ class RegistryReader {
     void parse_constant_aliases() {
         if (!api_constants_) return;
         for (auto en : api_constants_.children("enum"))
-            if (auto a = en.attribute("alias"))
+            if (auto a = find_attr(en, "alias"))
                 if (const std::string* v = reg_.constants.find(a.value()))
-                    reg_.constants.insert_or_assign(en.attribute("name").value(), std::string(*v));
+                    reg_.constants.insert_or_assign(find_attr(en, "name").value(), std::string(*v));
     }
 
     void parse_aliases() {
@@ -902,7 +913,7 @@ class RegistryReader {
         for (auto& t : type_nodes_)
             if (t.category == Category::Include) reg_.includes.emplace(type_name(t.node));
         for (auto& t : type_nodes_)
-            if (auto r = t.node.attribute("requires"); r && reg_.includes.count(std::string_view(r.value())))
+            if (auto r = find_attr(t.node, "requires"); r && reg_.includes.count(std::string_view(r.value())))
                 reg_.externalTypes.emplace(type_name(t.node));
     }
 

@@ -424,14 +424,12 @@ TEST(RealRegistry, EdgeCasesOnRealStructures) {
     // Vulkan 1.1 bundle structures belong to version 1.1, never to 1.2.
     for (const auto& v : r.versions) {
         bool is11 = v.value.number == VulkanVersionNumber(1, 1);
-        for (const auto& f : v.value.features) {
-            if (f.value.hasStruct("VkPhysicalDeviceVulkan11Features"))
-                EXPECT_TRUE(is11) << v.key << " " << f.key;
-        }
-        for (const auto& l : v.value.limits) {
-            if (l.value.hasStruct("VkPhysicalDeviceVulkan11Properties"))
-                EXPECT_TRUE(is11) << v.key << " " << l.key;
-        }
+        for (const auto& f : v.value.features)
+            EXPECT_TRUE(is11 || !f.value.hasStruct("VkPhysicalDeviceVulkan11Features"))
+                << v.key << " " << f.key;
+        for (const auto& l : v.value.limits)
+            EXPECT_TRUE(is11 || !l.value.hasStruct("VkPhysicalDeviceVulkan11Properties"))
+                << v.key << " " << l.key;
     }
     bool found11 = false, found11props = false;
     for (const auto& v : r.versions) {
