@@ -216,7 +216,7 @@ std::string escape_regex_literal(const std::string& text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (char c : text) {
-        if (std::string_view("^$\\.*+?()[]{}|/").find(c) != std::string_view::npos) out.push_back('\\');
+        if (std::string_view("^$\\.*+?()[]{}|").find(c) != std::string_view::npos) out.push_back('\\');
         out.push_back(c);
     }
     return out;

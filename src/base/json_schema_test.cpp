@@ -218,12 +218,13 @@ TEST(JsonSchemaTest, RefToDefinitionWithPatternProperties) {
 TEST(JsonSchemaTest, AdditionalPropertiesSchemaAppliesToUncoveredKeysOnly) {
     JsonSchema schema = JsonSchema::compile(Json::parse(R"json({
         "type": "object",
-        "properties": {"a.b": {"type": "boolean"}, "(c)": {"type": "boolean"}},
+        "properties": {"a.b": {"type": "boolean"}, "(c)": {"type": "boolean"}, "d/e|f": {"type": "boolean"}},
         "patternProperties": {"^x": {"type": "string"}, "_y": {"type": "string"}},
         "additionalProperties": {"type": "integer"}
     })json"));
     check_cases(schema, {
-        {"named properties", {{"a.b", true}, {"(c)", false}}, std::nullopt, ""},
+        {"named properties", {{"a.b", true}, {"(c)", false}, {"d/e|f", true}}, std::nullopt, ""},
+        {"no alternation inside a name", {{"f", true}}, Path{"f"}, "Expected integer, found boolean"},
         {"a named property", {{"a.b", 1}}, Path{"a.b"}, "Expected boolean, found integer"},
         {"a dot is no wildcard", {{"aXb", true}}, Path{"aXb"}, "Expected integer, found boolean"},
         {"the name must match to its end", {{"a.bc", true}}, Path{"a.bc"}, "Expected integer, found boolean"},
