@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "profiles/summary.h"
+#include "schema/schema_upgrade.h"
 
 namespace caplume::app {
 
@@ -23,12 +24,22 @@ void main_summary(const Options& o) {
     profiles::main_summary(o.text("input"), o.text("input_profiles"), o.text("output"));
 }
 
+void main_schema(const Options& o) {
+    if (o.has("input")) {
+        schema::main_schema_upgrade(o.text("input"), o.text("output"),
+                                    base::parse_output_format(o.text("format").value_or("pretty")).value());
+        return;
+    }
+    throw base::Error("The 'schema' command cannot generate schemas yet (only --input upgrades are available)");
+}
+
 }  // namespace
 
 void run_command(const Options& opts) {
     static const std::map<std::string, std::function<void(const Options&)>> drivers = {
         {"version", main_version},
         {"summary", main_summary},
+        {"schema", main_schema},
     };
     auto it = drivers.find(opts.command);
     if (it == drivers.end()) throw base::Error("The '" + opts.command + "' command is not available yet");
