@@ -29,15 +29,23 @@ const Json kEmptyArray = Json::array();
 // The kinds the merge messages name. A boolean is not an integer here.
 const char* kind_name(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::object: return "object";
-        case Json::value_t::array: return "list";
-        case Json::value_t::string: return "string";
-        case Json::value_t::boolean: return "boolean";
+        case Json::value_t::object:
+            return "object";
+        case Json::value_t::array:
+            return "list";
+        case Json::value_t::string:
+            return "string";
+        case Json::value_t::boolean:
+            return "boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer";
-        case Json::value_t::number_float: return "real";
-        case Json::value_t::null: return "null";
-        default: return "other";
+        case Json::value_t::number_unsigned:
+            return "integer";
+        case Json::value_t::number_float:
+            return "real";
+        case Json::value_t::null:
+            return "null";
+        default:
+            return "other";
     }
 }
 
@@ -46,8 +54,6 @@ const Json* member(const Json& object, const std::string& name) {
     auto it = object.find(name);
     return it == object.end() ? nullptr : &*it;
 }
-
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 // Appends the blocks of one profile entry's `capabilities` list as found in
 // its document's `capabilities` object.
@@ -61,7 +67,8 @@ void append_blocks(std::string_view profile, const Json& entry, const Json& docu
         const Json* value = member(document_caps, block);
         if (!value) return;
         out.push_back({profile, block, value});
-        if (base::log_enabled(base::Level::Debug)) base::log_debug("- " + std::string(profile) + "::" + block);
+        if (base::log_enabled(base::Level::Debug))
+            base::log_debug("- " + std::string(profile) + "::" + block);
     };
     for (const Json& item : *list) {
         if (item.is_array()) {
@@ -82,10 +89,12 @@ void VulkanProfilesDatabase::add(Json document) {
     const Json& doc = json_files_.back();
     const Json* profiles = member(doc, "profiles");
     if (!profiles || !profiles->is_object()) return;
-    for (auto it = profiles->begin(); it != profiles->end(); ++it) index_[it.key()].push_back({&doc, &it.value()});
+    for (auto it = profiles->begin(); it != profiles->end(); ++it)
+        index_[it.key()].push_back({&doc, &it.value()});
 }
 
-const VulkanProfilesDatabase::Definition* VulkanProfilesDatabase::findProfile(std::string_view profileName) const {
+const VulkanProfilesDatabase::Definition* VulkanProfilesDatabase::findProfile(
+    std::string_view profileName) const {
     auto it = index_.find(profileName);
     return it == index_.end() ? nullptr : &it->second.front();
 }
@@ -96,8 +105,8 @@ void VulkanProfilesDatabase::walk_required(const std::string& name, NameList& st
     if (auto on_stack = std::find(stack.begin(), stack.end(), name); on_stack != stack.end()) {
         NameList cycle(on_stack, stack.end());
         cycle.push_back(name);
-        log_error("Profile '" + name + "' requires itself through its required profiles: " +
-                  base::join(cycle, " -> "));
+        log_error("Profile '" + name +
+                  "' requires itself through its required profiles: " + base::join(cycle, " -> "));
         return;
     }
     auto found = index_.find(name);
@@ -129,7 +138,8 @@ void VulkanProfilesDatabase::walk_required(const std::string& name, NameList& st
     if (out.size() >= kMaxRequiredProfiles) {
         truncated = true;
         log_error("Profile '" + (stack.empty() ? name : stack.front()) + "' requires more than " +
-                  std::to_string(kMaxRequiredProfiles) + " profiles (counting repeats); the rest are ignored");
+                  std::to_string(kMaxRequiredProfiles) +
+                  " profiles (counting repeats); the rest are ignored");
         return;
     }
     out.push_back(name);
@@ -186,7 +196,7 @@ enum Section : unsigned {
 // structure lists, requirements and checks. Messages are logged once per
 // profile even when a block reaches several views.
 class ProfileBuilder {
-public:
+  public:
     ProfileBuilder(const VulkanRegistry& registry, VulkanProfile& profile) : reg_(registry), p_(profile) {}
 
     void report(std::string message) {
@@ -199,7 +209,7 @@ public:
     void build_requirements();
     void validate();
 
-private:
+  private:
     struct BlockContext {
         std::string_view profile;
         std::string_view block;
@@ -224,7 +234,8 @@ private:
     Json object_of_objects(const Json& value, const std::string& what);
 
     void merge_extensions(VulkanProfileCapabilities& view, const Json& section, const BlockContext& ctx);
-    void merge_structures(OrderedMap<Json>& map, const Json& section, const char* name, const BlockContext& ctx);
+    void merge_structures(OrderedMap<Json>& map, const Json& section, const char* name,
+                          const BlockContext& ctx);
     void merge_formats(VulkanProfileCapabilities& view, const Json& section, const BlockContext& ctx);
     void merge_queue_families(VulkanProfileCapabilities& view, const Json& section, const BlockContext& ctx);
     void merge_video_profiles(VulkanProfileCapabilities& view, const Json& section, const BlockContext& ctx);
@@ -261,8 +272,8 @@ void ProfileBuilder::merge_value(const std::string& key, Json& dst, const Json& 
         if (dst.is_object()) {
             deep_merge(dst, src);
         } else {
-            report(std::string("Data type confict during profile capability data merge (src is '") + src_kind +
-                   "', dst is '" + dst_kind + "')");
+            report(std::string("Data type confict during profile capability data merge (src is '") +
+                   src_kind + "', dst is '" + dst_kind + "')");
         }
         return;
     }
@@ -274,7 +285,8 @@ void ProfileBuilder::merge_value(const std::string& key, Json& dst, const Json& 
         dst = src;
         return;
     }
-    if ((src.is_number_float() && dst.is_number_integer()) || (src.is_number_integer() && dst.is_number_float())) {
+    if ((src.is_number_float() && dst.is_number_integer()) ||
+        (src.is_number_integer() && dst.is_number_float())) {
         dst = src.get<double>();
         return;
     }
@@ -286,7 +298,7 @@ void ProfileBuilder::deep_merge(Json& dst, const Json& src) {
     for (auto it = src.begin(); it != src.end(); ++it) {
         auto d = dst.find(it.key());
         if (d == dst.end()) {
-            dst.emplace(it.key(), it.value());
+            dst.emplace(it.key(), Json(it.value()));
         } else {
             merge_value(it.key(), *d, it.value());
         }
@@ -301,7 +313,7 @@ Json ProfileBuilder::object_of_objects(const Json& value, const std::string& wha
     Json out = Json::object();
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (it->is_object()) {
-            out.emplace(it.key(), it.value());
+            out.emplace(it.key(), Json(it.value()));
         } else {
             report("Structure '" + it.key() + "' " + what + " is " + kind_name(*it) + ", expected an object");
         }
@@ -309,10 +321,11 @@ Json ProfileBuilder::object_of_objects(const Json& value, const std::string& wha
     return out;
 }
 
-void ProfileBuilder::merge_extensions(VulkanProfileCapabilities& view, const Json& section, const BlockContext& ctx) {
+void ProfileBuilder::merge_extensions(VulkanProfileCapabilities& view, const Json& section,
+                                      const BlockContext& ctx) {
     if (!section.is_object()) {
-        report(std::string("Data type confict during profile capability data merge (src is '") + kind_name(section) +
-               "', dst is 'object')");
+        report(std::string("Data type confict during profile capability data merge (src is '") +
+               kind_name(section) + "', dst is 'object')");
         return;
     }
     for (auto it = section.begin(); it != section.end(); ++it) {
@@ -349,8 +362,8 @@ void ProfileBuilder::merge_extensions(VulkanProfileCapabilities& view, const Jso
 void ProfileBuilder::merge_structures(OrderedMap<Json>& map, const Json& section, const char* name,
                                       const BlockContext& ctx) {
     if (!section.is_object()) {
-        report(std::string("Data type confict during profile capability data merge (src is '") + kind_name(section) +
-               "', dst is 'object')");
+        report(std::string("Data type confict during profile capability data merge (src is '") +
+               kind_name(section) + "', dst is 'object')");
         return;
     }
     for (auto it = section.begin(); it != section.end(); ++it) {
@@ -368,10 +381,11 @@ void ProfileBuilder::merge_structures(OrderedMap<Json>& map, const Json& section
     }
 }
 
-void ProfileBuilder::merge_formats(VulkanProfileCapabilities& view, const Json& section, const BlockContext& ctx) {
+void ProfileBuilder::merge_formats(VulkanProfileCapabilities& view, const Json& section,
+                                   const BlockContext& ctx) {
     if (!section.is_object()) {
-        report(std::string("Data type confict during profile capability data merge (src is '") + kind_name(section) +
-               "', dst is 'object')");
+        report(std::string("Data type confict during profile capability data merge (src is '") +
+               kind_name(section) + "', dst is 'object')");
         return;
     }
     for (auto it = section.begin(); it != section.end(); ++it) {
@@ -393,8 +407,8 @@ void ProfileBuilder::merge_formats(VulkanProfileCapabilities& view, const Json& 
 void ProfileBuilder::merge_queue_families(VulkanProfileCapabilities& view, const Json& section,
                                           const BlockContext& ctx) {
     if (!section.is_array()) {
-        report(std::string("Data type confict during profile capability data merge (src is '") + kind_name(section) +
-               "', dst is 'list')");
+        report(std::string("Data type confict during profile capability data merge (src is '") +
+               kind_name(section) + "', dst is 'list')");
         return;
     }
     for (const Json& entry : section) {
@@ -428,8 +442,8 @@ const ProfileBuilder::VideoIdentity& ProfileBuilder::video_identity(const Json& 
 void ProfileBuilder::merge_video_profiles(VulkanProfileCapabilities& view, const Json& section,
                                           const BlockContext& ctx) {
     if (!section.is_array()) {
-        report(std::string("Data type confict during profile capability data merge (src is '") + kind_name(section) +
-               "', dst is 'list')");
+        report(std::string("Data type confict during profile capability data merge (src is '") +
+               kind_name(section) + "', dst is 'list')");
         return;
     }
     const std::string where = ctx.where("videoProfiles");
@@ -446,10 +460,11 @@ void ProfileBuilder::merge_video_profiles(VulkanProfileCapabilities& view, const
             const Json* profile = member(vp, "profile");
             Json profile_copy = Json::object();
             if (profile && profile->is_object()) {
-                profile_copy = object_of_objects(*profile, "of the profile of video profile '" + id.name + "' " + where);
+                profile_copy =
+                    object_of_objects(*profile, "of the profile of video profile '" + id.name + "' " + where);
             } else if (profile) {
-                report("The profile of video profile '" + id.name + "' " + where + " is " + kind_name(*profile) +
-                       ", expected an object");
+                report("The profile of video profile '" + id.name + "' " + where + " is " +
+                       kind_name(*profile) + ", expected an object");
             }
             slot.json = Json::object();
             slot.json.emplace("profile", std::move(profile_copy));
@@ -460,10 +475,11 @@ void ProfileBuilder::merge_video_profiles(VulkanProfileCapabilities& view, const
         if (const Json* caps = member(vp, "capabilities")) {
             if (caps->is_object()) {
                 deep_merge(slot.json["capabilities"],
-                           object_of_objects(*caps, "of the capabilities of video profile '" + id.name + "' " + where));
+                           object_of_objects(
+                               *caps, "of the capabilities of video profile '" + id.name + "' " + where));
             } else {
-                report("The capabilities of video profile '" + id.name + "' " + where + " are " + kind_name(*caps) +
-                       ", expected an object");
+                report("The capabilities of video profile '" + id.name + "' " + where + " are " +
+                       kind_name(*caps) + ", expected an object");
             }
         }
         if (const Json* formats = member(vp, "formats")) {
@@ -471,15 +487,16 @@ void ProfileBuilder::merge_video_profiles(VulkanProfileCapabilities& view, const
                 Json& list = slot.json["formats"];
                 for (const Json& f : *formats) {
                     if (f.is_object()) {
-                        list.push_back(object_of_objects(f, "of a format of video profile '" + id.name + "' " + where));
+                        list.push_back(
+                            object_of_objects(f, "of a format of video profile '" + id.name + "' " + where));
                     } else {
-                        report("A format of video profile '" + id.name + "' " + where + " is " + kind_name(f) +
-                               ", expected an object");
+                        report("A format of video profile '" + id.name + "' " + where + " is " +
+                               kind_name(f) + ", expected an object");
                     }
                 }
             } else {
-                report("The formats of video profile '" + id.name + "' " + where + " are " + kind_name(*formats) +
-                       ", expected a list");
+                report("The formats of video profile '" + id.name + "' " + where + " are " +
+                       kind_name(*formats) + ", expected a list");
             }
         }
     }
@@ -489,12 +506,13 @@ void ProfileBuilder::merge_block(VulkanProfileCapabilities& view, const VulkanGa
                                  unsigned sections) {
     const Json& b = *block.value;
     if (!b.is_object()) {
-        report("Capabilities block '" + std::string(block.block) + "' of profile '" + std::string(block.profile) +
-               "' is " + kind_name(b) + ", expected an object");
+        report("Capabilities block '" + std::string(block.block) + "' of profile '" +
+               std::string(block.profile) + "' is " + kind_name(b) + ", expected an object");
         return;
     }
     BlockContext ctx{block.profile, block.block};
-    if (const Json* s = member(b, "extensions"); s && (sections & kExtensions)) merge_extensions(view, *s, ctx);
+    if (const Json* s = member(b, "extensions"); s && (sections & kExtensions))
+        merge_extensions(view, *s, ctx);
     if (const Json* s = member(b, "features"); s && (sections & kFeatures))
         merge_structures(view.features, *s, "features", ctx);
     if (const Json* s = member(b, "properties"); s && (sections & kProperties))
@@ -520,8 +538,10 @@ const VulkanStruct* ProfileBuilder::chainable(const std::string& name, std::stri
 
 void ProfileBuilder::build_structs() {
     VulkanProfileStructs& out = p_.structs;
-    const VulkanStruct* features2 = first_struct({"VkPhysicalDeviceFeatures2KHR", "VkPhysicalDeviceFeatures2"});
-    const VulkanStruct* properties2 = first_struct({"VkPhysicalDeviceProperties2KHR", "VkPhysicalDeviceProperties2"});
+    const VulkanStruct* features2 =
+        first_struct({"VkPhysicalDeviceFeatures2KHR", "VkPhysicalDeviceFeatures2"});
+    const VulkanStruct* properties2 =
+        first_struct({"VkPhysicalDeviceProperties2KHR", "VkPhysicalDeviceProperties2"});
     const VulkanStruct* queue2 = first_struct({"VkQueueFamilyProperties2KHR", "VkQueueFamilyProperties2"});
     const VulkanStruct* format2 = first_struct({"VkFormatProperties2KHR", "VkFormatProperties2"});
     const VulkanStruct* format3 = reg_.structs.find("VkFormatProperties3KHR");
@@ -603,7 +623,8 @@ void ProfileBuilder::build_requirements() {
     }
 }
 
-void ProfileBuilder::validate_struct_dependencies(const VulkanProfileCapabilities& view, std::string_view blockName) {
+void ProfileBuilder::validate_struct_dependencies(const VulkanProfileCapabilities& view,
+                                                  std::string_view blockName) {
     std::unordered_set<std::string_view> tested;
     auto test = [&](const std::string& name) {
         if (!tested.insert(name).second) return;
@@ -619,8 +640,9 @@ void ProfileBuilder::validate_struct_dependencies(const VulkanProfileCapabilitie
         if (s->definedByVersion && !s->definedByExtensions.empty()) {
             const VulkanVersionNumber& v = *s->definedByVersion;
             report("Unexpected required struct '" + name + "' in profile '" + p_.key +
-                   "', this struct requires API version '" + std::to_string(v.major) + "." + std::to_string(v.minor) +
-                   "' or an extension '" + base::join(s->definedByExtensions, ", ") +
+                   "', this struct requires API version '" + std::to_string(v.major) + "." +
+                   std::to_string(v.minor) + "' or an extension '" +
+                   base::join(s->definedByExtensions, ", ") +
                    "' which are not required in the capabilities block '" + block + "'.\n");
         } else if (!s->definedByExtensions.empty()) {
             report("Unexpected required struct '" + name + "' in profile '" + p_.key +
@@ -629,11 +651,12 @@ void ProfileBuilder::validate_struct_dependencies(const VulkanProfileCapabilitie
         } else if (s->definedByVersion) {
             const VulkanVersionNumber& v = *s->definedByVersion;
             report("Unexpected required struct '" + name + "' in profile '" + p_.key +
-                   "', this struct requires API version '" + std::to_string(v.major) + "." + std::to_string(v.minor) +
-                   "' which is not required in the capabilities block '" + block + "'.\n");
+                   "', this struct requires API version '" + std::to_string(v.major) + "." +
+                   std::to_string(v.minor) + "' which is not required in the capabilities block '" + block +
+                   "'.\n");
         } else {
-            report("Unexpected required struct '" + name + "' in capabilities block '" + block + "' of profile '" +
-                   p_.key + "'.\n");
+            report("Unexpected required struct '" + name + "' in capabilities block '" + block +
+                   "' of profile '" + p_.key + "'.\n");
         }
     };
     auto test_keys = [&](const Json& object) {
@@ -672,11 +695,13 @@ void ProfileBuilder::validate_video_profiles(const VulkanProfileCapabilities& vi
         const std::string in_profile = "' in video profile '" + vp->name + "' in profile '" + p_.key + "'.";
         const Json& profile = vp->profile();
         for (auto it = profile.begin(); it != profile.end(); ++it)
-            if (!struct_matches(it.key(), "VkVideoProfileInfoKHR") && !struct_in(it.key(), codec.profileStructs))
+            if (!struct_matches(it.key(), "VkVideoProfileInfoKHR") &&
+                !struct_in(it.key(), codec.profileStructs))
                 report("Unexpected video profile info structure '" + it.key() + in_profile);
         const Json& capabilities = vp->capabilities();
         for (auto it = capabilities.begin(); it != capabilities.end(); ++it)
-            if (!struct_matches(it.key(), "VkVideoCapabilitiesKHR") && !struct_in(it.key(), codec.capabilities))
+            if (!struct_matches(it.key(), "VkVideoCapabilitiesKHR") &&
+                !struct_in(it.key(), codec.capabilities))
                 report("Unexpected video capability structure '" + it.key() + in_profile);
         for (const Json& format : vp->formats()) {
             for (const VulkanVideoFormat* category :
@@ -707,9 +732,13 @@ enum class Expect { String, Integer, List };
 const Json& required_member(const std::string& profile, const Json& entry, const char* name, Expect expect) {
     const Json* m = member(entry, name);
     if (!m) throw base::Error("Profile '" + profile + "' lacks the required member '" + name + "'");
-    bool ok = expect == Expect::String ? m->is_string() : expect == Expect::Integer ? m->is_number_integer() : m->is_array();
+    bool ok = expect == Expect::String    ? m->is_string()
+              : expect == Expect::Integer ? m->is_number_integer()
+                                          : m->is_array();
     if (!ok) {
-        const char* expected = expect == Expect::String ? "a string" : expect == Expect::Integer ? "an integer" : "a list";
+        const char* expected = expect == Expect::String    ? "a string"
+                               : expect == Expect::Integer ? "an integer"
+                                                           : "a list";
         throw base::Error("Profile '" + profile + "' has a '" + name + "' member that is " + kind_name(*m) +
                           ", expected " + expected);
     }
@@ -790,8 +819,8 @@ VulkanProfile::VulkanProfile(const VulkanRegistry& registry, const VulkanProfile
                 // A plain name the document does not define is ignored; in a
                 // choice of variants every name must be a block.
                 if (ref.variants)
-                    builder.report("Capabilities block '" + block + "' named in a variant list of profile '" + key +
-                                   "' is not defined");
+                    builder.report("Capabilities block '" + block + "' named in a variant list of profile '" +
+                                   key + "' is not defined");
                 continue;
             }
             if (!value->is_object()) {
@@ -851,7 +880,8 @@ VulkanProfilesFiles::VulkanProfilesFiles(const VulkanRegistry& registry, const s
 }
 
 void VulkanProfilesFiles::parseProfiles(const VulkanRegistry& registry, const Json& json_profiles,
-                                        const Json& json_caps, const std::optional<NameList>& input_profiles) {
+                                        const Json& json_caps,
+                                        const std::optional<NameList>& input_profiles) {
     if (!json_profiles.is_object()) {
         log_error(std::string("The 'profiles' member of a profile file is ") + kind_name(json_profiles) +
                   ", expected an object");

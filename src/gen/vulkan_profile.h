@@ -39,7 +39,7 @@ namespace caplume::gen {
 // `formats` (every format entry, in order), so it can be handed to the
 // registry's video lookups as it is.
 struct VulkanProfileVideoProfile {
-    std::string name;                        // display name
+    std::string name;                         // display name
     const VulkanVideoCodec* codec = nullptr;  // codec of the first video profile of this name
     base::Json json;
 
@@ -53,7 +53,7 @@ struct VulkanProfileVideoProfile {
 // type are reported and left out when merging), every queue-family entry is
 // an object.
 class VulkanProfileCapabilities {
-public:
+  public:
     explicit VulkanProfileCapabilities(std::string blockName = {}) : blockName(std::move(blockName)) {}
     VulkanProfileCapabilities(VulkanProfileCapabilities&&) noexcept = default;
     VulkanProfileCapabilities& operator=(VulkanProfileCapabilities&&) noexcept = default;
@@ -88,10 +88,10 @@ using StructList = std::vector<const VulkanStruct*>;
 // them. Alias structures are distinct entries: a profile naming one structure
 // under two alias names lists both.
 struct VulkanProfileStructs {
-    StructList feature;     // chained under VkPhysicalDeviceFeatures2KHR
-    StructList property;    // chained under VkPhysicalDeviceProperties2KHR
+    StructList feature;      // chained under VkPhysicalDeviceFeatures2KHR
+    StructList property;     // chained under VkPhysicalDeviceProperties2KHR
     StructList queueFamily;  // chained under VkQueueFamilyProperties2KHR
-    StructList format;      // chained under VkFormatProperties2KHR
+    StructList format;       // chained under VkFormatProperties2KHR
     // Video profile display name -> its profile-info, capability and
     // format-properties structures (the base structures included).
     OrderedMap<StructList> videoProfileInfo;
@@ -117,7 +117,7 @@ struct VulkanGatheredBlock {
 // The loaded profile documents, in load order, with an index of the profiles
 // they define. Documents are never changed and keep their addresses.
 class VulkanProfilesDatabase {
-public:
+  public:
     // Appends a loaded document (any JSON value; only objects with a
     // `profiles` object define profiles).
     void add(base::Json document);
@@ -141,7 +141,7 @@ public:
     };
     const Definition* findProfile(std::string_view profileName) const;
 
-private:
+  private:
     void walk_required(const std::string& name, NameList& stack, NameList& out, bool& truncated) const;
 
     std::deque<base::Json> json_files_;
@@ -150,15 +150,15 @@ private:
 };
 
 class VulkanProfile {
-public:
+  public:
     // Builds the profile `name` from its entry and the `capabilities` object
     // of its document; required profiles are resolved from `database`.
     // Throws base::Error naming the profile and the member when the entry
     // cannot be modelled (not an object, or `label`, `description`,
     // `version`, `api-version` or `capabilities` missing or of the wrong
     // type). Inconsistencies with the registry are logged at ERROR.
-    VulkanProfile(const VulkanRegistry& registry, const VulkanProfilesDatabase& database, std::string_view name,
-                  const base::Json& entry, const base::Json& capabilities);
+    VulkanProfile(const VulkanRegistry& registry, const VulkanProfilesDatabase& database,
+                  std::string_view name, const base::Json& entry, const base::Json& capabilities);
     VulkanProfile(VulkanProfile&&) noexcept = default;
     VulkanProfile& operator=(VulkanProfile&&) noexcept = default;
 
@@ -184,7 +184,7 @@ public:
 };
 
 class VulkanProfilesFiles {
-public:
+  public:
     // An empty set: add documents to `json_profiles_database`, then call
     // parseProfiles for each.
     VulkanProfilesFiles() = default;
@@ -198,7 +198,8 @@ public:
     // Registers the profiles of one document (its `profiles` and
     // `capabilities` objects); a profile already registered from an earlier
     // document is ignored, one that cannot be modelled is logged and left out.
-    void parseProfiles(const VulkanRegistry& registry, const base::Json& json_profiles, const base::Json& json_caps,
+    void parseProfiles(const VulkanRegistry& registry, const base::Json& json_profiles,
+                       const base::Json& json_caps,
                        const std::optional<NameList>& input_profiles = std::nullopt);
 
     OrderedMap<VulkanProfile> profiles;
