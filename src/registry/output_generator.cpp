@@ -148,9 +148,9 @@ OutputGenerator::~OutputGenerator() {
 
 void OutputGenerator::log_text(std::string_view level, const std::string& text) {
     if (level == "error") {
-        std::string msg = "ERROR: " + text;
-        if (errFile) *errFile << msg << '\n' << std::flush;
-        throw base::Error(msg);
+        if (errFile) *errFile << "ERROR: " << text << '\n' << std::flush;
+        // The front end adds the "ERROR: " of its own line.
+        throw base::Error(text);
     }
     if (level == "warn") {
         if (warnFile) *warnFile << "WARNING: " << text << '\n' << std::flush;

@@ -181,7 +181,8 @@ public:
     OutputGenerator(const OutputGenerator&) = delete;
     OutputGenerator& operator=(const OutputGenerator&) = delete;
 
-    // "error": writes "ERROR: <words>" to the error channel and throws it;
+    // "error": writes "ERROR: <words>" to the error channel and throws the
+    // words (the front end prints them as its own ERROR line);
     // "warn" / "diag": writes "WARNING: ..." / "DIAG: ..." where a channel
     // is open. Any other level throws. Words are joined by single blanks;
     // nothing is formatted for a closed channel.

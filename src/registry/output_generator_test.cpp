@@ -171,7 +171,7 @@ TEST(OutputGeneratorLog, Channels) {
         gen.logMsg("error", "bad", "thing");
         FAIL();
     } catch (const base::Error& e) {
-        EXPECT_STREQ(e.what(), "ERROR: bad thing");
+        EXPECT_STREQ(e.what(), "bad thing");
     }
     EXPECT_EQ(err.str(), "ERROR: bad thing\n");
     EXPECT_THROW(gen.logMsg("info", "x"), base::Error);

@@ -244,13 +244,13 @@ TEST(Walk, ErrorsInTheWalk) {
     };
     const Case cases[] = {
         {R"(<feature api="vulkan" name="VK_VERSION_1_0" number="1.0"><require><enum name="VK_NOPE"/></require></feature>)",
-         "ERROR: VK_NOPE is not a known name"},
+         "VK_NOPE is not a known name"},
         {R"(<feature api="vulkan" name="VK_VERSION_1_0" number="1.0"><require><command name="vkNope"/></require></feature>)",
-         "ERROR: vkNope is not a known name"},
+         "vkNope is not a known name"},
         {R"(<feature api="vulkan" name="VK_VERSION_1_0" number="1.0"><require><type name="VkAliasOfNothing"/></require></feature>)",
-         "ERROR: Missing alias VkNothing"},
+         "Missing alias VkNothing"},
         {R"(<feature api="vulkan" name="VK_VERSION_1_0" number="1.0"><deprecate><type name="VkNope"/></deprecate></feature>)",
-         "ERROR: VkNope is tagged for deprecation but not present in registry"},
+         "VkNope is tagged for deprecation but not present in registry"},
         {R"(<feature api="vulkan" name="VK_VERSION_1_0" number="1.0">
             <deprecate><type name="VkS" supersededby="VkT1"/></deprecate>
             <deprecate><type name="VkS" supersededby="VkT2"/></deprecate></feature>)",
