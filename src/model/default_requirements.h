@@ -1,0 +1,36 @@
+#pragma once
+// The requirements a core version or extension implies beyond what the
+// registry states: the one feature requirement of Vulkan 1.0 and the
+// default property requirements, baked into every model after the build.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/vulkan_object.h"
+
+namespace caplume::model {
+
+// Version or extension name -> its default property requirements, in order.
+using DefaultPropertyTable = std::vector<std::pair<std::string, std::vector<PropertyRequirement>>>;
+
+// The tables of required property values per core version and per
+// extension. Their rows are not filled in yet: both tables are empty, so
+// baking adds no property requirement.
+const DefaultPropertyTable& DEFAULT_CORE_PROPERTY_REQUIREMENTS();
+const DefaultPropertyTable& DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS();
+
+// robustBufferAccess, required by 1.0 unless the portability subset is on.
+FeatureRequirement bakedVersion10FeatureRequirement();
+
+// Appends VK_VERSION_1_0 (which the walk never creates) after the other
+// versions with the baked feature requirement; an existing 1.0 without
+// feature requirements receives it.
+void _bakeDefaultVersionsIfMissing(VulkanObject& vk);
+// Appends the table rows to the versions (created when missing) and to the
+// extensions of the model, skipping (structure, member) pairs the record
+// already required before.
+void _bakeDefaultPropertiesIfMissing(VulkanObject& vk);
+void _bakeDefaultPropertiesIfMissing(VulkanObject& vk, const DefaultPropertyTable& core,
+                                     const DefaultPropertyTable& extensions);
+
+}  // namespace caplume::model
