@@ -269,9 +269,17 @@ class ConditionEval {
     // Returns -1 for an empty operand, else 0/1.
     int factor() {
         skip_ws();
+        // Nesting deeper than any real condition is refused rather than
+        // allowed to exhaust the stack: the group is read as false.
+        if (pos_ < s_.size() && s_[pos_] == '(' && depth_ >= kMaxDepth) {
+            pos_ = s_.size();
+            return 0;
+        }
         if (pos_ < s_.size() && s_[pos_] == '(') {
             ++pos_;
+            ++depth_;
             int r = expr_opt();
+            --depth_;
             skip_ws();
             if (pos_ < s_.size() && s_[pos_] == ')') ++pos_;
             return r;
@@ -320,9 +328,11 @@ class ConditionEval {
         return r == 1;
     }
 
+    static constexpr int kMaxDepth = 200;
     std::string_view s_;
     const NameList& values_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -337,6 +337,9 @@ TEST(FlagConditions, EvaluateAndGenerate) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(evalConditionFromList(c.condition, c.values), c.expected) << c.condition;
+    // Absurd nesting neither overflows the stack nor holds.
+    EXPECT_FALSE(evalConditionFromList(std::string(1000000, '(') + "A", {"A"}));
+    EXPECT_TRUE(evalConditionFromList(std::string(150, '(') + "A" + std::string(150, ')'), {"A"}));
 
     EXPECT_EQ(genCConditionForFlags("A+B,C", "flags"), "flags & A && flags & B || flags & C");
     EXPECT_EQ(genCConditionForFlags("(A,B)+C", "f"), "(f & A || f & B) && f & C");
