@@ -84,7 +84,7 @@ TEST_F(Builder, ExtensionRecord) {
     EXPECT_EQ(w.specVersionValue, 3);
     EXPECT_TRUE(w.device);
     EXPECT_FALSE(w.instance);
-    EXPECT_EQ(w.depends, "VK_KHR_get_physical_device_properties2");
+    EXPECT_EQ(w.depends, "VK_KHR_get_physical_device_properties2,VK_VERSION_1_1");
     EXPECT_EQ(w.vendorTag, "KHR");
     EXPECT_EQ(w.promotedTo, "VK_VERSION_1_1");
     EXPECT_TRUE(w.ratified);
