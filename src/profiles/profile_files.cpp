@@ -101,18 +101,21 @@ DocumentMap load_profiles_jsons(const std::optional<std::string>& path) {
     return map;
 }
 
-std::optional<Json> load_schema_json(const std::string& path) {
-    auto doc = read_json_file(path, "Failed to load schema file");
-    if (!doc || !doc->is_object()) return std::nullopt;
+bool is_profiles_schema(const Json& doc) {
+    if (!doc.is_object()) return false;
     // The meta-schema identifier may be written with or without "https".
     bool draft07 = false;
-    if (auto it = doc->find("$schema"); it != doc->end() && it->is_string()) {
+    if (auto it = doc.find("$schema"); it != doc.end() && it->is_string()) {
         const auto& s = it->get_ref<const std::string&>();
         draft07 = base::ends_with(s, "draft-07/schema#") &&
                   (base::starts_with(s, "http://json-schema.org/") || base::starts_with(s, "https://json-schema.org/"));
     }
-    if (!draft07 || !string_starts_with(*doc, "$id", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0."))
-        return std::nullopt;
+    return draft07 && string_starts_with(doc, "$id", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.");
+}
+
+std::optional<Json> load_schema_json(const std::string& path) {
+    auto doc = read_json_file(path, "Failed to load schema file");
+    if (!doc || !is_profiles_schema(*doc)) return std::nullopt;
     base::log_info("Loading schema: " + path);
     return doc;
 }

@@ -46,6 +46,9 @@ std::optional<Json> load_profiles_json(const std::string& path);
 // order). Throws base::Error for no path or a missing path.
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path);
 
+// True when a parsed document is a profiles schema: an object whose "$schema"
+// names draft-07 and whose "$id" is one of ours.
+bool is_profiles_schema(const Json& doc);
 std::optional<Json> load_schema_json(const std::string& path);
 DocumentMap load_schema_jsons(const std::optional<std::string>& path);
 

@@ -1,0 +1,28 @@
+// libFuzzer target: the in-memory part of loading a schema file. Any text
+// either parses or fails with a JsonParseError; a document accepted as a
+// profiles schema is compiled, which succeeds or fails with an Error.
+// Never crashes or hangs.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "base/json_reader.h"
+#include "base/json_schema.h"
+#include "profiles/profile_files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    caplume::base::Json doc;
+    try {
+        doc = caplume::base::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const caplume::base::JsonParseError&) {
+        return 0;
+    }
+    // Schemas that fail the acceptance checks are still compiled: the
+    // checks look at two keys only, and the compiler must survive anything.
+    (void)caplume::profiles::is_profiles_schema(doc);
+    try {
+        caplume::base::JsonSchema::compile(doc);
+    } catch (const caplume::base::Error&) {
+    }
+    return 0;
+}
