@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         Json doc = caplume::base::parse_json(caplume::base::read_file(examples + "/" + name));
         std::string stem = name.substr(0, name.size() - 5);
         for (int i = 0; i < kCopies; ++i) {
-            dir.write(stem + "_" + std::to_string(i) + ".json", caplume::base::write_json(renamed(doc, i)) + "\n");
+            dir.write(stem + "_" + std::to_string(i) + ".json",
+                      caplume::base::write_json(renamed(doc, i)) + "\n");
             ++files;
             expected_profiles += doc["profiles"].size();
         }
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
     double parse_ms = bench::median_ms(kRuns, [&] {
         size_t n = 0;
         for (const auto& entry : caplume::base::list_directory(dir.path()))
-            n += caplume::base::parse_json(caplume::base::read_file(dir.path() + "/" + entry.string())).size();
+            n +=
+                caplume::base::parse_json(caplume::base::read_file(dir.path() + "/" + entry.string())).size();
         if (n == 0) std::fprintf(stderr, "bench: nothing parsed\n");
     });
     caplume::base::set_log_sink(nullptr);
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
     bench::print_figure(kBench, "load_and_model_ms", model_ms);
     bench::print_figure(kBench, "read_and_parse_ms", parse_ms);
     bench::print_figure(kBench, "per_profile_ms", model_ms / static_cast<double>(profiles));
-    bench::print_figure(kBench, "model_only_per_profile_ms", (model_ms - parse_ms) / static_cast<double>(profiles));
+    bench::print_figure(kBench, "model_only_per_profile_ms",
+                        (model_ms - parse_ms) / static_cast<double>(profiles));
     bench::print_figure(kBench, "ratio_to_bare_parse", model_ms / parse_ms);
     bench::print_figure(kBench, "log_lines_per_run", static_cast<double>(error_lines));
     return 0;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "base/error.h"
+#include "base/file_io.h"
 #include "base/json_reader.h"
 #include "gen/gen_test_support.h"
 
@@ -701,6 +703,78 @@ TEST(ProfileModel, ExponentialRequirementGraphsAreCutShort) {
     ASSERT_TRUE(files->profiles.contains("P40"));
     EXPECT_EQ(files->profiles.find("P40")->profileRequirements.size(), 4095u);
     EXPECT_THAT(log.text(), HasSubstr("ERROR: Profile 'P40' requires more than 4096 profiles"));
+}
+
+// Every value of the example documents, replaced in turn by a value of each
+// other kind: the model reports and survives, and what it keeps has the shape
+// its consumers rely on.
+void replace_everywhere(Json& node, const std::function<void()>& check) {
+    static const std::vector<Json> kinds = {nullptr,
+                                            7,
+                                            -1,
+                                            2.5,
+                                            "text",
+                                            true,
+                                            Json::array({1}),
+                                            Json::object(),
+                                            Json::array({Json::array()}),
+                                            Json::object({{"k", 1}})};
+    if (!node.is_object() && !node.is_array()) return;
+    auto visit = [&](Json& child) {
+        Json saved = child;
+        for (const Json& k : kinds) {
+            if (k.type() == saved.type() && k == saved) continue;
+            child = k;
+            check();
+        }
+        child = std::move(saved);
+        replace_everywhere(child, check);
+    };
+    if (node.is_object()) {
+        for (auto it = node.begin(); it != node.end(); ++it) visit(it.value());
+    } else {
+        for (Json& child : node) visit(child);
+    }
+}
+
+TEST(ProfileModel, EveryValueOfTheWrongKindIsSurvived) {
+    for (const char* example : {"vp_tavrune_desktop.json", "vp_tavrune_mobile.json"}) {
+        SCOPED_TRACE(example);
+        Json doc =
+            base::parse_json(base::read_file(std::string(CAPLUME_SOURCE_DIR) + "/examples/" + example));
+        Json mutated = doc;
+        size_t runs = 0;
+        LogCapture quiet(base::Level::Critical);
+        replace_everywhere(mutated, [&] {
+            ++runs;
+            auto files = std::make_unique<VulkanProfilesFiles>();
+            files->json_profiles_database.add(mutated);
+            const Json& d = files->json_profiles_database.json_files().front();
+            const Json& profiles = d.contains("profiles") ? d["profiles"] : Json();
+            const Json& caps = d.contains("capabilities") ? d["capabilities"] : Json();
+            ASSERT_NO_THROW(files->parseProfiles(real_registry(), profiles, caps));
+            for (const auto& p : files->profiles) {
+                for (const VulkanProfileCapabilities* view :
+                     {&p.value.doc_capabilities, &p.value.merge_capabilities}) {
+                    for (const auto& s : view->features) ASSERT_TRUE(s.value.is_object());
+                    for (const auto& s : view->properties) ASSERT_TRUE(s.value.is_object());
+                    for (const auto& f : view->formats) {
+                        ASSERT_TRUE(f.value.is_object());
+                        for (const Json& s : f.value) ASSERT_TRUE(s.is_object());
+                    }
+                    for (const Json& q : view->queueFamiliesProperties) ASSERT_TRUE(q.is_object());
+                    ASSERT_EQ(view->videoProfiles.size(), view->videoProfilesByName.size());
+                    for (const VulkanProfileVideoProfile* vp : view->videoProfiles) {
+                        ASSERT_EQ(vp, view->videoProfilesByName.find(vp->name));
+                        ASSERT_TRUE(vp->codec != nullptr);
+                        ASSERT_TRUE(vp->profile().is_object() && vp->capabilities().is_object() &&
+                                    vp->formats().is_array());
+                    }
+                }
+            }
+        });
+        EXPECT_GT(runs, 500u);
+    }
 }
 
 }  // namespace
