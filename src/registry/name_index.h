@@ -27,7 +27,8 @@ inline uint64_t hash_name(std::string_view s) {
         n -= 8;
     }
     uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    // An empty view may carry a null pointer, which memcpy must never get.
+    if (n != 0) std::memcpy(&w, p, n);
     h = (h ^ w) * 0x100000001b3ull;
     h ^= h >> 32;
     h *= 0x9e3779b97f4a7c15ull;

@@ -214,6 +214,8 @@ Registry::Registry(OutputGenerator* generator, GeneratorOptions* options) {
 Registry::~Registry() = default;
 
 std::string_view Registry::intern(std::string_view s) {
+    // A missing attribute gives an empty view with a null pointer.
+    if (s.empty()) return std::string_view("", 0);
     if (s.size() > arena_left_) {
         size_t size = std::max<size_t>(64 * 1024, s.size());
         arena_.push_back(std::make_unique<char[]>(size));

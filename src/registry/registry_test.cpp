@@ -341,6 +341,29 @@ TEST(Reader, BadInputEndsInAClearError) {
     EXPECT_NE(error_of([&] { empty.loadFile("/nonexistent/vk.xml"); }).find("/nonexistent/vk.xml"), std::string::npos);
 }
 
+// Inputs the registry fuzz target found crashing (run under the sanitizer
+// build): each loads and walks, or fails with a clear error.
+TEST(Reader, FuzzFindingsLoadOrFailCleanly) {
+    struct Case {
+        std::string xml;
+        std::string message_part;  // empty: loads without error
+    };
+    const Case cases[] = {
+        // An enumerant without a name hashed an empty name with a null pointer.
+        {R"(<registry><feature api="vulkan" name="VK_VERSION_1_0" number="1.0">
+            <require><enum value="1"/></require></feature></registry>)",
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::string err = error_of([&] {
+            Fixture f(c.xml);
+            f.run();
+        });
+        if (c.message_part.empty()) EXPECT_EQ(err, "(no error)") << c.xml;
+        else EXPECT_NE(err.find(c.message_part), std::string::npos) << c.xml << " -> " << err;
+    }
+}
+
 TEST(Reader, ConstructionLinksTheThreeObjects) {
     testing::RecordingGenerator gen;
     GeneratorOptions opts;
