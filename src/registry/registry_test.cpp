@@ -353,6 +353,11 @@ TEST(Reader, FuzzFindingsLoadOrFailCleanly) {
         {R"(<registry><feature api="vulkan" name="VK_VERSION_1_0" number="1.0">
             <require><enum value="1"/></require></feature></registry>)",
          ""},
+        // A nameless extension reached the recording generator, which read
+        // the missing feature name; the walk itself reports it.
+        {R"(<registry><extensions><extension number="14" type="device" supported="vulkan">
+            <require><enum value="1" name="VK_X_SPEC_VERSION"/></require></extension></extensions></registry>)",
+         "outside a feature"},
     };
     for (const auto& c : cases) {
         std::string err = error_of([&] {

@@ -18,7 +18,7 @@ public:
 
     void beginFeature(pugi::xml_node interface, bool emit_feature) override {
         OutputGenerator::beginFeature(interface, emit_feature);
-        events.push_back("begin " + std::string(*featureName));
+        events.push_back("begin " + std::string(featureName.value_or(std::string_view())));
     }
     void endFeature() override {
         events.push_back("end");
