@@ -509,15 +509,7 @@ TEST(ProfileModel, ExampleProfilesParse) {
     VulkanProfilesFiles files(real_registry(), std::string(CAPLUME_SOURCE_DIR) + "/examples");
     EXPECT_EQ(files.json_profiles_database.json_files().size(), 2u);
     ASSERT_EQ(files.profiles.size(), 4u);
-    // The mobile example is at fault: its Vulkan 1.1 profile names
-    // VkPhysicalDeviceVulkan11Features, which Vulkan 1.2 introduced, so a 1.1
-    // device cannot take it in a query chain. Nothing else is reported.
-    const std::string vulkan11 =
-        "ERROR: Unexpected required struct 'VkPhysicalDeviceVulkan11Features' in profile "
-        "'VP_TAVRUNE_mobile_2024', "
-        "this struct requires API version '1.2' which is not required in the capabilities block ";
-    EXPECT_THAT(error_lines(log), ElementsAre(vulkan11 + "'MERGE'.", vulkan11 + "'mobile_core'."))
-        << log.text();
+    EXPECT_THAT(error_lines(log), ::testing::IsEmpty()) << log.text();
 
     const VulkanProfile& advanced = *files.profiles.find("VP_TAVRUNE_desktop_advanced_2025");
     EXPECT_THAT(advanced.profileRequirements, ElementsAre("VP_TAVRUNE_desktop_baseline_2024"));
