@@ -9,6 +9,7 @@
 #include "base/file_io.h"
 #include "base/text.h"
 #include "model/default_requirements.h"
+#include "model/process_heap.h"
 #include "registry/conventions.h"
 #include "registry/registry.h"
 #include "registry/xml_util.h"
@@ -37,18 +38,6 @@ std::string collapse_blanks(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> words_of(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_space(text[i])) ++i;
-        size_t start = i;
-        while (i < text.size() && !is_space(text[i])) ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
-
 OptString opt_attr(pugi::xml_node n, const char* name) {
     pugi::xml_attribute a = n.attribute(name);
     if (!a) return std::nullopt;
@@ -68,8 +57,11 @@ bool list_contains(const StringList& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// Appends unless present. Attribution adds the same extension to a record
+// many times in a row, so the last entry is checked first.
 template <class T>
 void add_unique(std::vector<T>& list, const T& item) {
+    if (!list.empty() && list.back() == item) return;
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
@@ -107,31 +99,6 @@ StringList array_sizes(std::string_view decl) {
         pos = end + 1;
     }
     return out;
-}
-
-// `altlen`, else `len`, without ",null-terminated"; a bare
-// "null-terminated" is no length.
-void read_length(pugi::xml_node n, OptString& length, bool& nullTerminated) {
-    std::string_view altlen = n.attribute("altlen").value();
-    std::string_view len = n.attribute("len").value();
-    nullTerminated = altlen.find("null-terminated") != std::string_view::npos ||
-                     len.find("null-terminated") != std::string_view::npos;
-    std::string_view l = !altlen.empty() ? altlen : len;
-    if (l.empty()) return;
-    std::string v = base::replace_all(l, ",null-terminated", "");
-    if (v == "null-terminated") return;
-    length = std::move(v);
-}
-
-bool has_length_attr(pugi::xml_node n) { return registry::has_value(n, "altlen") || registry::has_value(n, "len"); }
-
-// First and second entries of the `optional` list.
-void read_optional(pugi::xml_node n, bool& optional, bool& optionalPointer) {
-    std::string_view v = n.attribute("optional").value();
-    if (v.empty()) return;
-    StringList parts = base::split(v, ',');
-    optional = !parts.empty() && base::to_lower(parts[0]) == "true";
-    optionalPointer = parts.size() > 1 && base::to_lower(parts[1]) == "true";
 }
 
 // The integer of a constant's value text: hexadecimal after 0x, a real when
@@ -209,13 +176,7 @@ BaseGenerator::BaseGenerator(std::string_view api)
 BaseGenerator::~BaseGenerator() = default;
 
 std::string BaseGenerator::dealias(std::string_view name, const AliasMap& map) {
-    std::string current(name);
-    size_t steps = 0;
-    while (const std::string* next = map.find(current)) {
-        if (++steps > map.size()) throw base::Error("Alias cycle in the registry at " + std::string(name));
-        current = *next;
-    }
-    return current;
+    return std::string(dealias_view(name, map));
 }
 
 OptString BaseGenerator::openProtect() const { return currentExtension ? currentExtension->protect : std::nullopt; }
@@ -338,39 +299,149 @@ void BaseGenerator::endFeature() {
     OutputGenerator::endFeature();
 }
 
+namespace {
+
+// Appends text with every run of white space turned into one blank.
+void append_collapsed(std::string& out, std::string_view text, bool& pendingBlank) {
+    for (char c : text) {
+        if (is_space(c)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && out.size() > 4) out += ' ';
+        pendingBlank = false;
+        out += c;
+    }
+}
+
+// What a <member> or <param> declares, read in one pass over its children:
+// the C declaration as makeCParamDecl gives it with alignment 0 ("    "
+// then the collapsed text of the element, its children and their tails),
+// and the texts of its <name> and <type> children.
+struct Declaration {
+    std::string decl;
+    std::string_view name;
+    std::string_view type;
+    pugi::xml_node nameNode;
+};
+
+Declaration read_declaration(pugi::xml_node elem) {
+    Declaration d;
+    d.decl.reserve(64);
+    d.decl = "    ";
+    bool pendingBlank = false;
+    for (pugi::xml_node c = elem.first_child(); c; c = c.next_sibling()) {
+        if (registry::is_text(c)) {
+            append_collapsed(d.decl, c.value(), pendingBlank);
+        } else if (c.type() == pugi::node_element) {
+            // The text of a child runs up to its first child element, like
+            // text_of; elements nest no deeper in real declarations.
+            std::string_view first;
+            for (pugi::xml_node t = c.first_child(); t && registry::is_text(t); t = t.next_sibling()) {
+                if (first.data() == nullptr) first = t.value();
+                append_collapsed(d.decl, t.value(), pendingBlank);
+            }
+            std::string_view tag = c.name();
+            if (tag == "name") {
+                d.name = first;
+                d.nameNode = c;
+            } else if (tag == "type") {
+                d.type = first;
+            }
+        }
+    }
+    return d;
+}
+
+// The attributes members and parameters share, read in one pass.
+struct DeclAttributes {
+    std::string_view len, altlen, optional, externsync, objecttype, limittype, selector, selection, flagsextend;
+    bool noautovalidity = false;
+    bool has_objecttype = false, has_limittype = false, has_selector = false, has_flagsextend = false,
+         has_externsync = false;
+    std::string_view alias;
+    bool has_alias = false;
+};
+
+DeclAttributes read_decl_attributes(pugi::xml_node elem) {
+    DeclAttributes a;
+    for (pugi::xml_attribute at = elem.first_attribute(); at; at = at.next_attribute()) {
+        std::string_view n = at.name();
+        std::string_view v = at.value();
+        if (n == "len") a.len = v;
+        else if (n == "altlen") a.altlen = v;
+        else if (n == "optional") a.optional = v;
+        else if (n == "externsync") a.externsync = v, a.has_externsync = true;
+        else if (n == "objecttype") a.objecttype = v, a.has_objecttype = true;
+        else if (n == "limittype") a.limittype = v, a.has_limittype = true;
+        else if (n == "selector") a.selector = v, a.has_selector = true;
+        else if (n == "selection") a.selection = v;
+        else if (n == "flagsextend") a.flagsextend = v, a.has_flagsextend = true;
+        else if (n == "noautovalidity") a.noautovalidity = v == "true";
+        else if (n == "alias") a.alias = v, a.has_alias = true;
+    }
+    return a;
+}
+
+// `altlen`, else `len`, without ",null-terminated"; a bare
+// "null-terminated" is no length; a fixed-size array without either has
+// its sizes joined by ",".
+void read_lengths(const DeclAttributes& a, const StringList& sizes, OptString& length, bool& nullTerminated) {
+    nullTerminated = a.altlen.find("null-terminated") != std::string_view::npos ||
+                     a.len.find("null-terminated") != std::string_view::npos;
+    std::string_view l = !a.altlen.empty() ? a.altlen : a.len;
+    if (l.empty()) {
+        if (!sizes.empty()) length = base::join(sizes, ",");
+        return;
+    }
+    std::string v = base::replace_all(l, ",null-terminated", "");
+    if (v != "null-terminated") length = std::move(v);
+}
+
+void read_optional(std::string_view v, bool& optional, bool& optionalPointer) {
+    if (v.empty()) return;
+    size_t comma = v.find(',');
+    optional = base::to_lower(v.substr(0, comma)) == "true";
+    if (comma != std::string_view::npos) {
+        std::string_view rest = v.substr(comma + 1);
+        optionalPointer = base::to_lower(rest.substr(0, rest.find(','))) == "true";
+    }
+}
+
+}  // namespace
+
 Member BaseGenerator::makeMember(pugi::xml_node member, bool isUnion, std::string_view structName) const {
     Member m;
-    std::string decl = makeCParamDecl(member, 0);
-    pugi::xml_node nameNode = member.child("name");
-    m.name = text_of(nameNode);
-    if (pugi::xml_attribute a = nameNode.attribute("alias")) {
-        std::string_view alias = a.value();
-        size_t sep = alias.find("::");
+    Declaration d = read_declaration(member);
+    DeclAttributes a = read_decl_attributes(member);
+    const std::string& decl = d.decl;
+    m.name = std::string(d.name);
+    if (pugi::xml_attribute alias = d.nameNode.attribute("alias")) {
+        std::string_view text = alias.value();
+        size_t sep = text.find("::");
         if (sep != std::string_view::npos)
-            m.capabilityAlias = StructCapabilityAlias(std::string(alias.substr(0, sep)), std::string(alias.substr(sep + 2)));
+            m.capabilityAlias = StructCapabilityAlias(std::string(text.substr(0, sep)), std::string(text.substr(sep + 2)));
         else
-            m.capabilityAlias = ExtensionCapabilityAlias(std::string(alias));
+            m.capabilityAlias = ExtensionCapabilityAlias(std::string(text));
     }
-    m.type = text_of(member.child("type"));
+    m.type = std::string(d.type);
     size_t namePos = m.name.empty() ? std::string::npos : decl.rfind(m.name);
     m.fullType = collapse_blanks(std::string_view(decl).substr(0, namePos));
-    m.noAutoValidity = attr_is_true(member, "noautovalidity");
-    m.limitType = opt_attr(member, "limittype");
+    m.noAutoValidity = a.noautovalidity;
+    if (a.has_limittype) m.limitType = std::string(a.limittype);
     m.const_ = decl.find("const") != std::string::npos;
-    read_length(member, m.length, m.nullTerminated);
     m.pointer = decl.find('*') != std::string::npos || base::starts_with(m.type, "PFN_");
     m.fixedSizeArray = array_sizes(decl);
-    if (!has_length_attr(member) && !m.fixedSizeArray.empty()) m.length = base::join(m.fixedSizeArray, ",");
-    m.objectType = opt_attr(member, "objecttype");
-    if (pugi::xml_attribute a = member.attribute("flagsextend")) m.extendedFlag = ExtendedFlag{a.value()};
-    read_optional(member, m.optional, m.optionalPointer);
-    if (pugi::xml_attribute a = member.attribute("externsync")) {
-        std::string_view v = a.value();
-        if (v == "true") m.externSync = ExternSync::ALWAYS;
-        else if (v == "maybe") m.externSync = ExternSync::MAYBE;
+    read_lengths(a, m.fixedSizeArray, m.length, m.nullTerminated);
+    if (a.has_objecttype) m.objectType = std::string(a.objecttype);
+    if (a.has_flagsextend) m.extendedFlag = ExtendedFlag{std::string(a.flagsextend)};
+    read_optional(a.optional, m.optional, m.optionalPointer);
+    if (a.has_externsync) {
+        if (a.externsync == "true") m.externSync = ExternSync::ALWAYS;
+        else if (a.externsync == "maybe") m.externSync = ExternSync::MAYBE;
         else
             throw base::Error("Member " + m.name + " of " + std::string(structName) + " names a sub-path in externsync: " +
-                              std::string(v));
+                              std::string(a.externsync));
     }
     size_t colon = decl.find(':');
     if (colon != std::string::npos) {
@@ -380,36 +451,36 @@ Member BaseGenerator::makeMember(pugi::xml_node member, bool isUnion, std::strin
         while (i < decl.size() && decl[i] >= '0' && decl[i] <= '9') ++i;
         if (i > start) m.bitFieldWidth = to_int(std::string_view(decl).substr(start, i - start), "a bit-field width");
     }
-    m.cDeclaration = std::move(decl);
-    if (!isUnion) m.selector = opt_attr(member, "selector");
-    else m.selection = list_attr(member, "selection");
+    m.cDeclaration = std::move(d.decl);
+    if (!isUnion) {
+        if (a.has_selector) m.selector = std::string(a.selector);
+    } else if (!a.selection.empty()) {
+        m.selection = base::split(a.selection, ',');
+    }
     return m;
 }
 
 Param BaseGenerator::makeParam(pugi::xml_node param) const {
     Param p;
-    std::string decl = makeCParamDecl(param, 0);
-    p.name = text_of(param.child("name"));
-    p.alias = opt_attr(param, "alias");
-    p.type = text_of(param.child("type"));
-    std::vector<std::string_view> words = words_of(decl);
-    if (!words.empty()) words.pop_back();
-    std::string fullType;
-    for (std::string_view w : words) {
-        if (!fullType.empty()) fullType += ' ';
-        fullType += w;
-    }
-    p.fullType = std::move(fullType);
-    p.noAutoValidity = attr_is_true(param, "noautovalidity");
+    Declaration d = read_declaration(param);
+    DeclAttributes a = read_decl_attributes(param);
+    const std::string& decl = d.decl;
+    p.name = std::string(d.name);
+    if (a.has_alias) p.alias = std::string(a.alias);
+    p.type = std::string(d.type);
+    // Every word but the last (the name).
+    std::string_view body = base::trim(decl);
+    size_t lastBlank = body.rfind(' ');
+    p.fullType = lastBlank == std::string_view::npos ? std::string() : std::string(body.substr(0, lastBlank));
+    p.noAutoValidity = a.noautovalidity;
     p.const_ = decl.find("const") != std::string::npos;
-    read_length(param, p.length, p.nullTerminated);
     p.pointer = decl.find('*') != std::string::npos || base::starts_with(p.type, "PFN_");
     p.fixedSizeArray = array_sizes(decl);
-    if (!has_length_attr(param) && !p.fixedSizeArray.empty()) p.length = base::join(p.fixedSizeArray, ",");
-    p.objectType = opt_attr(param, "objecttype");
-    read_optional(param, p.optional, p.optionalPointer);
-    if (pugi::xml_attribute a = param.attribute("externsync")) {
-        std::string_view v = a.value();
+    read_lengths(a, p.fixedSizeArray, p.length, p.nullTerminated);
+    if (a.has_objecttype) p.objectType = std::string(a.objecttype);
+    read_optional(a.optional, p.optional, p.optionalPointer);
+    if (a.has_externsync) {
+        std::string_view v = a.externsync;
         if (v == "true") {
             p.externSync = ExternSync::ALWAYS;
         } else if (v == "maybe") {
@@ -422,7 +493,7 @@ Param BaseGenerator::makeParam(pugi::xml_node param) const {
             p.externSyncPointer = std::string(v);
         }
     }
-    p.cDeclaration = std::move(decl);
+    p.cDeclaration = std::move(d.decl);
     return p;
 }
 
@@ -530,6 +601,8 @@ void BaseGenerator::genGroup(registry::GroupInfo& info, std::string_view name, O
     if (unsupportedExtension) return;
     pugi::xml_node group = info.elem;
     std::string_view type = group.attribute("type").value();
+    // One field per name and group (a group may list a name twice).
+    registry::NameIndex<bool> made;
     int width = 32;
     if (pugi::xml_attribute bw = group.attribute("bitwidth")) width = to_int(bw.value(), "the bitwidth of " + std::string(name));
 
@@ -549,9 +622,7 @@ void BaseGenerator::genGroup(registry::GroupInfo& info, std::string_view name, O
                 enumFieldAliasMap.try_emplace(fieldName, std::string(a.value()));
                 continue;
             }
-            bool seen = false;
-            for (const EnumField& f : e.fields) seen = seen || f.name == fieldName;
-            if (seen) continue;
+            if (!made.try_emplace(fieldName, true).second) continue;
             EnumField f;
             f.name = std::string(fieldName);
             OptString extends = opt_attr(elem, "extends");
@@ -583,9 +654,7 @@ void BaseGenerator::genGroup(registry::GroupInfo& info, std::string_view name, O
                 flagAliasMap.try_emplace(flagName, std::string(a.value()));
                 continue;
             }
-            bool seen = false;
-            for (const Flag& f : b.flags) seen = seen || f.name == flagName;
-            if (seen) continue;
+            if (!made.try_emplace(flagName, true).second) continue;
             Flag f;
             f.name = std::string(flagName);
             OptString extends = opt_attr(elem, "extends");
@@ -826,6 +895,43 @@ void BaseGenerator::endFile() {
     OutputGenerator::endFile();
 }
 
+std::string_view BaseGenerator::dealias_view(std::string_view name, const AliasMap& map) {
+    std::string_view current = name;
+    size_t steps = 0;
+    while (const std::string* next = map.find(current)) {
+        if (++steps > map.size()) throw base::Error("Alias cycle in the registry at " + std::string(name));
+        current = *next;
+    }
+    return current;
+}
+
+template <class Item>
+std::vector<Item*> BaseGenerator::named_items(std::vector<Item>& items, const registry::NameList& names,
+                                              const AliasMap& aliases, const registry::NameIndex<Item*>& index) {
+    std::vector<size_t> positions;
+    positions.reserve(names.size());
+    for (std::string_view n : names) {
+        std::string_view canonical = dealias_view(n, aliases);
+        Item* const* p = index.find(canonical);
+        if (p && *p >= items.data() && *p < items.data() + items.size()) {
+            positions.push_back(static_cast<size_t>(*p - items.data()));
+            continue;
+        }
+        // Indexed under another group (or not at all): look in this one.
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].name == canonical) {
+                positions.push_back(i);
+                break;
+            }
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::vector<Item*> out;
+    out.reserve(positions.size());
+    for (size_t i : positions) out.push_back(&items[i]);
+    return out;
+}
+
 void BaseGenerator::applyExtensionDependency() {
     // Sweep 1: commands, enumerants added to existing groups, flags types,
     // handles.
@@ -845,23 +951,17 @@ void BaseGenerator::applyExtensionDependency() {
                 if (!extends) continue;
                 if (Enum* e = vk->enums.find(*extends)) {
                     auto& list = ext.enumFields[*extends];
-                    StringList wanted;
-                    for (std::string_view n : names) wanted.push_back(dealias(n, enumFieldAliasMap));
-                    for (EnumField& f : e->fields) {
-                        if (!list_contains(wanted, f.name)) continue;
-                        add_unique(f.extensions, ext.name);
+                    for (EnumField* f : named_items(e->fields, names, enumFieldAliasMap, enumFieldMap)) {
+                        add_unique(f->extensions, ext.name);
                         add_unique(e->fieldExtensions, ext.name);
-                        add_unique(list, static_cast<const EnumField*>(&f));
+                        add_unique(list, static_cast<const EnumField*>(f));
                     }
                 } else if (Bitmask* b = vk->bitmasks.find(*extends)) {
                     auto& list = ext.flagBits[*extends];
-                    StringList wanted;
-                    for (std::string_view n : names) wanted.push_back(dealias(n, flagAliasMap));
-                    for (Flag& f : b->flags) {
-                        if (!list_contains(wanted, f.name)) continue;
-                        add_unique(f.extensions, ext.name);
+                    for (Flag* f : named_items(b->flags, names, flagAliasMap, flagMap)) {
+                        add_unique(f->extensions, ext.name);
                         add_unique(b->flagExtensions, ext.name);
-                        add_unique(list, static_cast<const Flag*>(&f));
+                        add_unique(list, static_cast<const Flag*>(f));
                     }
                 }
             }
@@ -942,7 +1042,7 @@ void BaseGenerator::applyExtensionDependency() {
         for (const auto& [depends, byExtends] : it->second.struct_types)
             for (const auto& [extends, names] : byExtends)
                 for (std::string_view n : names)
-                    if (Struct* s = vk->structs.find(dealias(n, structAliasMap))) {
+                    if (Struct* s = vk->structs.find(dealias_view(n, structAliasMap))) {
                         add_unique(s->extensions, ext.name);
                         add_unique(ext.structs, static_cast<const Struct*>(s));
                     }
@@ -1203,6 +1303,7 @@ std::string video_registry_path(std::string_view registry_path) {
 
 std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, const std::string& registry_path,
                                                 bool video) {
+    prepare_heap_for_model();
     BaseGeneratorOptions options(target_api, video ? std::optional<std::string>(video_registry_path(registry_path))
                                                    : std::nullopt);
     BaseGenerator generator(target_api);

@@ -75,6 +75,12 @@ protected:
     // Follows alias -> target links until the name is no longer a key; a
     // cycle throws.
     static std::string dealias(std::string_view name, const AliasMap& map);
+    static std::string_view dealias_view(std::string_view name, const AliasMap& map);
+    // The items of a group (its fields or flags) named in `names` once
+    // dealiased, in the group's order, found through the by-name index.
+    template <class Item>
+    static std::vector<Item*> named_items(std::vector<Item>& items, const registry::NameList& names,
+                                          const AliasMap& aliases, const registry::NameIndex<Item*>& index);
     OptString openProtect() const;
     Member makeMember(pugi::xml_node member, bool isUnion, std::string_view structName) const;
     Param makeParam(pugi::xml_node param) const;
