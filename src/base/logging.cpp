@@ -14,6 +14,7 @@ void set_level(Level level) { g_level = level; }
 Level level() { return g_level; }
 bool log_enabled(Level level) { return static_cast<int>(level) >= static_cast<int>(g_level); }
 void set_log_sink(std::ostream* sink) { g_sink = sink; }
+std::ostream* log_sink() { return g_sink; }
 void set_output_sink(std::ostream* sink) { g_out = sink; }
 std::ostream& output_stream() { return g_out ? *g_out : std::cout; }
 std::ostream& error_stream() { return g_sink ? *g_sink : std::cerr; }

@@ -14,6 +14,9 @@ Level level();
 bool log_enabled(Level level);
 // Replaces the stream log lines go to (nullptr restores std::cerr).
 void set_log_sink(std::ostream* sink);
+// The stream set by set_log_sink (nullptr for std::cerr), so a capture can
+// restore what it replaced.
+std::ostream* log_sink();
 
 void log(Level level, std::string_view message);
 inline void log_debug(std::string_view m) { log(Level::Debug, m); }

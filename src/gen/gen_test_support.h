@@ -21,12 +21,15 @@ namespace caplume::gen::testing {
 // Captures log lines at WARNING and above while alive.
 class LogCapture {
   public:
-    explicit LogCapture(base::Level level = base::Level::Warning) : previous_(base::level()) {
+    explicit LogCapture(base::Level level = base::Level::Warning)
+        : previous_(base::level()), previous_sink_(base::log_sink()) {
         base::set_level(level);
         base::set_log_sink(&out_);
     }
+    // Captures nest (a shared fixture may be built inside a test's capture):
+    // restore what was there before.
     ~LogCapture() {
-        base::set_log_sink(nullptr);
+        base::set_log_sink(previous_sink_);
         base::set_level(previous_);
     }
     std::string text() const { return out_.str(); }
@@ -49,6 +52,7 @@ class LogCapture {
   private:
     std::ostringstream out_;
     base::Level previous_;
+    std::ostream* previous_sink_;
 };
 
 class ScratchDir {
