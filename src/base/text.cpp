@@ -76,6 +76,20 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     }
 }
 
+std::string collapse_blanks(std::string_view text) {
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && is_space(text[i])) ++i;
+        if (i >= text.size()) break;
+        if (!out.empty()) out += ' ';
+        while (i < text.size() && !is_space(text[i])) out += text[i++];
+    }
+    return out;
+}
+
 std::string format_fixed(double value, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);

@@ -19,6 +19,9 @@ std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+// Runs of white space become one blank, none at either end
+// ("  a \n b " -> "a b").
+std::string collapse_blanks(std::string_view text);
 // Formats seconds with three decimals ("0.042").
 std::string format_fixed(double value, int decimals);
 

@@ -19,24 +19,12 @@ namespace caplume::model {
 using registry::attr;
 using registry::OptName;
 using registry::text_of;
+using base::collapse_blanks;
 
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Runs of white space become one blank, none at either end.
-std::string collapse_blanks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_space(text[i])) ++i;
-        if (i >= text.size()) break;
-        if (!out.empty()) out += ' ';
-        while (i < text.size() && !is_space(text[i])) out += text[i++];
-    }
-    return out;
-}
 
 OptString opt_attr(pugi::xml_node n, const char* name) {
     pugi::xml_attribute a = n.attribute(name);

@@ -10,28 +10,17 @@
 #include <iostream>
 
 #include "base/file_io.h"
+#include "base/text.h"
 #include "registry/xml_util.h"
 
 namespace caplume::registry {
+
+using base::collapse_blanks;
 
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Python's ' '.join(text.split()): runs of white space become one blank,
-// none at either end.
-std::string collapse_blanks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && is_space(text[i])) ++i;
-        if (i >= text.size()) break;
-        if (!out.empty()) out += ' ';
-        while (i < text.size() && !is_space(text[i])) out += text[i++];
-    }
-    return out;
-}
 
 std::string rstrip(std::string s) {
     while (!s.empty() && is_space(s.back())) s.pop_back();
