@@ -1,0 +1,37 @@
+#pragma once
+// The profiles JSON schema (draft-07) of one registry version: which
+// capability blocks, structures, members and value forms a profile file may
+// hold. Built from the object model in one pass; definitions appear in the
+// order they are completed (a structure after the types of its members).
+#include <string>
+#include <vector>
+
+#include "base/json_writer.h"
+#include "model/vulkan_object.h"
+
+namespace caplume::schema {
+
+using base::Json;
+
+class VulkanProfilesSchemaGenerator2 {
+public:
+    // Builds the whole schema at once.
+    explicit VulkanProfilesSchemaGenerator2(const model::VulkanObject& vk);
+
+    const Json& schema() const { return schema_; }
+
+    // Writes the schema in the pretty style without a final line feed
+    // (atomically: a failed write leaves any previous file as it was).
+    void generate(const std::string& path) const;
+
+private:
+    class Builder;
+    Json schema_;
+};
+
+// Generation side of the `schema` command: builds the model for `api` from
+// `registry` (the shipped registry when empty) with video support and
+// writes the schema to `output`.
+void main_schema_generate(const std::string& api, const std::string& registry, const std::string& output);
+
+}  // namespace caplume::schema
