@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "profiles/summary.h"
+#include "schema/schema_generator.h"
 #include "schema/schema_upgrade.h"
 
 namespace caplume::app {
@@ -30,7 +31,8 @@ void main_schema(const Options& o) {
                                     base::parse_output_format(o.text("format").value_or("pretty")).value());
         return;
     }
-    throw base::Error("The 'schema' command cannot generate schemas yet (only --input upgrades are available)");
+    schema::main_schema_generate(o.text("api").value_or("vulkan"), o.text("registry").value_or(""),
+                                 o.text("output").value_or(""));
 }
 
 }  // namespace
