@@ -22,8 +22,12 @@ TEST(SchemaCommand, GeneratesIntoNewDirectories) {
     r = t.run({"schema", "-o", "$tmpdir/default.json", "--verbose"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("INFO: Generating '$tmpdir/default.json'...\n"), std::string::npos) << r.err;
-    EXPECT_EQ(base::parse_json(base::read_file(t.path("default.json"))).at("title"),
-              "Vulkan Profiles Schema for Vulkan 1.4.363");
+    base::Json shipped = base::parse_json(base::read_file(t.path("default.json")));
+    EXPECT_EQ(shipped.at("title"), "Vulkan Profiles Schema for Vulkan 1.4.363");
+    // The shipped registry is read with its video standard too, so profiles
+    // that name video standard enumerants validate.
+    EXPECT_EQ(shipped.at("definitions").at("VkVideoDecodeH264ProfileInfoKHR").at("properties").at("stdProfileIdc"),
+              base::Json::object({{"$ref", "#/definitions/StdVideoH264ProfileIdc"}}));
 }
 
 TEST(SchemaCommand, FailuresLeaveEarlierOutputUntouched) {

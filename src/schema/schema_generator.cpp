@@ -447,10 +447,12 @@ void VulkanProfilesSchemaGenerator2::generate(const std::string& path) const {
 }
 
 void main_schema_generate(const std::string& api, const std::string& registry, const std::string& output) {
-    // The shipped registry is read without the video standard, so its
-    // schema gives video standard members as plain integers.
-    std::shared_ptr<const VulkanObject> vk =
-        registry.empty() ? model::initVulkanObject(api, std::nullopt, false) : model::initVulkanObject(api, registry, true);
+    // Always with the video standard: profiles name its enumerants
+    // ("STD_VIDEO_H264_PROFILE_IDC_MAIN"), which a schema without it would
+    // refuse as non-integers.
+    std::optional<std::string> alternative;
+    if (!registry.empty()) alternative = registry;
+    std::shared_ptr<const VulkanObject> vk = model::initVulkanObject(api, alternative, true);
     VulkanProfilesSchemaGenerator2(*vk).generate(output);
 }
 
