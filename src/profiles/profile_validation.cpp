@@ -15,12 +15,49 @@ void log_schema_violation(const base::SchemaViolation& violation) {
     base::log_info("Invalid value/context: " + base::write_json_compact(violation.instance));
 }
 
-bool validate_profiles_json_data(const Json& document, const base::JsonSchema& schema) {
+void log_schema_failure(const SchemaFailure& failure) {
+    base::log_error("Profile file '" + failure.path + "' failed schema validation: " + failure.violation.message +
+                    " (at " + failure.violation.location() + ")");
+}
+
+bool validate_profiles_json_data(const Json& document, const base::JsonSchema& schema,
+                                 base::SchemaViolation* violation_out) {
     auto violation = schema.validate(document);
     if (!violation) return true;
     log_schema_violation(*violation);
+    if (violation_out) *violation_out = std::move(*violation);
     return false;
 }
+
+namespace {
+
+// Validates one loaded document of `path`, logging the ERROR line of a
+// failure and recording the outcome.
+bool validate_file_document(const std::string& path, const Json& document, const base::JsonSchema& schema,
+                            SchemaValidationReport* report) {
+    SchemaFailure failure{path, {}};
+    if (validate_profiles_json_data(document, schema, &failure.violation)) {
+        if (report) ++report->passed;
+        return true;
+    }
+    log_schema_failure(failure);
+    if (report) report->failures.push_back(std::move(failure));
+    return false;
+}
+
+// A candidate that gave no document: unreadable or not JSON (the loader
+// logged an ERROR) as opposed to JSON that is simply not a profile file.
+void note_unloaded(const std::string& path, SchemaValidationReport* report) {
+    base::log_debug("Could not load profile file: " + path);
+    if (!report) return;
+    try {
+        parse_json_text(base::read_file(path));
+    } catch (const std::exception&) {
+        report->unreadable.push_back(path);
+    }
+}
+
+}  // namespace
 
 bool validate_profiles_json_data(const Json& document, const Json& schema) {
     try {
@@ -31,22 +68,31 @@ bool validate_profiles_json_data(const Json& document, const Json& schema) {
     }
 }
 
-bool validate_profiles_json(const std::string& document_path, const std::string& schema_path) {
+bool validate_profiles_json(const std::string& document_path, const std::string& schema_path,
+                            SchemaValidationReport* report) {
     auto schema = load_schema_json(schema_path);
     if (!schema) {
         base::log_error("[ERROR] Invalid profile file: " + schema_path);
+        if (report) report->schema_unusable = true;
         return false;
     }
     auto document = load_profiles_json(document_path);
     if (!document) {
-        base::log_debug("Could not load profile file: " + document_path);
+        note_unloaded(document_path, report);
         return false;
     }
     base::log_info("Validating profile file: " + document_path + " with " + schema_path);
-    return validate_profiles_json_data(*document, *schema);
+    try {
+        return validate_file_document(document_path, *document, base::JsonSchema::compile(*schema), report);
+    } catch (const base::SchemaInvalidError& e) {
+        base::log_error(std::string("The provided schema itself is invalid: ") + e.what());
+        if (report) report->schema_unusable = true;
+        return false;
+    }
 }
 
-int validate_profiles_jsons_data(const std::string& path, const base::JsonSchema& schema) {
+int validate_profiles_jsons_data(const std::string& path, const base::JsonSchema& schema,
+                                 SchemaValidationReport* report) {
     std::vector<std::string> candidates;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -55,6 +101,7 @@ int validate_profiles_jsons_data(const std::string& path, const base::JsonSchema
                 if (base::ends_with(entry.string(), ".json")) candidates.push_back(base::join_path(path, entry.string()));
         } catch (const base::Error& e) {
             base::log_error("Cannot read directory '" + path + "': " + e.what());
+            if (report) report->unreadable.push_back(path);
         }
     } else {
         candidates.push_back(path);
@@ -63,24 +110,26 @@ int validate_profiles_jsons_data(const std::string& path, const base::JsonSchema
     for (const auto& candidate : candidates) {
         auto document = load_profiles_json(candidate);
         if (!document) {
-            base::log_debug("Could not load profile file: " + candidate);
+            note_unloaded(candidate, report);
             continue;
         }
-        if (validate_profiles_json_data(*document, schema)) ++valid;
+        if (validate_file_document(candidate, *document, schema, report)) ++valid;
     }
     return valid;
 }
 
-int validate_profiles_jsons(const std::string& path, const std::string& schema_path) {
+int validate_profiles_jsons(const std::string& path, const std::string& schema_path, SchemaValidationReport* report) {
     auto schema = load_schema_json(schema_path);
     if (!schema) {
         base::log_error("Invalid profile file: " + schema_path);
+        if (report) report->schema_unusable = true;
         return 0;
     }
     try {
-        return validate_profiles_jsons_data(path, base::JsonSchema::compile(*schema));
+        return validate_profiles_jsons_data(path, base::JsonSchema::compile(*schema), report);
     } catch (const base::SchemaInvalidError& e) {
         base::log_error(std::string("The provided schema itself is invalid: ") + e.what());
+        if (report) report->schema_unusable = true;
         return 0;
     }
 }
