@@ -1,0 +1,82 @@
+#pragma once
+// The capability context of a profile: what its required profiles and the
+// blocks already visited give it (true features, merged properties,
+// extensions). Pulls use it to add only what a profile does not already
+// have; these are the filters and the bookkeeping they share.
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "base/json_writer.h"
+#include "model/vk_version.h"
+#include "model/vulkan_object.h"
+#include "profiles/profile_files.h"
+
+namespace caplume::transform {
+
+using base::Json;
+
+// (structure, member) pairs whose value is known to be true.
+class ContextFeatures {
+public:
+    void insert(std::string_view structure, std::string_view member) { keys_.insert(key(structure, member)); }
+    bool contains(std::string_view structure, std::string_view member) const {
+        return keys_.count(key(structure, member)) != 0;
+    }
+    size_t size() const { return keys_.size(); }
+
+private:
+    // '\x1f' never occurs in a structure name, so the joined key is unambiguous.
+    static std::string key(std::string_view structure, std::string_view member) {
+        std::string k;
+        k.reserve(structure.size() + member.size() + 1);
+        k.append(structure).push_back('\x1f');
+        k.append(member);
+        return k;
+    }
+    std::unordered_set<std::string> keys_;
+};
+
+using ExtensionSet = std::unordered_set<std::string>;
+
+struct CapabilityContext {
+    ContextFeatures features;
+    Json properties = Json::object();
+    ExtensionSet extensions;
+};
+
+// The value of `property` of `structure` in a properties map, looked up
+// under the structure's own name and then under each of its structure
+// capability aliases; for VkPhysicalDeviceProperties in its `limits` and
+// then its `sparseProperties`. Null when absent (its plain members are
+// never found).
+const Json* get_parent_property_value(const Json& properties, std::string_view structure, std::string_view property,
+                                      const model::VulkanObject& vk);
+
+// Whether the structure can be used by a profile of `version` (NONE: not
+// known) that enables `enabled` extensions.
+bool isStructExtensionEnabled(const model::VulkanObject& vk, std::string_view structure, model::VK_VERSION version,
+                              const ExtensionSet& enabled);
+
+// The candidate features that are true and that the context does not hold
+// under their own name or an alias; with `override_core`, every true one.
+// Empty structures are dropped; the candidate order is kept.
+Json filter_features_against_context(const model::VulkanObject& vk, const Json& features,
+                                     const ContextFeatures& context, bool override_core);
+
+// The candidate properties the context does not have; with
+// `override_core`, also those it has with a value that does not satisfy
+// the candidate. Plain members of VkPhysicalDeviceProperties are dropped,
+// as are emptied sub-maps and structures.
+Json filter_properties_against_context(const model::VulkanObject& vk, const Json& properties,
+                                       const Json& context_properties, bool override_core);
+
+// Adds a block (or any map with `extensions`, `features`, `properties`) to
+// the context.
+void update_context_from_capabilities(const Json& capabilities, CapabilityContext& context);
+
+// The context that a profile inherits from the profiles it requires
+// (collected through every loaded file; cycles cut, unknown names skipped).
+CapabilityContext build_required_profiles_context(const profiles::DocumentMap& map, const Json& entry);
+
+}  // namespace caplume::transform

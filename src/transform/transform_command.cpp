@@ -1,0 +1,87 @@
+#include "transform/transform_command.h"
+
+#include <unordered_set>
+
+#include "base/error.h"
+#include "base/logging.h"
+#include "base/text.h"
+#include "model/object_builder.h"
+#include "transform/profile_checks.h"
+
+namespace caplume::transform {
+
+namespace {
+
+bool defines_profile(const base::Json& doc, const std::string& name) {
+    auto profiles = doc.find("profiles");
+    return profiles != doc.end() && profiles->is_object() && profiles->contains(name);
+}
+
+// The validation command runs in-process before the transforms when asked.
+// Until it is available, asking for it fails rather than being skipped.
+void run_validation_before_transform(const TransformOptions& options) {
+    throw base::Error("Validation before transforming is not available yet");
+}
+
+}  // namespace
+
+std::vector<std::string> selected_profile_names(const std::optional<std::string>& input_profiles) {
+    if (!input_profiles) return {};
+    return base::split_name_list(*input_profiles);
+}
+
+void check_selected_profiles(const profiles::DocumentMap& map, const std::vector<std::string>& selected) {
+    std::vector<std::string> missing;
+    for (const std::string& name : selected) {
+        bool found = false;
+        for (const auto& [path, doc] : map)
+            if (defines_profile(doc, name)) {
+                found = true;
+                break;
+            }
+        if (!found) missing.push_back(name);
+    }
+    if (!missing.empty())
+        throw base::Error("Profile(s) specified in '--input-profiles' not found in database: " +
+                          base::join(missing, ", "));
+}
+
+profiles::DocumentMap select_profiles(const profiles::DocumentMap& map, const std::vector<std::string>& selected) {
+    std::unordered_set<std::string> wanted(selected.begin(), selected.end());
+    profiles::DocumentMap out;
+    for (const auto& [path, doc] : map) {
+        auto profiles = doc.find("profiles");
+        if (profiles == doc.end() || !profiles->is_object()) continue;
+        base::Json kept = base::Json::object();
+        for (const auto& [name, entry] : profiles->items())
+            if (wanted.count(name)) kept[name] = entry;
+        if (kept.empty()) continue;
+        base::Json copy = base::Json::object();
+        for (const auto& [key, value] : doc.items()) copy[key] = key == "profiles" ? kept : value;
+        out.set(path, std::move(copy));
+    }
+    return out;
+}
+
+void main_transform(const TransformOptions& options) {
+    // Refuse transforms that do not exist yet before anything is read, so a
+    // run never half-succeeds with an option quietly dropped.
+    check_transforms_available(options.request);
+    if (options.validate) run_validation_before_transform(options);
+
+    profiles::DocumentMap map = profiles::load_profiles_jsons(options.input);
+    if (map.empty()) throw base::Error("No profiles JSON files loaded from '" + options.input.value_or("") + "'");
+
+    std::vector<std::string> selected = selected_profile_names(options.input_profiles);
+    check_selected_profiles(map, selected);
+    check_profile_documents(map);
+
+    auto vk = model::initVulkanObject(options.api, options.registry);
+    transform_profiles_files(*vk, map, options.request);
+
+    if (!selected.empty()) map = select_profiles(map, selected);
+    profiles::save_profiles_jsons(map, options.output, options.format);
+    base::log_info("Transformed profile files saved to " + options.output.value_or(""));
+}
+
+}  // namespace caplume::transform

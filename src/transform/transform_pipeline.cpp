@@ -1,0 +1,67 @@
+#include "transform/transform_pipeline.h"
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "base/text.h"
+
+namespace caplume::transform {
+
+bool TransformRequest::has(PullBits bit) const { return std::find(pull.begin(), pull.end(), bit) != pull.end(); }
+bool TransformRequest::has(StripBits bit) const { return std::find(strip.begin(), strip.end(), bit) != strip.end(); }
+
+namespace {
+
+TransformStage pull_stage(PullBits bit, StageRunner run = {}) {
+    return {"--pull " + to_string(bit), [bit](const TransformRequest& r) { return r.has(bit); }, std::move(run)};
+}
+
+TransformStage strip_stage(StripBits bit, StageRunner run = {}) {
+    return {"--strip " + to_string(bit), [bit](const TransformRequest& r) { return r.has(bit); }, std::move(run)};
+}
+
+}  // namespace
+
+const std::vector<TransformStage>& transform_stages() {
+    // The transforms plug in here, as runners of their stage.
+    static const std::vector<TransformStage> stages = {
+        pull_stage(PullBits::REQUIRED_CAPABILITIES),
+        pull_stage(PullBits::PROMOTED_EXTENSIONS),
+        pull_stage(PullBits::ALIASES),
+        {"--consolidate", [](const TransformRequest& r) { return r.consolidate; }, {}},
+        strip_stage(StripBits::HELPER_VALUES),
+        strip_stage(StripBits::DUPLICATION),
+        strip_stage(StripBits::PROMOTED_EXTENSIONS),
+        {"--sort", [](const TransformRequest& r) { return r.sort; }, {}},
+    };
+    return stages;
+}
+
+std::vector<std::string> unavailable_transform_options(const TransformRequest& request,
+                                                       const std::vector<TransformStage>& stages) {
+    std::vector<std::string> missing;
+    for (const TransformStage& stage : stages)
+        if (stage.requested(request) && !stage.run) missing.push_back(stage.option);
+    return missing;
+}
+
+void check_transforms_available(const TransformRequest& request, const std::vector<TransformStage>& stages) {
+    std::vector<std::string> missing = unavailable_transform_options(request, stages);
+    if (!missing.empty())
+        throw base::Error("Transform option(s) not available yet: " + base::join(missing, ", "));
+}
+
+void transform_profiles_files(const model::VulkanObject& vk, profiles::DocumentMap& map,
+                              const TransformRequest& request, const std::vector<TransformStage>& stages) {
+    check_transforms_available(request, stages);
+    for (const TransformStage& stage : stages)
+        if (stage.requested(request)) stage.run(vk, map, request);
+}
+
+void transform_profiles_files(const model::VulkanObject& vk, profiles::DocumentMap& map,
+                              const std::vector<PullBits>& pull, bool consolidate,
+                              const std::vector<StripBits>& strip, bool sort) {
+    transform_profiles_files(vk, map, TransformRequest{pull, consolidate, strip, sort});
+}
+
+}  // namespace caplume::transform
