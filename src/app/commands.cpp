@@ -9,6 +9,7 @@
 #include "profiles/summary.h"
 #include "schema/schema_generator.h"
 #include "schema/schema_upgrade.h"
+#include "schema/validate_command.h"
 
 namespace caplume::app {
 
@@ -35,12 +36,25 @@ void main_schema(const Options& o) {
                                  o.text("output").value_or(""));
 }
 
+// Schema failures (and profiles the analysis cannot read) end the command
+// with status 1 once everything has been reported.
+void main_validate(const Options& o) {
+    schema::ValidateOptions v;
+    v.input = o.text("input").value_or("");
+    v.schema = o.text("schema");
+    v.modes = o.list("mode").value_or(std::vector<std::string>{"schema", "analysis"});
+    v.api = o.text("api").value_or("vulkan");
+    v.registry = o.text("registry");
+    if (schema::main_validate(v).failed()) throw base::ExitRequest(1);
+}
+
 }  // namespace
 
 void run_command(const Options& opts) {
     static const std::map<std::string, std::function<void(const Options&)>> drivers = {
         {"version", main_version},
         {"summary", main_summary},
+        {"validate", main_validate},
         {"schema", main_schema},
     };
     auto it = drivers.find(opts.command);

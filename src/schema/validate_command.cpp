@@ -1,0 +1,93 @@
+#include "schema/validate_command.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/error.h"
+#include "base/json_schema.h"
+#include "base/logging.h"
+#include "model/object_builder.h"
+#include "profiles/profile_files.h"
+#include "schema/schema_generator.h"
+
+namespace caplume::schema {
+
+namespace {
+
+size_t generated_schemas = 0;
+
+bool has_mode(const ValidateOptions& options, const char* mode) {
+    return std::find(options.modes.begin(), options.modes.end(), mode) != options.modes.end();
+}
+
+void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& vk, ValidateResult& result) {
+    result.schema_checked = true;
+    auto& report = result.schema;
+    if (!options.schema) {
+        ++generated_schemas;
+        Json generated = VulkanProfilesSchemaGenerator2(vk).schema();
+        try {
+            auto compiled = base::JsonSchema::compile(generated);
+            int passed = profiles::validate_profiles_jsons_data(options.input, compiled, &report);
+            base::log_info("Validated " + std::to_string(passed) + " file(s) against generated schema.");
+        } catch (const base::SchemaInvalidError& e) {
+            base::log_error(std::string("The provided schema itself is invalid: ") + e.what());
+            report.schema_unusable = true;
+        }
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(options.input, ec)) {
+        profiles::validate_profiles_json(options.input, *options.schema, &report);
+        return;
+    }
+    int passed = profiles::validate_profiles_jsons(options.input, *options.schema, &report);
+    // An unusable schema validated nothing; its ERROR line says so.
+    if (!report.schema_unusable)
+        base::log_info("Validated " + std::to_string(passed) + " file(s) against schema " + *options.schema + ".");
+}
+
+void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk, ValidateResult& result) {
+    profiles::DocumentMap map = profiles::load_profiles_jsons(options.input);
+    result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
+    for (const auto& issue : result.issues) {
+        if (issue.is_error()) base::log_error(issue.message);
+        else base::log_warning(issue.message);
+    }
+}
+
+}  // namespace
+
+bool ValidateResult::failed() const {
+    if (schema_checked && schema.failed()) return true;
+    return std::any_of(issues.begin(), issues.end(), [](const DataIssue& issue) { return issue.is_error(); });
+}
+
+size_t generated_schema_count() { return generated_schemas; }
+
+ValidateResult main_validate(const ValidateOptions& options) {
+    std::error_code ec;
+    if (options.input.empty()) throw base::Error("No input directory or file set, use --input");
+    if (!std::filesystem::exists(options.input, ec))
+        throw base::Error("Input path '" + options.input + "' does not exist");
+
+    const bool schema_mode = has_mode(options, "schema");
+    const bool analysis_mode = has_mode(options, "analysis");
+
+    // The analysis needs no video standard. A generated schema does: without
+    // it, profiles that name video standard enumerants would be refused. So
+    // the model carries it when a schema is generated and video.xml is there.
+    bool video = false;
+    if (schema_mode && !options.schema) {
+        std::string registry = model::resolve_registry_path(options.registry);
+        video = std::filesystem::is_regular_file(model::video_registry_path(registry), ec);
+    }
+    std::shared_ptr<const model::VulkanObject> vk = model::initVulkanObject(options.api, options.registry, video);
+
+    ValidateResult result;
+    if (schema_mode) run_schema_mode(options, *vk, result);
+    if (analysis_mode) run_analysis_mode(options, *vk, result);
+    return result;
+}
+
+}  // namespace caplume::schema
