@@ -10,13 +10,9 @@
 #include "schema/schema_generator.h"
 #include "schema/schema_upgrade.h"
 #include "schema/validate_command.h"
+#include "transform/transform_command.h"
 
 namespace caplume::app {
-
-const std::vector<std::string> kPullBits = {"required-capabilities",       "promoted-extensions",
-                                            "ignore-extension-versions",   "ignore-unsupported",
-                                            "override-with-core-capabilities", "aliases"};
-const std::vector<std::string> kStripBits = {"helper-values", "duplication", "promoted-extensions"};
 
 namespace {
 
@@ -34,6 +30,26 @@ void main_schema(const Options& o) {
     }
     schema::main_schema_generate(o.text("api").value_or("vulkan"), o.text("registry").value_or(""),
                                  o.text("output").value_or(""));
+}
+
+void main_transform(const Options& o) {
+    transform::TransformOptions t;
+    t.input = o.text("input");
+    t.output = o.text("output");
+    t.registry = o.text("registry");
+    t.api = o.text("api").value_or("vulkan");
+    t.format = base::parse_output_format(o.text("format").value_or("pretty")).value();
+    t.request.pull = transform::parse_pull_bits(o.list("pull").value_or(std::vector<std::string>{}));
+    t.request.consolidate = o.flag("consolidate");
+    t.request.strip = transform::parse_strip_bits(o.list("strip").value_or(std::vector<std::string>{}));
+    t.request.sort = o.flag("sort");
+    t.input_profiles = o.text("input_profiles");
+    // Set only by callers other than the command line: a mode list, or true for both modes.
+    if (auto modes = o.list("validate"))
+        t.validate = *modes;
+    else if (o.flag("validate"))
+        t.validate = std::vector<std::string>{"schema", "analysis"};
+    transform::main_transform(t);
 }
 
 // Schema failures (and profiles the analysis cannot read) end the command
@@ -56,6 +72,7 @@ void run_command(const Options& opts) {
         {"summary", main_summary},
         {"validate", main_validate},
         {"schema", main_schema},
+        {"transform", main_transform},
     };
     auto it = drivers.find(opts.command);
     if (it == drivers.end()) throw base::Error("The '" + opts.command + "' command is not available yet");

@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "transform/transform_bits.h"
 
 namespace caplume::app {
 using base::Level;
@@ -151,9 +152,9 @@ std::vector<Subcommand> build_subcommands() {
                   text({"--input", "-i"}, true, "Path to the input profiles files."),
                   text({"--input-profiles"}, false, comma_profiles),
                   text({"--output", "-o"}, true, "Path to the output profiles files."), format(fmt_profiles),
-                  enum_words({"--pull"}, "PullBits", kPullBits, "Pull capability options to apply"),
+                  enum_words({"--pull"}, "PullBits", transform::pull_bit_values(), "Pull capability options to apply"),
                   flag({"--consolidate"}, "Consolidate capabilities."),
-                  enum_words({"--strip"}, "StripBits", kStripBits, "Strip options to apply"),
+                  enum_words({"--strip"}, "StripBits", transform::strip_bit_values(), "Strip options to apply"),
                   flag({"--sort"}, "Sort profile capabilities.")}});
 
     s.push_back(

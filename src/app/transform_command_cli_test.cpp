@@ -1,0 +1,137 @@
+// The `transform` command from the command line, on the example profiles
+// and the real registry: outputs to a directory and to one file, the
+// profile selection, and failures that must leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/cli_tester.h"
+#include "base/file_io.h"
+#include "profiles/profile_files.h"
+
+namespace caplume::app {
+namespace {
+
+const std::string kExamples = std::string(CAPLUME_SOURCE_DIR) + "/examples";
+const std::vector<std::string> kExampleFiles = {"vp_tavrune_desktop.json", "vp_tavrune_mobile.json"};
+
+base::Json read_json(const std::string& path) { return profiles::parse_json_text(base::read_file(path)); }
+
+std::set<std::string> profile_names(const base::Json& doc) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : doc.at("profiles").items()) names.insert(name);
+    return names;
+}
+
+TEST(TransformCommand, WritesTheExamplesBackToADirectory) {
+    for (const char* format : {"pretty", "flatten"}) {
+        SCOPED_TRACE(format);
+        CliTester t;
+        CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/out",
+                             "--format", format, "--pull", "ignore-unsupported", "--verbose"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("INFO: Transformed profile files saved to $tmpdir/out\n"), std::string::npos) << r.err;
+        for (const std::string& name : kExampleFiles) {
+            SCOPED_TRACE(name);
+            base::Json in = read_json(kExamples + "/" + name);
+            std::string written = base::read_file(t.path("out/" + name));
+            // With no transform asked for, only the format changes.
+            EXPECT_EQ(written, profiles::profile_file_text(in, *base::parse_output_format(format)));
+            EXPECT_EQ(profile_names(profiles::parse_json_text(written)), profile_names(in));
+        }
+    }
+}
+
+TEST(TransformCommand, WritesTheFirstDocumentToASingleFile) {
+    CliTester t;
+    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/one.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    base::Json written = read_json(t.path("one.json"));
+    // The first document loaded (directory order) is the one written.
+    profiles::DocumentMap loaded = profiles::load_profiles_jsons(kExamples);
+    EXPECT_EQ(profile_names(written), profile_names(loaded.front().second));
+    EXPECT_EQ(base::read_file(t.path("one.json")), profiles::profile_file_text(loaded.front().second,
+                                                                               base::OutputFormatType::pretty));
+}
+
+TEST(TransformCommand, SelectionWritesOnlyTheFileDefiningTheProfile) {
+    CliTester t;
+    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/out",
+                         "--input-profiles", " VP_TAVRUNE_mobile_video_2025 ,"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(t.path("out/vp_tavrune_desktop.json")));
+    base::Json written = read_json(t.path("out/vp_tavrune_mobile.json"));
+    EXPECT_EQ(profile_names(written), std::set<std::string>{"VP_TAVRUNE_mobile_video_2025"});
+    // Every block stays, including those only the dropped profile used.
+    EXPECT_EQ(written.at("capabilities"), read_json(kExamples + "/vp_tavrune_mobile.json").at("capabilities"));
+}
+
+TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
+    struct Case {
+        std::vector<std::string> extra;
+        std::string error;
+    } cases[] = {
+        {{"--input-profiles", "VP_NOPE,VP_TAVRUNE_mobile_2024,VP_ALSO_NOPE"},
+         "ERROR: Profile(s) specified in '--input-profiles' not found in database: VP_NOPE, VP_ALSO_NOPE\n"},
+        {{"--sort"}, "ERROR: Transform option(s) not available yet: --sort\n"},
+        {{"--strip", "promoted-extensions", "duplication", "--pull", "aliases", "ignore-unsupported"},
+         "ERROR: Transform option(s) not available yet: --pull aliases, --strip duplication, "
+         "--strip promoted-extensions\n"},
+        {{"--pull", "promoted-extensions", "--consolidate"},
+         "ERROR: Transform option(s) not available yet: --pull promoted-extensions, --consolidate\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        CliTester t;
+        std::vector<std::string> args = {"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o",
+                                         "$tmpdir/out"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        CliResult r = t.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_FALSE(std::filesystem::exists(t.path("out")));
+    }
+
+    CliTester t;
+    base::create_directories(t.path("empty"));
+    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/empty", "-o", "$tmpdir/out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: No profiles JSON files loaded from '$tmpdir/empty'\n");
+    EXPECT_FALSE(std::filesystem::exists(t.path("out")));
+}
+
+TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
+    const std::string schema = R"("$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#")";
+    struct Case {
+        const char* name;
+        std::string document;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"a block that is not an object and a block named nowhere",
+         "{" + schema + R"(, "capabilities": {"b": 3}, "profiles": {"P": {"capabilities": ["b", "nope"]}}})", 0,
+         "WARNING: Capability block 'b' of 'p.json' is not an object; it is ignored\n"
+         "WARNING: Profile 'P' names capability block 'nope' that 'p.json' does not define; it is ignored\n"},
+        {"a required profile defined nowhere and a cycle",
+         "{" + schema + R"(, "profiles": {"P": {"profiles": ["Q", "GONE"]}, "Q": {"profiles": ["P"]}}})", 0,
+         "WARNING: Profile 'P' requires profile 'GONE' that no loaded file defines; it contributes nothing\n"
+         "WARNING: Required profiles form a cycle: P -> Q -> P; the cycle is cut\n"},
+        {"an api-version that is not a version",
+         "{" + schema + R"(, "profiles": {"P": {"api-version": ["1", "3"]}}})", 1,
+         "ERROR: Profile 'P': 'api-version' is not a version: [\"1\", \"3\"]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliTester t;
+        t.tmp.write("in/p.json", c.document);
+        CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/in", "-o", "$tmpdir/out"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(std::filesystem::exists(t.path("out/p.json")), c.status == 0);
+    }
+}
+
+}  // namespace
+}  // namespace caplume::app
