@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/text.h"
 #include "model/object_builder.h"
+#include "schema/validate_command.h"
 #include "transform/profile_checks.h"
 
 namespace caplume::transform {
@@ -17,10 +18,18 @@ bool defines_profile(const base::Json& doc, const std::string& name) {
     return profiles != doc.end() && profiles->is_object() && profiles->contains(name);
 }
 
-// The validation command runs in-process before the transforms when asked.
-// Until it is available, asking for it fails rather than being skipped.
+// The validation command runs in-process before the transforms when asked,
+// on the same input and registry. Its findings are already logged; a failed
+// file stops the run, since transforming a document the schema rejects
+// would only write the fault back out.
 void run_validation_before_transform(const TransformOptions& options) {
-    throw base::Error("Validation before transforming is not available yet");
+    schema::ValidateOptions v;
+    v.input = options.input.value_or("");
+    v.modes = *options.validate;
+    v.api = options.api;
+    v.registry = options.registry;
+    if (schema::main_validate(v).failed())
+        throw base::Error("Validation of '" + v.input + "' failed; nothing was transformed");
 }
 
 }  // namespace

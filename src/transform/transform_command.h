@@ -21,7 +21,8 @@ struct TransformOptions {
     base::OutputFormatType format = base::OutputFormatType::pretty;
     TransformRequest request;
     std::optional<std::string> input_profiles;  // comma-separated profile names
-    // Validation modes to run before transforming; no command-line option
+    // Validation modes ("schema", "analysis") to run on the input before
+    // transforming; a failed file ends the command. No command-line option
     // sets it.
     std::optional<std::vector<std::string>> validate;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/temp_dir.h"
@@ -169,9 +171,15 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
          "Transform option(s) not available yet: --strip helper-values"},
         {"consolidation is not built yet", [](TransformOptions& o) { o.request.consolidate = true; },
          "Transform option(s) not available yet: --consolidate"},
-        {"validation first is not built yet",
-         [](TransformOptions& o) { o.validate = std::vector<std::string>{"schema"}; },
-         "Validation before transforming is not available yet"},
+        {"a file that fails validation run first",
+         [this](TransformOptions& o) {
+             tmp.write("invalid/bad.json",
+                       std::string(kSchemaLine) + R"("profiles": {"VP_BAD": {"version": "one", "capabilities": []}}})");
+             o.input = tmp / "invalid";
+             o.registry = CAPLUME_REAL_REGISTRY;
+             o.validate = std::vector<std::string>{"schema"};
+         },
+         "Validation of '" + tmp / "invalid" + "' failed; nothing was transformed"},
         {"a profile whose api-version is not a version",
          [this](TransformOptions& o) {
              tmp.write("bad/bad.json", std::string(kSchemaLine) + R"("profiles": {"VP_BAD": {"api-version": "1.x", "capabilities": []}}})");
@@ -192,6 +200,20 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
             EXPECT_EQ(error, c.want);
         EXPECT_FALSE(output_exists());
     }
+}
+
+TEST_F(MainTransformTest, ValidationRunsFirstWhenAsked) {
+    options.input = std::string(CAPLUME_SOURCE_DIR) + "/examples";
+    options.registry = CAPLUME_REAL_REGISTRY;
+    options.validate = std::vector<std::string>{"schema", "analysis"};
+    LogCapture log(base::Level::Info);
+    main_transform(options);
+    EXPECT_TRUE(std::filesystem::exists(tmp / "out/vp_tavrune_desktop.json"));
+    // The validation reports before the transform's last line.
+    std::vector<std::string> lines = log.lines();
+    auto validated = std::find(lines.begin(), lines.end(), "INFO: Validated 2 file(s) against generated schema.");
+    EXPECT_NE(validated, lines.end()) << base::join(lines, "\n");
+    EXPECT_EQ(lines.back(), "INFO: Transformed profile files saved to " + tmp / "out");
 }
 
 TEST_F(MainTransformTest, DanglingReferencesAreWarnedAboutAndTheFilesStillWritten) {
