@@ -1,6 +1,7 @@
 #include "schema/profile_data_validation.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
@@ -49,6 +50,25 @@ bool promoted_to_version_at_most(const model::VulkanObject& vk, std::string_view
 
 }  // namespace
 
+// Lookups by name are hashed: the document's own `profiles` object searches
+// its keys one by one.
+struct VulkanProfilesDataValidation::ProfileIndex {
+    std::unordered_map<std::string, const Json*> entries;
+
+    explicit ProfileIndex(const DocumentMap& map) {
+        for (const auto& [path, document] : map) {
+            const Json* profile_entries = member(document, "profiles");
+            if (!profile_entries || !profile_entries->is_object()) continue;
+            for (auto it = profile_entries->begin(); it != profile_entries->end(); ++it)
+                entries.emplace(it.key(), &*it);  // the first definition wins
+        }
+    }
+    const Json* find(const std::string& name) const {
+        auto it = entries.find(name);
+        return it == entries.end() ? nullptr : it->second;
+    }
+};
+
 VK_VERSION VulkanProfilesDataValidation::profile_api_version(const Json& entry) {
     const Json* text = member(entry, "api-version");
     if (!text) return VK_VERSION::V1_0();
@@ -61,6 +81,7 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
     auto warn = [&](std::string message) { issues.push_back({DataIssue::Severity::Warning, std::move(message)}); };
     auto fail = [&](std::string message) { issues.push_back({DataIssue::Severity::Error, std::move(message)}); };
 
+    const ProfileIndex index(map);
     for (const auto& [path, document] : map) {
         const Json* profile_entries = member(document, "profiles");
         if (!profile_entries || !profile_entries->is_object()) continue;
@@ -96,12 +117,18 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
                 }
             }
 
+            size_t reached = 0;
+            for (auto& message : required_profile_issues(index, name, entry, reached)) warn(std::move(message));
+            if (reached > kMaxRequiredProfiles) {
+                fail("Profile '" + name + "' requires more than " + std::to_string(kMaxRequiredProfiles) +
+                     " profiles, directly or through others; its capabilities are not checked");
+                continue;
+            }
+
             Json collected = profiles::collect_profile_capabilities(map, document, entry);
             std::set<std::string, std::less<>> enabled;
             if (const Json* extensions = member(collected, "extensions"); extensions && extensions->is_object())
                 for (auto e = extensions->begin(); e != extensions->end(); ++e) enabled.insert(e.key());
-
-            for (auto& message : validate_required_profile_api_versions(map, name, entry)) warn(std::move(message));
 
             for (const char* category_name : {"features", "properties"}) {
                 const Json* category = member(collected, category_name);
@@ -125,6 +152,16 @@ std::vector<std::string> VulkanProfilesDataValidation::validate_data(const Docum
 
 std::vector<std::string> VulkanProfilesDataValidation::validate_required_profile_api_versions(
     const DocumentMap& map, const std::string& profile_name, const Json& profile_entry) const {
+    size_t reached = 0;
+    return required_profile_issues(ProfileIndex(map), profile_name, profile_entry, reached);
+}
+
+// The walk stops once it has reached more than kMaxRequiredProfiles
+// profiles; `reached` tells the caller how far it got.
+std::vector<std::string> VulkanProfilesDataValidation::required_profile_issues(const ProfileIndex& index,
+                                                                               const std::string& profile_name,
+                                                                               const Json& profile_entry,
+                                                                               size_t& reached) const {
     std::vector<std::string> issues;
     VK_VERSION own = profile_api_version(profile_entry);
 
@@ -160,14 +197,16 @@ std::vector<std::string> VulkanProfilesDataValidation::validate_required_profile
             continue;
         }
         if (!visited.insert(name).second) continue;
-        auto found = profiles::get_profile_and_file_data(map, name);
+        const Json* found = index.find(name);
         if (!found) {
             if (direct)
                 issues.push_back("Profile '" + profile_name + "' requires profile '" + name +
                                  "' which is not defined in any loaded file");
             continue;
         }
-        const Json& entry = *found->entry;
+        if (++reached > kMaxRequiredProfiles) break;
+        const Json& entry = *found;
+        if (!entry.is_object()) continue;
         VK_VERSION required = profile_api_version(entry);
         if (!own.is_none() && !required.is_none() && own < required) {
             issues.push_back("Profile '" + profile_name + "' targets Vulkan " + own.name() + " but inherits profile '" +

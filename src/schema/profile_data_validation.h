@@ -70,7 +70,19 @@ public:
     // when it has no api-version, NONE when its api-version is not a version.
     static VK_VERSION profile_api_version(const Json& entry);
 
+    // A profile that reaches more required profiles than this (directly or
+    // through others) is reported as an error and not collected: collecting
+    // capabilities through long chains costs time that grows with a high
+    // power of their length, and no real profile comes near it.
+    static constexpr size_t kMaxRequiredProfiles = 32;
+
+    // Profile name -> its first definition in map order.
+    struct ProfileIndex;
+
 private:
+    std::vector<std::string> required_profile_issues(const ProfileIndex& index, const std::string& profile_name,
+                                                     const Json& profile_entry, size_t& reached) const;
+
     const model::VulkanObject& vk_;
 };
 

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/object_builder.h"
 #include "profiles/capability_rules.h"
 
@@ -307,6 +309,28 @@ TEST_F(DataValidation, WholeMaps) {
         EXPECT_EQ(validator().validate_data(map), texts);
     }
     EXPECT_THAT(validator().validate_data(profiles::DocumentMap()), IsEmpty());
+}
+
+TEST_F(DataValidation, LongChainsOfRequiredProfilesAreBounded) {
+    // VP_P0 -> VP_P1 -> ... -> VP_P<K+1>: the first reaches one profile too
+    // many, the second exactly as many as allowed; the last targets 1.3.
+    const size_t k = VulkanProfilesDataValidation::kMaxRequiredProfiles;
+    Json entries = Json::object();
+    for (size_t i = 0; i <= k + 1; ++i) {
+        Json entry = Json::object({{"api-version", i == k + 1 ? "1.3.0" : "1.0.0"}, {"capabilities", {"b"}}});
+        if (i <= k) entry["profiles"] = Json::array({"VP_P" + std::to_string(i + 1)});
+        entries["VP_P" + std::to_string(i)] = entry;
+    }
+    auto map = map_of({document(R"({"b": {"features": {"VkGizmoInfo": {"gizmo": true}}}})", entries.dump())});
+    auto issues = validator().validate_data_issues(map);
+    ASSERT_GE(issues.size(), 2u);
+    EXPECT_EQ(issues[0], (DataIssue{DataIssue::Severity::Error,
+                                    "Profile 'VP_P0' requires more than " + std::to_string(k) +
+                                        " profiles, directly or through others; its capabilities are not checked"}));
+    EXPECT_EQ(issues[1].message, "Profile 'VP_P1' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_P" +
+                                     std::to_string(k + 1) + "' which targets newer Vulkan VK_VERSION_1_3");
+    size_t errors = std::count_if(issues.begin(), issues.end(), [](const DataIssue& i) { return i.is_error(); });
+    EXPECT_EQ(errors, 1u);
 }
 
 // The same checks on structures of the real registry.
