@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "base/error.h"
+#include "base/file_io.h"
 #include "base/json_schema.h"
 #include "base/logging.h"
+#include "base/text.h"
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
 #include "schema/schema_generator.h"
@@ -47,8 +50,31 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
         base::log_info("Validated " + std::to_string(passed) + " file(s) against schema " + *options.schema + ".");
 }
 
+// The profile files of the input, as load_profiles_jsons gives them, but
+// without the candidates the schema mode already reported as unreadable:
+// loading them again would repeat their ERROR lines.
+profiles::DocumentMap load_for_analysis(const std::string& input, const std::vector<std::string>& reported) {
+    if (reported.empty()) return profiles::load_profiles_jsons(input);
+    std::set<std::string> skip(reported.begin(), reported.end());
+    profiles::DocumentMap map;
+    if (skip.count(input)) return map;
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    if (std::filesystem::is_directory(input, ec)) {
+        for (const auto& entry : base::list_directory(input))
+            if (base::ends_with(entry.string(), ".json")) candidates.push_back(base::join_path(input, entry.string()));
+    } else {
+        candidates.push_back(input);
+    }
+    for (const auto& candidate : candidates) {
+        if (skip.count(candidate)) continue;
+        if (auto document = profiles::load_profiles_json(candidate)) map.set(candidate, std::move(*document));
+    }
+    return map;
+}
+
 void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk, ValidateResult& result) {
-    profiles::DocumentMap map = profiles::load_profiles_jsons(options.input);
+    profiles::DocumentMap map = load_for_analysis(options.input, result.schema.unreadable);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
     for (const auto& issue : result.issues) {
         if (issue.is_error()) base::log_error(issue.message);

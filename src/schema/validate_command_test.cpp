@@ -242,6 +242,16 @@ TEST(ValidateCommand, InputsThatCannotBeValidated) {
     EXPECT_THAT(broken.log, HasSubstr("ERROR: Failed to load profile file '" + tmp / "d/broken.json" + "'"));
     EXPECT_EQ(broken.result.schema.unreadable, std::vector<std::string>{tmp / "d/broken.json"});
     EXPECT_TRUE(broken.result.failed());
+    // With both modes it is reported once, and the other files are still
+    // analysed.
+    tmp.write("d/p.json", "{" + kHeader + R"(, "capabilities": {}, "profiles": {"VP_T_a": {"profiles": ["VP_T_x"]}}})");
+    Outcome both = run(on(tmp / "d"));
+    EXPECT_EQ(both.log.find("Failed to load profile file"), both.log.rfind("Failed to load profile file")) << both.log;
+    EXPECT_THAT(both.log, HasSubstr("WARNING: Profile 'VP_T_a' requires profile 'VP_T_x' which is not defined"));
+    EXPECT_TRUE(both.result.failed());
+    Outcome analysis = run(on(tmp / "d", {"analysis"}));
+    EXPECT_THAT(analysis.log, HasSubstr("Failed to load profile file"));
+    EXPECT_FALSE(analysis.result.failed());  // as before: unreadable files are reported and skipped
 
     struct Case {
         ValidateOptions options;
