@@ -58,7 +58,10 @@ void main_validate(const Options& o) {
     schema::ValidateOptions v;
     v.input = o.text("input").value_or("");
     v.schema = o.text("schema");
-    v.modes = o.list("mode").value_or(std::vector<std::string>{"schema", "analysis"});
+    if (auto modes = o.list("mode"))
+        v.modes = *modes;
+    else if (auto mode = o.text("mode"))  // one mode given as a single text (pipeline settings)
+        v.modes = {*mode};
     v.api = o.text("api").value_or("vulkan");
     v.registry = o.text("registry");
     if (schema::main_validate(v).failed()) throw base::ExitRequest(1);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/cli_tester.h"
+#include "app/commands.h"
+#include "schema/validate_command.h"
 
 namespace caplume::app {
 namespace {
@@ -69,6 +71,37 @@ TEST(ValidateCli, ExampleProfilesPassOnTheRealRegistry) {
     EXPECT_THAT(r.err, HasSubstr("INFO: Command 'validate' executed in "));
     EXPECT_EQ(r.err.find("WARNING"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+}
+
+TEST(ValidateCli, OneModeGivenAsText) {
+    // Pipeline settings may carry the mode as one text instead of a list.
+    struct Case {
+        std::string mode;
+        size_t schemas_generated;
+        std::string err;
+    };
+    const Case cases[] = {{"analysis", 0, kWarnings}, {"schema", 1, kInvalidLine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Options o;
+        o.command = "validate";
+        o.set("input", kMixed);
+        o.set("registry", kMini);
+        o.set("mode", c.mode);
+        std::ostringstream err;
+        base::set_log_sink(&err);
+        size_t before = schema::generated_schema_count();
+        int status = 0;
+        try {
+            run_command(o);
+        } catch (const base::ExitRequest& e) {
+            status = e.status();
+        }
+        base::set_log_sink(nullptr);
+        EXPECT_EQ(schema::generated_schema_count() - before, c.schemas_generated);
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(status, c.err.rfind("ERROR", 0) == 0 ? 1 : 0);
+    }
 }
 
 }  // namespace
