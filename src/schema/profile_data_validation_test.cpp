@@ -407,5 +407,41 @@ TEST_F(RealDataValidation, ExampleProfilesHaveNoErrors) {
     for (const auto& issue : validation.validate_data_issues(map)) EXPECT_FALSE(issue.is_error()) << issue.message;
 }
 
+// Every value of the example profiles replaced by a value of each other kind:
+// the analysis reports what it can and never fails or throws.
+void collect_pointers(const Json& value, const Json::json_pointer& at, std::vector<Json::json_pointer>& out) {
+    out.push_back(at);
+    if (value.is_object())
+        for (auto it = value.begin(); it != value.end(); ++it) collect_pointers(*it, at / it.key(), out);
+    else if (value.is_array())
+        for (size_t i = 0; i < value.size(); ++i) collect_pointers(value[i], at / i, out);
+}
+
+TEST_F(RealDataValidation, SurvivesEveryValueOfTheWrongKind) {
+    VulkanProfilesDataValidation validation(*vk_);
+    const auto examples = profiles::load_profiles_jsons(std::string(CAPLUME_SOURCE_DIR) + "/examples");
+    ASSERT_EQ(examples.size(), 2u);
+    const std::vector<Json> kinds = {nullptr, true, 7, -1.5, "text", Json::array({"x", 2}), Json::object({{"k", 1}})};
+    size_t runs = 0;
+    for (size_t d = 0; d < examples.size(); ++d) {
+        std::vector<Json::json_pointer> pointers;
+        collect_pointers((examples.begin() + d)->second, Json::json_pointer(), pointers);
+        for (const auto& pointer : pointers) {
+            if (pointer.empty()) continue;
+            for (const Json& kind : kinds) {
+                profiles::DocumentMap map = examples;
+                Json& doc = (map.begin() + d)->second;
+                doc[pointer] = kind;
+                SCOPED_TRACE(pointer.to_string() + " = " + kind.dump());
+                std::vector<DataIssue> issues;
+                EXPECT_NO_THROW(issues = validation.validate_data_issues(map));
+                for (const auto& issue : issues) EXPECT_FALSE(issue.message.empty());
+                ++runs;
+            }
+        }
+    }
+    EXPECT_GT(runs, 1000u);
+}
+
 }  // namespace
 }  // namespace caplume::schema
