@@ -143,14 +143,14 @@ void VulkanRegistry::parseVideoCodecs(pugi::xml_node vkRoot, pugi::xml_node vide
                     if (std::strcmp(tag, "videoprofiles") == 0) {
                         std::string sname = child.attribute("struct").value();
                         auto [ps, created] = codec->profileStructs.try_emplace(sname);
-                        if (created) ps.structName = sname;
+                        if (created) ps->structName = sname;
                         videoCodecsByStructName.insert_or_assign(sname, codec);
                         for (auto m : child.children("videoprofilemember")) {
                             std::string mname = m.attribute("name").value();
-                            auto [member, mcreated] = ps.members.try_emplace(mname);
-                            if (mcreated) member.name = mname;
+                            auto [member, mcreated] = ps->members.try_emplace(mname);
+                            if (mcreated) member->name = mname;
                             for (auto p : m.children("videoprofile"))
-                                member.values.insert_or_assign(p.attribute("value").value(),
+                                member->values.insert_or_assign(p.attribute("value").value(),
                                                                std::string(p.attribute("name").value()));
                         }
                     } else if (std::strcmp(tag, "videocapabilities") == 0) {

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "base/json_writer.h"
-#include "gen/ordered_map.h"
+#include "base/ordered_map.h"
 
 namespace caplume::gen {
+
+using base::NameHash;
+using base::OrderedMap;
 
 class VulkanRegistry;
 

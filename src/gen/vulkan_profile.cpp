@@ -372,7 +372,8 @@ void ProfileBuilder::merge_structures(OrderedMap<Json>& map, const Json& section
                    ", expected an object");
             continue;
         }
-        auto [slot, inserted] = map.try_emplace(it.key());
+        auto [slot_ptr, inserted] = map.try_emplace(it.key());
+        auto& slot = *slot_ptr;
         if (inserted) {
             slot = it.value();
         } else {
@@ -395,7 +396,8 @@ void ProfileBuilder::merge_formats(VulkanProfileCapabilities& view, const Json& 
             continue;
         }
         Json value = object_of_objects(it.value(), "of format '" + it.key() + "' " + ctx.where("formats"));
-        auto [slot, inserted] = view.formats.try_emplace(it.key());
+        auto [slot_ptr, inserted] = view.formats.try_emplace(it.key());
+        auto& slot = *slot_ptr;
         if (inserted) {
             slot = std::move(value);
         } else {
@@ -453,7 +455,8 @@ void ProfileBuilder::merge_video_profiles(VulkanProfileCapabilities& view, const
             continue;
         }
         const VideoIdentity& id = video_identity(vp);
-        auto [slot, inserted] = view.videoProfilesByName.try_emplace(id.name);
+        auto [slot_ptr, inserted] = view.videoProfilesByName.try_emplace(id.name);
+        auto& slot = *slot_ptr;
         if (inserted) {
             slot.name = id.name;
             slot.codec = id.codec;

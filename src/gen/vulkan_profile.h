@@ -28,10 +28,13 @@
 #include <vector>
 
 #include "base/json_writer.h"
-#include "gen/ordered_map.h"
+#include "base/ordered_map.h"
 #include "gen/vulkan_registry.h"
 
 namespace caplume::gen {
+
+using base::NameHash;
+using base::OrderedMap;
 
 // One merged video profile of a view. `json` is an object with `profile`
 // (the first `profile` object met under this display name), `capabilities`

@@ -931,8 +931,8 @@ class RegistryReader {
                             const NameList& structs) {
         for (const auto& m : *s.members) {
             auto [entry, created] = out.try_emplace(m.key);
-            if (created) entry.name = m.key;
-            for (const auto& n : structs) add_unique(*entry.structs, n);
+            if (created) entry->name = m.key;
+            for (const auto& n : structs) add_unique(*entry->structs, n);
         }
     }
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/json_writer.h"
-#include "gen/ordered_map.h"
+#include "base/ordered_map.h"
 #include "gen/video_codecs.h"
 
 namespace pugi {
@@ -29,6 +29,9 @@ class xml_node;
 }
 
 namespace caplume::gen {
+
+using base::NameHash;
+using base::OrderedMap;
 
 using NameList = std::vector<std::string>;
 using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;

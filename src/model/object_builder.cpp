@@ -590,7 +590,7 @@ void BaseGenerator::genGroup(registry::GroupInfo& info, std::string_view name, O
     pugi::xml_node group = info.elem;
     std::string_view type = group.attribute("type").value();
     // One field per name and group (a group may list a name twice).
-    registry::NameIndex<bool> made;
+    base::NameIndex<bool> made;
     int width = 32;
     if (pugi::xml_attribute bw = group.attribute("bitwidth")) width = to_int(bw.value(), "the bitwidth of " + std::string(name));
 
@@ -895,7 +895,7 @@ std::string_view BaseGenerator::dealias_view(std::string_view name, const AliasM
 
 template <class Item>
 std::vector<Item*> BaseGenerator::named_items(std::vector<Item>& items, const registry::NameList& names,
-                                              const AliasMap& aliases, const registry::NameIndex<Item*>& index) {
+                                              const AliasMap& aliases, const base::NameIndex<Item*>& index) {
     std::vector<size_t> positions;
     positions.reserve(names.size());
     for (std::string_view n : names) {

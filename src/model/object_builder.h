@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "model/vulkan_object.h"
-#include "registry/name_index.h"
+#include "base/name_index.h"
 #include "registry/output_generator.h"
 
 namespace caplume::model {
@@ -80,7 +80,7 @@ protected:
     // dealiased, in the group's order, found through the by-name index.
     template <class Item>
     static std::vector<Item*> named_items(std::vector<Item>& items, const registry::NameList& names,
-                                          const AliasMap& aliases, const registry::NameIndex<Item*>& index);
+                                          const AliasMap& aliases, const base::NameIndex<Item*>& index);
     OptString openProtect() const;
     Member makeMember(pugi::xml_node member, bool isUnion, std::string_view structName) const;
     Param makeParam(pugi::xml_node param) const;
@@ -92,11 +92,11 @@ protected:
 
     AliasMap enumAliasMap, enumFieldAliasMap, bitmaskAliasMap, flagAliasMap, flagsAliasMap, structAliasMap,
         handleAliasMap;
-    registry::NameIndex<EnumField*> enumFieldMap;
-    registry::NameIndex<Flag*> flagMap;
+    base::NameIndex<EnumField*> enumFieldMap;
+    base::NameIndex<Flag*> flagMap;
     // Keys are "<version or extension>\n<item>".
     std::unordered_map<std::string, std::string_view> itemRequireSectionDepends;
-    registry::NameIndex<std::vector<std::string_view>> itemDefiningExtensions;
+    base::NameIndex<std::vector<std::string_view>> itemDefiningExtensions;
 };
 
 // Models video.xml: its headers, enumerations, structures and constants.

@@ -20,11 +20,13 @@
 #include <variant>
 #include <vector>
 
-#include "model/ordered_map.h"
-#include "registry/name_index.h"
+#include "base/ordered_map.h"
+#include "base/name_index.h"
 #include "registry/output_generator.h"
 
 namespace caplume::model {
+
+using base::OrderedMap;
 
 using OptString = std::optional<std::string>;
 using StringList = std::vector<std::string>;
@@ -525,7 +527,7 @@ struct VulkanObject {
 
     // Structure alias name -> its record (the first structure, in map
     // order, that lists it), filled by the builder.
-    registry::NameIndex<const Struct*> structAliasIndex;
+    base::NameIndex<const Struct*> structAliasIndex;
 
     // Memo tables of the registry queries, created on first use.
     mutable std::unique_ptr<QueryMemo, QueryMemoDeleter> memo;

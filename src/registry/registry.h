@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "base/regex.h"
-#include "registry/name_index.h"
+#include "base/name_index.h"
 #include "registry/output_generator.h"
 #include "registry/registry_info.h"
 
 namespace caplume::registry {
+
+using base::NameIndex;
 
 // Records of one kind by name, in insertion (document) order. The first
 // record of a name wins; records never move, so pointers stay valid.

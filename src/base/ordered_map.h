@@ -1,10 +1,11 @@
 #pragma once
-// The model's map: name -> value in insertion order, with hashed lookup.
+// Name -> value in insertion order, with hashed lookup: the API model and
+// the generators emit in registry order and look names up constantly.
 // Each entry lives in its own allocation, so pointers to values stay valid
 // while the map grows (records of the model point at each other). Small
 // maps (most of them: the defining requirements of one item, the members
-// of one video profile) are searched linearly; a hash index is built once a
-// map passes a few entries.
+// of one structure) are searched linearly; a hash index is built once a map
+// passes a few entries.
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -13,9 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "registry/name_index.h"
+#include "base/name_index.h"
 
-namespace caplume::model {
+namespace caplume::base {
+
+// Transparent string hashing for standard containers keyed by name, so
+// lookups by string_view allocate nothing.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return static_cast<size_t>(hash_name(s)); }
+};
 
 template <class V>
 class OrderedMap {
@@ -108,6 +116,24 @@ public:
     // The value of the key, appended value-initialised when absent.
     V& operator[](std::string_view key) { return *try_emplace(key).first; }
 
+    // Removes the key; the other entries keep their order. Gives whether
+    // it was present.
+    bool erase(std::string_view key) {
+        Entry* e = find_entry(key);
+        if (!e) return false;
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->get() == e) {
+                entries_.erase(it);
+                break;
+            }
+        }
+        // The index has no removal; rebuilt from the remaining entries.
+        index_.clear();
+        if (entries_.size() > kLinearLimit)
+            for (const auto& x : entries_) index_.try_emplace(x->key, x.get());
+        return true;
+    }
+
     void clear() {
         entries_.clear();
         index_.clear();
@@ -163,7 +189,7 @@ private:
 
     std::vector<std::unique_ptr<Entry>> entries_;
     // Keys are views of the entries' own keys, which never move.
-    registry::NameIndex<Entry*> index_;
+    NameIndex<Entry*> index_;
 };
 
-}  // namespace caplume::model
+}  // namespace caplume::base

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace caplume::registry {
+namespace caplume::base {
 
 inline uint64_t hash_name(std::string_view s) {
     // 64-bit FNV-1a over 8-byte words, then a final mix: quick for the
@@ -117,4 +117,4 @@ private:
     size_t mask_ = 0;
 };
 
-}  // namespace caplume::registry
+}  // namespace caplume::base
