@@ -350,15 +350,33 @@ namespace {
 // cycles) and the finished collections of profiles whose computation met no
 // cycle, which are pure and can be reused (chains of required profiles would
 // otherwise cost time exponential in their depth).
-class Collector {
+}  // namespace
+
+class ProfileCollector::Collector {
 public:
     explicit Collector(const DocumentMap& map) : map_(map) {}
+
+    // The first definition of a profile in map order, through an index
+    // built on first use (profile files may hold thousands of profiles).
+    const ProfileAndFile* find(const std::string& name) {
+        if (!indexed_) {
+            indexed_ = true;
+            for (const auto& [path, doc] : map_) {
+                auto profiles = doc.find("profiles");
+                if (profiles == doc.end() || !profiles->is_object()) continue;
+                for (auto it = profiles->begin(); it != profiles->end(); ++it)
+                    index_.try_emplace(it.key(), ProfileAndFile{&*it, &doc, &path});
+            }
+        }
+        auto it = index_.find(name);
+        return it == index_.end() ? nullptr : &it->second;
+    }
 
     Json required(const std::vector<std::string>& names, std::set<std::string>& visited) {
         Json result = Json::object();
         for (const auto& name : names) {
             if (!visited.insert(name).second) continue;
-            auto found = get_profile_and_file_data(map_, name);
+            const ProfileAndFile* found = find(name);
             if (!found) continue;
             const Json& entry = *found->entry;
             if (!entry.is_object()) continue;
@@ -416,10 +434,14 @@ private:
     }
 
     const DocumentMap& map_;
+    bool indexed_ = false;
+    std::unordered_map<std::string, ProfileAndFile> index_;
     std::set<std::string> in_progress_;
     std::map<const Json*, Json> memo_;  // by entry: a name may be defined in several files
     size_t cuts_ = 0;
 };
+
+namespace {
 
 std::string name_of_entry(const Json& document, const Json& entry) {
     auto profiles = document.find("profiles");
@@ -431,9 +453,16 @@ std::string name_of_entry(const Json& document, const Json& entry) {
 
 }  // namespace
 
+ProfileCollector::ProfileCollector(const DocumentMap& map) : collector_(std::make_unique<Collector>(map)) {}
+ProfileCollector::~ProfileCollector() = default;
+
+Json ProfileCollector::collect(const Json& document, const Json& entry) {
+    return collector_->profile(name_of_entry(document, entry), document, entry);
+}
+
 Json collect_required_profiles_capabilities_recursive(const DocumentMap& map, const std::vector<std::string>& names,
                                                       std::set<std::string>& visited) {
-    Collector collector(map);
+    ProfileCollector::Collector collector(map);
     return collector.required(names, visited);
 }
 
@@ -443,8 +472,7 @@ Json collect_required_profiles_capabilities(const DocumentMap& map, const std::v
 }
 
 Json collect_profile_capabilities(const DocumentMap& map, const Json& document, const Json& entry) {
-    Collector collector(map);
-    return collector.profile(name_of_entry(document, entry), document, entry);
+    return ProfileCollector(map).collect(document, entry);
 }
 
 }  // namespace caplume::profiles

@@ -5,6 +5,7 @@
 // and from the profiles it requires, across all loaded files. Every result
 // is a fresh copy; the documents read are never changed.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,6 +69,25 @@ Json collect_required_profiles_capabilities(const DocumentMap& map, const std::v
 // The capabilities of a profile including everything its required profiles
 // require. Cycles among required profiles are cut.
 Json collect_profile_capabilities(const DocumentMap& map, const Json& document, const Json& entry);
+
+// The same for many profiles of one unchanging map: finished collections are
+// reused from one profile to the next, so a chain of N required profiles
+// costs N collections in all instead of N for each profile of the chain.
+// The map must not change while the collector lives.
+class ProfileCollector {
+public:
+    explicit ProfileCollector(const DocumentMap& map);
+    ~ProfileCollector();
+    ProfileCollector(const ProfileCollector&) = delete;
+    ProfileCollector& operator=(const ProfileCollector&) = delete;
+
+    Json collect(const Json& document, const Json& entry);
+
+    class Collector;
+
+private:
+    std::unique_ptr<Collector> collector_;
+};
 
 // The names of a JSON array of strings (other items skipped).
 std::vector<std::string> string_items(const Json* array);

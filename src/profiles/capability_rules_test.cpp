@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/json_reader.h"
 #include "profiles/json_compare.h"
 
@@ -198,6 +200,37 @@ TEST(CapabilityRules, CyclesAndLongChainsTerminate) {
     const Json& c = chain.front().second;
     Json deepest = collect_profile_capabilities(chain, c, c["profiles"]["VP_T_59"]);
     EXPECT_EQ(deepest["properties"]["P"]["maxV"], 59);
+}
+
+// A collector kept over a whole map reuses finished collections; what it
+// gives must be exactly (key order included) what a fresh collection gives,
+// whatever the order in which profiles are asked for, with cycles, variants,
+// a profile defined in two files, and names defined nowhere.
+TEST(CapabilityRules, SharedCollectorGivesTheSameCollections) {
+    DocumentMap map;
+    map.set("a.json", J(doc(R"("ba": {"features": {"F": {"a": true}}, "properties": {"P": {"maxX": 1}}},
+                               "bb": {"features": {"G": {"b": true}}}, "bc": {"extensions": {"VK_C": 1}})",
+                            R"("VP_T_a": {"profiles": ["VP_T_b", "VP_T_d"], "capabilities": ["ba"]},
+                               "VP_T_b": {"profiles": ["VP_T_a", "VP_T_c"], "capabilities": [["bb", "bc"]]},
+                               "VP_T_c": {"profiles": ["VP_T_none"], "capabilities": ["bc", "ba"]},
+                               "VP_T_e": {"profiles": ["VP_T_c", "VP_T_d"], "capabilities": ["bb"]})")));
+    map.set("b.json", J(doc(R"("bd": {"properties": {"P": {"maxX": 7, "minY": 3}}, "features": {"H": {"d": true}}})",
+                            R"("VP_T_d": {"profiles": ["VP_T_c"], "capabilities": ["bd"]},
+                               "VP_T_c": {"capabilities": ["bd"]})")));
+    std::vector<std::pair<const Json*, const Json*>> entries;  // document, entry
+    for (const auto& [path, d] : map)
+        for (const auto& entry : d["profiles"]) entries.push_back({&d, &entry});
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        ProfileCollector shared(map);
+        auto order = entries;
+        if (reversed) std::reverse(order.begin(), order.end());
+        for (auto [d, entry] : order) {
+            Json fresh = collect_profile_capabilities(map, *d, *entry);
+            EXPECT_EQ(base::write_json_compact(shared.collect(*d, *entry)), base::write_json_compact(fresh));
+            EXPECT_EQ(base::write_json_compact(shared.collect(*d, *entry)), base::write_json_compact(fresh));
+        }
+    }
 }
 
 TEST(CapabilityRules, ValueEquality) {

@@ -82,6 +82,7 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
     auto fail = [&](std::string message) { issues.push_back({DataIssue::Severity::Error, std::move(message)}); };
 
     const ProfileIndex index(map);
+    profiles::ProfileCollector collector(map);
     for (const auto& [path, document] : map) {
         const Json* profile_entries = member(document, "profiles");
         if (!profile_entries || !profile_entries->is_object()) continue;
@@ -125,7 +126,7 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
                 continue;
             }
 
-            Json collected = profiles::collect_profile_capabilities(map, document, entry);
+            Json collected = collector.collect(document, entry);
             std::set<std::string, std::less<>> enabled;
             if (const Json* extensions = member(collected, "extensions"); extensions && extensions->is_object())
                 for (auto e = extensions->begin(); e != extensions->end(); ++e) enabled.insert(e.key());

@@ -71,10 +71,10 @@ public:
     static VK_VERSION profile_api_version(const Json& entry);
 
     // A profile that reaches more required profiles than this (directly or
-    // through others) is reported as an error and not collected: collecting
-    // capabilities through long chains costs time that grows with a high
-    // power of their length, and no real profile comes near it.
-    static constexpr size_t kMaxRequiredProfiles = 32;
+    // through others) is reported as an error and not collected, which
+    // bounds the time a crafted file can take (real profiles reach a
+    // handful).
+    static constexpr size_t kMaxRequiredProfiles = 1000;
 
     // Profile name -> its first definition in map order.
     struct ProfileIndex;
