@@ -45,19 +45,21 @@ bool validate_file_document(const std::string& path, const Json& document, const
     return false;
 }
 
-// A candidate that gave no document: unreadable or not JSON (the loader
-// logged an ERROR) as opposed to JSON that is simply not a profile file.
 void note_unloaded(const std::string& path, SchemaValidationReport* report) {
     base::log_debug("Could not load profile file: " + path);
-    if (!report) return;
-    try {
-        parse_json_text(base::read_file(path));
-    } catch (const std::exception&) {
-        report->unreadable.push_back(path);
-    }
+    if (report && profile_file_unreadable(path)) report->unreadable.push_back(path);
 }
 
 }  // namespace
+
+bool profile_file_unreadable(const std::string& path) {
+    try {
+        parse_json_text(base::read_file(path));
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
 
 bool validate_profiles_json_data(const Json& document, const Json& schema) {
     try {

@@ -23,6 +23,11 @@ struct SchemaFailure {
 };
 
 // What a validation by path found, beyond the count of files that passed.
+// For a candidate that gave no profile document: true when it cannot be
+// read or is not JSON (the loader logged an ERROR), false when it is JSON
+// that is simply not a profile file.
+bool profile_file_unreadable(const std::string& path);
+
 struct SchemaValidationReport {
     int passed = 0;
     std::vector<SchemaFailure> failures;  // in validation order

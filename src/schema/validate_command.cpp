@@ -51,11 +51,11 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
 }
 
 // The profile files of the input, as load_profiles_jsons gives them, but
-// without the candidates the schema mode already reported as unreadable:
-// loading them again would repeat their ERROR lines.
-profiles::DocumentMap load_for_analysis(const std::string& input, const std::vector<std::string>& reported) {
-    if (reported.empty()) return profiles::load_profiles_jsons(input);
-    std::set<std::string> skip(reported.begin(), reported.end());
+// without the candidates the schema mode already reported as unreadable
+// (loading them again would repeat their ERROR lines); candidates that
+// cannot be read are added to `unreadable`.
+profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<std::string>& unreadable) {
+    std::set<std::string> skip(unreadable.begin(), unreadable.end());
     profiles::DocumentMap map;
     if (skip.count(input)) return map;
     std::vector<std::string> candidates;
@@ -68,13 +68,16 @@ profiles::DocumentMap load_for_analysis(const std::string& input, const std::vec
     }
     for (const auto& candidate : candidates) {
         if (skip.count(candidate)) continue;
-        if (auto document = profiles::load_profiles_json(candidate)) map.set(candidate, std::move(*document));
+        if (auto document = profiles::load_profiles_json(candidate))
+            map.set(candidate, std::move(*document));
+        else if (profiles::profile_file_unreadable(candidate))
+            unreadable.push_back(candidate);
     }
     return map;
 }
 
 void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk, ValidateResult& result) {
-    profiles::DocumentMap map = load_for_analysis(options.input, result.schema.unreadable);
+    profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
     for (const auto& issue : result.issues) {
         if (issue.is_error()) base::log_error(issue.message);
@@ -86,6 +89,7 @@ void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject
 
 bool ValidateResult::failed() const {
     if (schema_checked && schema.failed()) return true;
+    if (!unreadable.empty()) return true;
     return std::any_of(issues.begin(), issues.end(), [](const DataIssue& issue) { return issue.is_error(); });
 }
 
@@ -111,7 +115,10 @@ ValidateResult main_validate(const ValidateOptions& options) {
     std::shared_ptr<const model::VulkanObject> vk = model::initVulkanObject(options.api, options.registry, video);
 
     ValidateResult result;
-    if (schema_mode) run_schema_mode(options, *vk, result);
+    if (schema_mode) {
+        run_schema_mode(options, *vk, result);
+        result.unreadable = result.schema.unreadable;
+    }
     if (analysis_mode) run_analysis_mode(options, *vk, result);
     return result;
 }

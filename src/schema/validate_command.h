@@ -26,9 +26,13 @@ struct ValidateResult {
     bool schema_checked = false;  // the schema mode ran
     profiles::SchemaValidationReport schema;
     std::vector<DataIssue> issues;  // of the analysis, in order
+    // Candidates of either mode that cannot be read or are not JSON (an
+    // ERROR line each).
+    std::vector<std::string> unreadable;
 
-    // A file failed schema validation (or could not be read, or the schema
-    // was unusable), or the analysis met a profile it could not read.
+    // A file failed schema validation, a file could not be read (in either
+    // mode), the schema was unusable, or the analysis met a profile it could
+    // not read.
     // Warnings of the analysis do not count.
     bool failed() const;
 };

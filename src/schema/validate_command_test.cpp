@@ -251,7 +251,9 @@ TEST(ValidateCommand, InputsThatCannotBeValidated) {
     EXPECT_TRUE(both.result.failed());
     Outcome analysis = run(on(tmp / "d", {"analysis"}));
     EXPECT_THAT(analysis.log, HasSubstr("Failed to load profile file"));
-    EXPECT_FALSE(analysis.result.failed());  // as before: unreadable files are reported and skipped
+    // The analysis alone fails on it too: an ERROR line never ends in success.
+    EXPECT_EQ(analysis.result.unreadable, std::vector<std::string>{tmp / "d/broken.json"});
+    EXPECT_TRUE(analysis.result.failed());
 
     struct Case {
         ValidateOptions options;
