@@ -11,6 +11,7 @@
 
 #include "app/cli_tester.h"
 #include "base/file_io.h"
+#include "base/json_reader.h"
 
 namespace caplume::app {
 namespace {
@@ -29,6 +30,13 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
     {"wrong-types.json", "{" + kSchema + R"(, "capabilities": {"b": {"features": {"VkPhysicalDeviceFeatures":
         {"robustBufferAccess": 3}}}}, "profiles": {"VP_A_b": {"version": "x", "api-version": 5, "label": 1,
         "description": "d", "capabilities": "b", "profiles": {"a": 1}}}})"},
+    {"bad-version.json", "{" + kSchema + R"(, "capabilities": {"b": {}}, "profiles": {"VP_A_b": {"version": 1,
+        "api-version": "one", "label": "l", "description": "d", "capabilities": ["b"]}}})"},
+    {"cycle.json", "{" + kSchema + R"(, "capabilities": {"b": {}}, "profiles": {
+        "VP_A_b": {"version": 1, "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b", "nope"],
+                   "profiles": ["VP_B_b", "VP_NONE_x"]},
+        "VP_B_b": {"version": 1, "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"],
+                   "profiles": ["VP_A_b"]}}})"},
     {"dir.json/", ""},
     {"notxml.xml", "not xml"},
     {"afile", "x"},
@@ -41,6 +49,7 @@ struct Row {
     std::vector<std::string> args;
     std::string err;
     int status;
+    std::string creates = "";  // an output file the row must write (removed after the check)
 };
 
 class BadInput : public ::testing::Test {
@@ -63,6 +72,10 @@ protected:
             EXPECT_EQ(r.err, row.err);
             EXPECT_EQ(base::read_file(t.path("keep.json")), "previous");
             EXPECT_EQ(base::read_file(t.path("afile")), "x");
+            if (!row.creates.empty()) {
+                EXPECT_NO_THROW(base::parse_json(base::read_file(t.path(row.creates))));
+                std::filesystem::remove(t.path(row.creates));
+            }
             expect_only_fixture_files();
         }
     }
@@ -153,6 +166,112 @@ TEST_F(BadInput, Schema) {
          {"schema", "-i", "$tmpdir/dir.json", "-o", "$tmpdir/keep.json"},
          "ERROR: No profile schema files found at $tmpdir/dir.json\n",
          1},
+    });
+}
+
+TEST_F(BadInput, Validate) {
+    run_rows({
+        {"missing input", {"validate", "-i", "$tmpdir/missing"}, "ERROR: Input path '$tmpdir/missing' does not exist\n", 1},
+        {"invalid JSON, both modes",
+         {"validate", "-i", "$tmpdir/broken.json"},
+         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in double "
+         "quotes: line 1 column 2 (char 1)\n",
+         1},
+        {"empty file, analysis only",
+         {"validate", "-m", "analysis", "-i", "$tmpdir/empty.json"},
+         "ERROR: Failed to load profile file '$tmpdir/empty.json': Expecting value: line 1 column 1 (char 0)\n",
+         1},
+        {"non-UTF-8 bytes",
+         {"validate", "-m", "schema", "-i", "$tmpdir/nonutf.json"},
+         "ERROR: Failed to load profile file '$tmpdir/nonutf.json': Invalid UTF-8 byte: line 1 column 99 (char "
+         "98)\n",
+         1},
+        {"a capability block that is an array",
+         {"validate", "-i", "$tmpdir/block-array.json"},
+         "ERROR: Profile file '$tmpdir/block-array.json' failed schema validation: Expected object, found array (at "
+         "capabilities -> b)\nERROR: Capability block 'b' of profile 'VP_A_b' is not an object\n",
+         1},
+        {"member values of the wrong types",
+         {"validate", "-i", "$tmpdir/wrong-types.json"},
+         "ERROR: Profile file '$tmpdir/wrong-types.json' failed schema validation: Expected boolean, found integer "
+         "(at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\nERROR: Profile 'VP_A_b' "
+         "has api-version 5 which is not a Vulkan version (expected <major>.<minor>.<patch>, such as 1.3.250); its "
+         "version checks are skipped\n",
+         1},
+        {"an api-version that is not a version",
+         {"validate", "-m", "analysis", "-i", "$tmpdir/bad-version.json"},
+         "ERROR: Profile 'VP_A_b' has api-version \"one\" which is not a Vulkan version (expected "
+         "<major>.<minor>.<patch>, such as 1.3.250); its version checks are skipped\n",
+         1},
+        {"undefined block and profile, and a cycle (warnings only)",
+         {"validate", "-i", "$tmpdir/cycle.json"},
+         "WARNING: Profile 'VP_A_b' names capability block 'nope' which is not defined in its file\n"
+         "WARNING: Profile 'VP_A_b' requires itself through its required profiles: 'VP_A_b' -> 'VP_B_b' -> 'VP_A_b'\n"
+         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' which is not defined in any loaded file\n"
+         "WARNING: Profile 'VP_B_b' requires itself through its required profiles: 'VP_B_b' -> 'VP_A_b' -> 'VP_B_b'\n",
+         0},
+        {"registry that is not XML",
+         {"validate", "-r", "$tmpdir/notxml.xml", "-i", "$tmpdir/cycle.json"},
+         "ERROR: Cannot parse registry $tmpdir/notxml.xml: No document element found at offset 7\n",
+         1},
+        {"schema file that is not JSON",
+         {"validate", "-m", "schema", "-s", "$tmpdir/broken.json", "-i", "$tmpdir/cycle.json"},
+         "ERROR: Failed to load schema file '$tmpdir/broken.json': Expecting property name enclosed in double quotes: "
+         "line 1 column 2 (char 1)\nERROR: [ERROR] Invalid profile file: $tmpdir/broken.json\n",
+         1},
+        {"schema file that is no profiles schema, directory input",
+         {"validate", "-m", "schema", "-s", "$tmpdir/profiles-0.8.1-9.json", "-i", "$tmpdir/dir.json"},
+         "ERROR: Invalid profile file: $tmpdir/profiles-0.8.1-9.json\n",
+         1},
+    });
+}
+
+TEST_F(BadInput, Transform) {
+    run_rows({
+        {"missing input",
+         {"transform", "-i", "$tmpdir/missing", "-o", "$tmpdir/keep.json"},
+         "ERROR: Input path '$tmpdir/missing' does not exist\n",
+         1},
+        {"invalid JSON",
+         {"transform", "-i", "$tmpdir/broken.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in double "
+         "quotes: line 1 column 2 (char 1)\nERROR: No profiles JSON files loaded from '$tmpdir/broken.json'\n",
+         1},
+        {"JSON that is no profile file",
+         {"transform", "-i", "$tmpdir/array.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: No profiles JSON files loaded from '$tmpdir/array.json'\n",
+         1},
+        {"an api-version that is not a version",
+         {"transform", "-i", "$tmpdir/bad-version.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Profile 'VP_A_b': 'api-version' is not a version: \"one\"\n",
+         1},
+        {"a selection naming nothing loaded",
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/keep.json", "--input-profiles", "VP_Z_z,VP_A_b"},
+         "ERROR: Profile(s) specified in '--input-profiles' not found in database: VP_Z_z\n",
+         1},
+        {"a transform still to come",
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/keep.json", "--strip", "duplication"},
+         "ERROR: Transform option(s) not available yet: --strip duplication\n",
+         1},
+        {"output under a file",
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/afile/out.json"},
+         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is ignored\n"
+         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes nothing\n"
+         "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n"
+         "ERROR: Failed to write '$tmpdir/afile/out.json': Not a directory\n",
+         1},
+        {"a block that is an array is ignored, the file still written",
+         {"transform", "-i", "$tmpdir/block-array.json", "-o", "$tmpdir/out.json"},
+         "WARNING: Capability block 'b' of 'block-array.json' is not an object; it is ignored\n",
+         0,
+         "out.json"},
+        {"undefined block and profile, and a cycle: warnings, the file still written",
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json"},
+         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is ignored\n"
+         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes nothing\n"
+         "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n",
+         0,
+         "out.json"},
     });
 }
 
