@@ -9,17 +9,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/json_reader.h"
+#include "base/fuzz_input.h"
 #include "profiles/capability_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace caplume;
-    base::Json doc;
-    try {
-        doc = base::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const base::JsonParseError&) {
-        return 0;
-    }
+    auto parsed = base::parse_fuzz_json(data, size);
+    if (!parsed) return 0;
+    const base::Json& doc = *parsed;
     profiles::DocumentMap map;
     map.set("a.json", doc);
     map.set("b.json", doc);

@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "base/json_reader.h"
+#include "base/fuzz_input.h"
 #include "base/json_schema.h"
 #include "profiles/profile_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    caplume::base::Json doc;
-    try {
-        doc = caplume::base::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const caplume::base::JsonParseError&) {
-        return 0;
-    }
+    auto parsed = caplume::base::parse_fuzz_json(data, size);
+    if (!parsed) return 0;
+    const caplume::base::Json& doc = *parsed;
     // Schemas that fail the acceptance checks are still compiled: the
     // checks look at two keys only, and the compiler must survive anything.
     (void)caplume::profiles::is_profiles_schema(doc);

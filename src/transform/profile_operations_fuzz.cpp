@@ -1,0 +1,86 @@
+// libFuzzer target: what validate's analysis and the transform operations do
+// with any profile document, against the object model of the real registry
+// (built once). The text is parsed and loaded as two files; the document
+// checks and the analysis run over the map, and every capability block goes
+// through canonicalisation for a few API versions, the context filters with
+// and without override, and the context update. Nothing may crash, hang, or
+// throw anything but base::Error.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "base/fuzz_input.h"
+#include "base/logging.h"
+#include "model/object_builder.h"
+#include "schema/profile_data_validation.h"
+#include "transform/canonical.h"
+#include "transform/context.h"
+#include "transform/profile_checks.h"
+
+namespace {
+
+const caplume::model::VulkanObject& registry_model() {
+    static std::unique_ptr<caplume::model::VulkanObject> vk = [] {
+        caplume::base::set_level(caplume::base::Level::Off);
+        return caplume::model::buildVulkanObject("vulkan", CAPLUME_FUZZ_REGISTRY, false);
+    }();
+    return *vk;
+}
+
+void exercise_block(const caplume::model::VulkanObject& vk, const caplume::base::Json& block) {
+    using namespace caplume;
+    using base::Json;
+    if (!block.is_object()) return;
+    auto part = [&](const char* key) {
+        auto it = block.find(key);
+        return it != block.end() ? *it : Json::object();
+    };
+    const Json features = part("features");
+    const Json properties = part("properties");
+    for (const char* version : {"1.0", "1.2", "1.4"}) {
+        model::VK_VERSION v = model::VK_VERSION::from_string(version);
+        if (features.is_object() && properties.is_object())
+            (void)transform::canonicalize_capabilities_for_version(vk, v, features, properties);
+        if (features.is_object())
+            for (auto it = features.begin(); it != features.end(); ++it)
+                (void)transform::isStructExtensionEnabled(vk, it.key(), v, {});
+    }
+    transform::CapabilityContext context;
+    transform::update_context_from_capabilities(block, context);
+    for (bool override_core : {false, true}) {
+        if (features.is_object())
+            (void)transform::filter_features_against_context(vk, features, context.features, override_core);
+        if (properties.is_object())
+            (void)transform::filter_properties_against_context(vk, properties, context.properties, override_core);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace caplume;
+    const model::VulkanObject& vk = registry_model();
+    auto parsed = base::parse_fuzz_json(data, size);
+    if (!parsed) return 0;
+    const base::Json& doc = *parsed;
+    profiles::DocumentMap map;
+    map.set("a.json", doc);
+    map.set("b.json", doc);
+    try {
+        transform::check_profile_documents(map);
+    } catch (const base::Error&) {
+    }
+    (void)schema::VulkanProfilesDataValidation(vk).validate_data_issues(map);
+    if (!doc.is_object()) return 0;
+    if (auto blocks = doc.find("capabilities"); blocks != doc.end() && blocks->is_object())
+        for (const auto& block : *blocks) {
+            try {
+                exercise_block(vk, block);
+            } catch (const base::Error&) {
+            }
+        }
+    if (auto profiles = doc.find("profiles"); profiles != doc.end() && profiles->is_object())
+        for (const auto& entry : *profiles) (void)transform::build_required_profiles_context(map, entry);
+    return 0;
+}
