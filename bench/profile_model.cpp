@@ -17,6 +17,7 @@
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "bench_util.h"
+#include "example_copies.h"
 #include "gen/vulkan_profile.h"
 #include "gen/vulkan_registry.h"
 
@@ -27,23 +28,6 @@ constexpr int kCopies = 100;  // of each of the two examples: 200 files
 constexpr int kRuns = 7;
 
 using caplume::base::Json;
-
-// A copy of an example document whose profiles (and the links between them)
-// carry the suffix `_<n>`.
-Json renamed(const Json& doc, int n) {
-    const std::string suffix = "_" + std::to_string(n);
-    Json out = doc;
-    Json profiles = Json::object();
-    for (auto it = doc["profiles"].begin(); it != doc["profiles"].end(); ++it) {
-        Json entry = it.value();
-        for (const char* links : {"profiles", "fallback"})
-            if (entry.contains(links))
-                for (Json& name : entry[links]) name = name.get<std::string>() + suffix;
-        profiles[it.key() + suffix] = std::move(entry);
-    }
-    out["profiles"] = std::move(profiles);
-    return out;
-}
 
 }  // namespace
 
@@ -58,21 +42,9 @@ int main(int argc, char** argv) {
     double registry_ms = bench::now_ms() - start;
 
     caplume::base::TempDir dir;
-    const std::string examples = std::string(CAPLUME_SOURCE_DIR) + "/examples";
-    size_t files = 0;
-    size_t expected_profiles = 0;
-    for (const auto& entry : caplume::base::list_directory(examples)) {
-        std::string name = entry.string();
-        if (!caplume::base::ends_with(name, ".json")) continue;
-        Json doc = caplume::base::parse_json(caplume::base::read_file(examples + "/" + name));
-        std::string stem = name.substr(0, name.size() - 5);
-        for (int i = 0; i < kCopies; ++i) {
-            dir.write(stem + "_" + std::to_string(i) + ".json",
-                      caplume::base::write_json(renamed(doc, i)) + "\n");
-            ++files;
-            expected_profiles += doc["profiles"].size();
-        }
-    }
+    const bench::ExampleCopies copies = bench::write_example_copies(dir, kCopies);
+    const size_t files = copies.files;
+    const size_t expected_profiles = copies.profiles;
 
     size_t profiles = 0;
     double model_ms = bench::median_ms(kRuns, [&] {

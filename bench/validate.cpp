@@ -24,6 +24,7 @@
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "bench_util.h"
+#include "example_copies.h"
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
 #include "profiles/profile_validation.h"
@@ -39,23 +40,6 @@ constexpr double kGoalPerFileMs = 2.0;
 
 using caplume::base::Json;
 
-// A copy of an example document whose profiles (and the links between them)
-// carry the suffix `_<n>`.
-Json renamed(const Json& doc, int n) {
-    const std::string suffix = "_" + std::to_string(n);
-    Json out = doc;
-    Json profiles = Json::object();
-    for (auto it = doc["profiles"].begin(); it != doc["profiles"].end(); ++it) {
-        Json entry = it.value();
-        for (const char* links : {"profiles", "fallback"})
-            if (entry.contains(links))
-                for (Json& name : entry[links]) name = name.get<std::string>() + suffix;
-        profiles[it.key() + suffix] = std::move(entry);
-    }
-    out["profiles"] = std::move(profiles);
-    return out;
-}
-
 bool is_file(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -69,16 +53,7 @@ int main(int argc, char** argv) {
     caplume::base::set_log_sink(&sink);
 
     caplume::base::TempDir dir;
-    const std::string examples = std::string(CAPLUME_SOURCE_DIR) + "/examples";
-    size_t files = 0;
-    for (const auto& entry : caplume::base::list_directory(examples)) {
-        std::string name = entry.string();
-        if (!caplume::base::ends_with(name, ".json")) continue;
-        Json doc = caplume::base::parse_json(caplume::base::read_file(examples + "/" + name));
-        std::string stem = name.substr(0, name.size() - 5);
-        for (int i = 0; i < kCopies; ++i, ++files)
-            dir.write(stem + "_" + std::to_string(i) + ".json", caplume::base::write_json(renamed(doc, i)) + "\n");
-    }
+    const size_t files = bench::write_example_copies(dir, kCopies).files;
 
     // Fixed costs, each timed once as a command pays them once.
     double start = bench::now_ms();
