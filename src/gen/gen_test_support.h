@@ -12,48 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "base/log_capture.h"
 #include "base/logging.h"
 #include "base/text.h"
 #include "gen/vulkan_registry.h"
 
 namespace caplume::gen::testing {
 
-// Captures log lines at WARNING and above while alive.
-class LogCapture {
-  public:
-    explicit LogCapture(base::Level level = base::Level::Warning)
-        : previous_(base::level()), previous_sink_(base::log_sink()) {
-        base::set_level(level);
-        base::set_log_sink(&out_);
-    }
-    // Captures nest (a shared fixture may be built inside a test's capture):
-    // restore what was there before.
-    ~LogCapture() {
-        base::set_log_sink(previous_sink_);
-        base::set_level(previous_);
-    }
-    std::string text() const { return out_.str(); }
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        for (auto& l : base::split(out_.str(), '\n'))
-            if (!l.empty()) out.push_back(l);
-        return out;
-    }
-    // Whole log records (a record may span lines), as "<LEVEL>: <message>".
-    bool has(const std::string& record) const { return out_.str().find(record + "\n") != std::string::npos; }
-    size_t count(const std::string& prefix) const {
-        size_t n = 0;
-        for (auto& l : lines())
-            if (base::starts_with(l, prefix)) ++n;
-        return n;
-    }
-    void clear() { out_.str(""); }
-
-  private:
-    std::ostringstream out_;
-    base::Level previous_;
-    std::ostream* previous_sink_;
-};
+using base::LogCapture;
 
 class ScratchDir {
   public:

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/log_capture.h"
+
 #include <sstream>
 
 #include "base/logging.h"
@@ -20,16 +22,7 @@ using V = VK_VERSION;
 
 const std::string kBuilderXml = std::string(CAPLUME_TESTDATA_DIR) + "/model/builder/vk.xml";
 
-// Log lines written while the object lives.
-class LogCapture {
-public:
-    LogCapture() { base::set_log_sink(&out_); }
-    ~LogCapture() { base::set_log_sink(nullptr); }
-    std::string text() const { return out_.str(); }
-
-private:
-    std::ostringstream out_;
-};
+using base::LogCapture;
 
 class Queries : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "base/log_capture.h"
 #include <sys/stat.h>
 
 #include <sstream>
@@ -23,18 +25,9 @@ std::string profile_text(const std::string& name, const std::string& extra = "")
            extra + "}";
 }
 
-// Captures log lines for the lifetime of the object.
-struct LogCapture {
-    std::ostringstream lines;
-    explicit LogCapture(base::Level level = base::Level::Info) {
-        base::set_log_sink(&lines);
-        base::set_level(level);
-    }
-    ~LogCapture() {
-        base::set_log_sink(nullptr);
-        base::set_level(base::Level::Warning);
-    }
-    std::string text() const { return lines.str(); }
+// These tests read INFO lines too.
+struct LogCapture : base::LogCapture {
+    LogCapture() : base::LogCapture(base::Level::Info) {}
 };
 
 TEST(LoadProfiles, DirectoryKeepsProfileFilesOnly) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/log_capture.h"
+
 #include <sstream>
 
 #include "base/error.h"
@@ -12,18 +14,9 @@ namespace caplume::profiles {
 namespace {
 using base::TempDir;
 
-struct Captured {
-    std::ostringstream out, err;
-    Captured() {
-        base::set_output_sink(&out);
-        base::set_log_sink(&err);
-        base::set_level(base::Level::Info);
-    }
-    ~Captured() {
-        base::set_output_sink(nullptr);
-        base::set_log_sink(nullptr);
-        base::set_level(base::Level::Warning);
-    }
+// The output stream and the log down to INFO.
+struct Captured : base::LogCapture {
+    Captured() : base::LogCapture(base::Level::Info, Output::Capture) {}
 };
 
 std::string doc(const std::string& schema_tail, const std::string& profiles) {
@@ -35,7 +28,7 @@ TEST(Summary, ReportOfOneProfile) {
     tmp.write("vp_a.json", doc("profiles-0.8.2-303.json#", R"("VP_EXAMPLE_minimum": {"version": 2, "api-version": "1.3.303"})"));
     Captured c;
     main_summary(tmp / "vp_a.json", std::nullopt, std::nullopt);
-    EXPECT_EQ(c.out.str(),
+    EXPECT_EQ(c.output(),
               "Profile Name        Profile Version  API Version  Header Version  Filename \n"
               "------------------  ---------------  -----------  --------------  ---------\n"
               "VP_EXAMPLE_minimum  2                1.3.303      303             vp_a.json\n");
@@ -62,7 +55,7 @@ TEST(Summary, RowsSortedStablyWithFilterAndMissingValues) {
     {
         Captured c;
         main_summary(tmp / "d/one.json", std::string(" , ,"), std::nullopt);
-        EXPECT_EQ(c.out.str(),
+        EXPECT_EQ(c.output(),
                   "Profile Name  Profile Version  API Version  Header Version  Filename\n"
                   "------------  ---------------  -----------  --------------  --------\n"
                   "VP_A_y        3                1.3.1        latest          one.json\n"
@@ -71,8 +64,8 @@ TEST(Summary, RowsSortedStablyWithFilterAndMissingValues) {
     {
         Captured c;
         main_summary(tmp / "d/one.json", std::string("VP_NONE_z"), std::nullopt);
-        EXPECT_EQ(c.out.str(), "");
-        EXPECT_NE(c.err.str().find("INFO: No matching profiles found.\n"), std::string::npos);
+        EXPECT_EQ(c.output(), "");
+        EXPECT_NE(c.text().find("INFO: No matching profiles found.\n"), std::string::npos);
     }
 }
 
@@ -87,11 +80,11 @@ TEST(Summary, SameProfileInTwoFilesGivesTwoRowsInLoadOrder) {
     ASSERT_NE(first, std::string::npos);
     ASSERT_NE(second, std::string::npos);
     // Rows of equal names keep the order in which their files were loaded.
-    bool a_first = c.err.str().find("a.json") < c.err.str().find("b.json");
+    bool a_first = c.text().find("a.json") < c.text().find("b.json");
     EXPECT_EQ(first < second, a_first);
     EXPECT_EQ(report.back(), '\n');
-    EXPECT_NE(c.err.str().find("INFO: Summary report written to " + tmp / "report/summary.txt"), std::string::npos);
-    EXPECT_EQ(c.out.str(), "");
+    EXPECT_NE(c.text().find("INFO: Summary report written to " + tmp / "report/summary.txt"), std::string::npos);
+    EXPECT_EQ(c.output(), "");
 }
 
 TEST(Summary, NothingLoadedIsAnError) {

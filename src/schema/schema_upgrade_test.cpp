@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/log_capture.h"
+
 #include <sstream>
 
 #include "base/error.h"
@@ -15,18 +17,9 @@ using base::TempDir;
 
 const std::string kFixtures = CAPLUME_TESTDATA_DIR "/schema/upgrade";
 
-struct Captured {
-    std::ostringstream out, err;
-    Captured() {
-        base::set_output_sink(&out);
-        base::set_log_sink(&err);
-        base::set_level(base::Level::Info);
-    }
-    ~Captured() {
-        base::set_output_sink(nullptr);
-        base::set_log_sink(nullptr);
-        base::set_level(base::Level::Warning);
-    }
+// The output stream and the log down to INFO.
+struct Captured : base::LogCapture {
+    Captured() : base::LogCapture(base::Level::Info, Output::Capture) {}
 };
 
 // The expected files are goldens: after an intended change to the upgrade,
@@ -39,8 +32,8 @@ TEST(SchemaUpgrade, UpgradesOldLayoutsByteForByte) {
     for (const char* name : {"profiles-0.8.2-204.json", "profiles-0.8.2-250.json"})
         EXPECT_EQ(TempDir::read(tmp / ("out/" + std::string(name))), TempDir::read(kFixtures + "/expected/" + name))
             << name;
-    EXPECT_THAT(c.out.str(), testing::HasSubstr("Upgrading schema 'profiles-0.8.1-250.json' to 'profiles-0.8.2-250.json'...\n"));
-    EXPECT_THAT(c.err.str(), testing::HasSubstr("INFO: Upgraded 2 profile schema(s) saved to " + tmp / "out\n"));
+    EXPECT_THAT(c.output(), testing::HasSubstr("Upgrading schema 'profiles-0.8.1-250.json' to 'profiles-0.8.2-250.json'...\n"));
+    EXPECT_THAT(c.text(), testing::HasSubstr("INFO: Upgraded 2 profile schema(s) saved to " + tmp / "out\n"));
 }
 
 TEST(SchemaUpgrade, SingleFileOutputAndNames) {
