@@ -36,6 +36,9 @@ private:
 enum class ArgKind { Text, Flag, Words };
 
 struct OptionSpec {
+    explicit OptionSpec(std::vector<std::string> option_names, ArgKind arg_kind = ArgKind::Text)
+        : names(std::move(option_names)), kind(arg_kind) {}
+
     std::vector<std::string> names;  // "--registry", "-r"; the first long name gives the setting name
     ArgKind kind = ArgKind::Text;
     bool required = false;

@@ -23,12 +23,6 @@ void set_attr(pugi::xml_node n, const char* name, std::string_view value) {
     a.set_value(value.data(), value.size());
 }
 
-OptName non_empty_attr(pugi::xml_node n, const char* name) {
-    std::string_view v = n.attribute(name).value();
-    if (v.empty()) return std::nullopt;
-    return v;
-}
-
 bool list_contains(std::string_view list, std::string_view item) {
     while (true) {
         size_t comma = list.find(',');
