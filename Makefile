@@ -22,6 +22,12 @@ demo: build
 	@$(BUILD)/caplume version
 	@echo "== caplume summary -i examples/"
 	@$(BUILD)/caplume summary -i examples/
+	@echo "== caplume schema -o $(BUILD)/demo/profiles-0.8.2-363.json"
+	@$(BUILD)/caplume schema -o $(BUILD)/demo/profiles-0.8.2-363.json --verbose
+	@echo "== caplume validate -i examples/ -s $(BUILD)/demo/profiles-0.8.2-363.json"
+	@$(BUILD)/caplume validate -i examples/ -s $(BUILD)/demo/profiles-0.8.2-363.json --verbose
+	@echo "== caplume transform -i examples/ -o $(BUILD)/demo/transformed/"
+	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/transformed/ --verbose
 
 test: build
 	cd $(BUILD) && ctest --no-tests=error --output-on-failure -j $(JOBS)
