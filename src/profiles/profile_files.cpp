@@ -87,16 +87,16 @@ std::optional<Json> load_profiles_json(const std::string& path) {
     return doc;
 }
 
+std::vector<std::string> profile_file_candidates(const std::string& path) {
+    if (kind_of(path) == FileKind::Directory) return directory_candidates(path, "");
+    return {path};
+}
+
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path) {
     if (!path) throw base::Error("No input directory or file set, use --input");
-    std::vector<std::string> candidates;
-    switch (kind_of(*path)) {
-        case FileKind::File: candidates.push_back(*path); break;
-        case FileKind::Directory: candidates = directory_candidates(*path, ""); break;
-        case FileKind::Missing: throw base::Error("Input path '" + *path + "' does not exist");
-    }
+    if (kind_of(*path) == FileKind::Missing) throw base::Error("Input path '" + *path + "' does not exist");
     DocumentMap map;
-    for (const auto& c : candidates)
+    for (const auto& c : profile_file_candidates(*path))
         if (auto doc = load_profiles_json(c)) map.set(c, std::move(*doc));
     return map;
 }

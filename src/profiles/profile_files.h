@@ -42,6 +42,10 @@ Json parse_json_text(const std::string& text);
 // One profile file: the document, or nothing (not a profile file: silently;
 // unreadable or malformed: an ERROR line).
 std::optional<Json> load_profiles_json(const std::string& path);
+// The candidate profile files of an input: every `*.json` entry of a
+// directory (not recursive, in listing order), else the path itself. Throws
+// base::Error("Cannot read directory '<path>': <reason>").
+std::vector<std::string> profile_file_candidates(const std::string& path);
 // A file, or every `*.json` entry of a directory (not recursive, in listing
 // order). Throws base::Error for no path or a missing path.
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path);

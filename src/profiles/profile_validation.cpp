@@ -96,17 +96,11 @@ bool validate_profiles_json(const std::string& document_path, const std::string&
 int validate_profiles_jsons_data(const std::string& path, const base::JsonSchema& schema,
                                  SchemaValidationReport* report) {
     std::vector<std::string> candidates;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        try {
-            for (const auto& entry : base::list_directory(path))
-                if (base::ends_with(entry.string(), ".json")) candidates.push_back(base::join_path(path, entry.string()));
-        } catch (const base::Error& e) {
-            base::log_error("Cannot read directory '" + path + "': " + e.what());
-            if (report) report->unreadable.push_back(path);
-        }
-    } else {
-        candidates.push_back(path);
+    try {
+        candidates = profile_file_candidates(path);
+    } catch (const base::Error& e) {
+        base::log_error(e.what());
+        if (report) report->unreadable.push_back(path);
     }
     int valid = 0;
     for (const auto& candidate : candidates) {

@@ -58,15 +58,7 @@ profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<st
     std::set<std::string> skip(unreadable.begin(), unreadable.end());
     profiles::DocumentMap map;
     if (skip.count(input)) return map;
-    std::vector<std::string> candidates;
-    std::error_code ec;
-    if (std::filesystem::is_directory(input, ec)) {
-        for (const auto& entry : base::list_directory(input))
-            if (base::ends_with(entry.string(), ".json")) candidates.push_back(base::join_path(input, entry.string()));
-    } else {
-        candidates.push_back(input);
-    }
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : profiles::profile_file_candidates(input)) {
         if (skip.count(candidate)) continue;
         if (auto document = profiles::load_profiles_json(candidate))
             map.set(candidate, std::move(*document));
