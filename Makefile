@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build demo test test-sanitize bench fuzz clean
+.PHONY: all setup build demo test test-sanitize format-check bench fuzz clean
 
 all: build
 
@@ -30,8 +30,16 @@ demo: build
 	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/transformed/ --verbose
 
 test: build
+	$(MAKE) format-check
 	cd $(BUILD) && ctest --no-tests=error --output-on-failure -j $(JOBS)
 	$(MAKE) test-sanitize
+
+# Every C++ source of ours (not templates or generated goldens) must be as clang-format
+# (the root .clang-format) writes it, so formatting never shows up in a review.
+format-check: setup
+	@bad=$$(git ls-files -- '*.cpp' '*.h' '*.hpp' ':!:*/templates/*' ':!:testdata/*' | while read -r f; do \
+		clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
+	if [ -n "$$bad" ]; then echo "Not clang-formatted (run clang-format -i on them):"; echo "$$bad"; exit 1; fi
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: setup

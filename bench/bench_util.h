@@ -43,7 +43,8 @@ inline double median_ms(int runs, const std::function<void()>& fn) {
 // Median wall time of a shell command run `runs` times, in milliseconds.
 inline double median_command_ms(int runs, const std::string& command) {
     return median_ms(runs, [&] {
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "bench: command failed: %s\n", command.c_str());
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "bench: command failed: %s\n", command.c_str());
     });
 }
 
@@ -56,10 +57,14 @@ inline double pugixml_parse_ms(const std::string& path, int runs = 10) {
 
 // Python's ElementTree parse alone, timed inside Python (interpreter start-up excluded).
 inline double python_etree_parse_ms(const std::string& path, int runs = 10) {
-    std::string cmd = "python3 -c \"import sys,time,statistics,xml.etree.ElementTree as E\n"
-                      "t=[]\nfor _ in range(" + std::to_string(runs) + "):\n"
-                      " s=time.perf_counter(); E.parse(sys.argv[1]); t.append((time.perf_counter()-s)*1000)\n"
-                      "print(statistics.median(t))\" '" + path + "'";
+    std::string cmd =
+        "python3 -c \"import sys,time,statistics,xml.etree.ElementTree as E\n"
+        "t=[]\nfor _ in range(" +
+        std::to_string(runs) +
+        "):\n"
+        " s=time.perf_counter(); E.parse(sys.argv[1]); t.append((time.perf_counter()-s)*1000)\n"
+        "print(statistics.median(t))\" '" +
+        path + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     double v = -1;

@@ -17,7 +17,8 @@ namespace {
 // A profile document of about `bytes` bytes: many blocks with features,
 // limits, formats and queue families, like a large real profile file.
 Json make_document(size_t bytes) {
-    Json example = profiles::parse_json_text(caplume::base::read_file(CAPLUME_SOURCE_DIR "/examples/vp_tavrune_desktop.json"));
+    Json example = profiles::parse_json_text(
+        caplume::base::read_file(CAPLUME_SOURCE_DIR "/examples/vp_tavrune_desktop.json"));
     Json doc = example;
     Json& caps = doc["capabilities"];
     const Json block = example["capabilities"]["baseline"];
@@ -25,7 +26,8 @@ Json make_document(size_t bytes) {
     while (caplume::base::write_json(doc).size() < bytes) {
         for (int k = 0; k < 50; ++k, ++i) {
             Json b = block;
-            b["properties"]["VkPhysicalDeviceProperties"]["limits"]["maxSamplerAnisotropy"] = 1.0 + 0.37 * double(i);
+            b["properties"]["VkPhysicalDeviceProperties"]["limits"]["maxSamplerAnisotropy"] =
+                1.0 + 0.37 * double(i);
             b["features"]["VkPhysicalDeviceFeatures"]["note_\u00e9"] = "caf\u00e9 " + std::to_string(i);
             caps["block_" + std::to_string(i)] = b;
         }
@@ -51,7 +53,8 @@ int main() {
     caplume::base::TempDir tmp;
     std::string path = tmp / "big.json";
     Json doc = make_document(2 * 1024 * 1024);
-    caplume::base::write_file_atomic(path, profiles::profile_file_text(doc, caplume::base::OutputFormatType::pretty));
+    caplume::base::write_file_atomic(
+        path, profiles::profile_file_text(doc, caplume::base::OutputFormatType::pretty));
     double size_mb = std::filesystem::file_size(path) / (1024.0 * 1024.0);
 
     const int runs = 15;
@@ -60,14 +63,16 @@ int main() {
         if (!d) std::fprintf(stderr, "load failed\n");
     });
     double save = bench::median_ms(runs, [&] {
-        caplume::base::write_file_atomic(tmp / "out.json",
-                                         profiles::profile_file_text(doc, caplume::base::OutputFormatType::pretty));
+        caplume::base::write_file_atomic(
+            tmp / "out.json", profiles::profile_file_text(doc, caplume::base::OutputFormatType::pretty));
     });
     double py_load = python_ms(
-        "for _ in range(15):\n s=time.perf_counter(); json.load(open(p,encoding='utf-8')); t.append((time.perf_counter()-s)*1000)\n",
+        "for _ in range(15):\n s=time.perf_counter(); json.load(open(p,encoding='utf-8')); "
+        "t.append((time.perf_counter()-s)*1000)\n",
         path);
     double py_save = python_ms(
-        "d=json.load(open(p,encoding='utf-8'))\nfor _ in range(15):\n s=time.perf_counter(); f=open(p+'.py','w',encoding='utf-8'); "
+        "d=json.load(open(p,encoding='utf-8'))\nfor _ in range(15):\n s=time.perf_counter(); "
+        "f=open(p+'.py','w',encoding='utf-8'); "
         "json.dump(d,f,indent=4); f.write('\\n'); f.close(); t.append((time.perf_counter()-s)*1000)\n",
         path);
     bench::print_figure("json_io", "document_mb", size_mb);

@@ -5,13 +5,14 @@
 // hundred structure definitions of typed members, reached through $ref from
 // a capability block under a schema-valued additionalProperties, and a
 // profile map under patternProperties.
+#include "base/json_schema.h"
+
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/json_schema.h"
 #include "base/json_writer.h"
 #include "bench_util.h"
 
@@ -31,19 +32,29 @@ std::string format_name(int f) { return "VK_FORMAT_SYNTHETIC_" + std::to_string(
 
 Json member_schema(int m) {
     switch (m % 4) {
-        case 0: return {{"type", "boolean"}};
-        case 1: return {{"$ref", "#/definitions/uint32_t"}};
-        case 2: return {{"type", "array"}, {"items", {{"$ref", "#/definitions/uint32_t"}}}, {"maxItems", 3}};
-        default: return {{"type", "array"}, {"uniqueItems", true}, {"items", {{"type", "string"}, {"enum", {"VK_A_BIT", "VK_B_BIT", "VK_C_BIT"}}}}};
+        case 0:
+            return {{"type", "boolean"}};
+        case 1:
+            return {{"$ref", "#/definitions/uint32_t"}};
+        case 2:
+            return {{"type", "array"}, {"items", {{"$ref", "#/definitions/uint32_t"}}}, {"maxItems", 3}};
+        default:
+            return {{"type", "array"},
+                    {"uniqueItems", true},
+                    {"items", {{"type", "string"}, {"enum", {"VK_A_BIT", "VK_B_BIT", "VK_C_BIT"}}}}};
     }
 }
 
 Json member_value(int m, int seed) {
     switch (m % 4) {
-        case 0: return (seed + m) % 2 == 0;
-        case 1: return 1000 + seed + m;
-        case 2: return {seed, m, 7};
-        default: return {"VK_A_BIT", "VK_C_BIT"};
+        case 0:
+            return (seed + m) % 2 == 0;
+        case 1:
+            return 1000 + seed + m;
+        case 2:
+            return {seed, m, 7};
+        default:
+            return {"VK_A_BIT", "VK_C_BIT"};
     }
 }
 
@@ -60,8 +71,12 @@ Json make_schema() {
     }
     Json format_props = Json::object();
     for (int m = 0; m < 3; ++m) format_props[member_name(m)] = member_schema(3);
-    defs["formatProperties"] = {{"type", "object"}, {"additionalProperties", false},
-                                {"properties", {{"VkFormatProperties", {{"type", "object"}, {"additionalProperties", false}, {"properties", format_props}}}}}};
+    defs["formatProperties"] = {
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"properties",
+         {{"VkFormatProperties",
+           {{"type", "object"}, {"additionalProperties", false}, {"properties", format_props}}}}}};
     Json formats = Json::object();
     for (int f = 0; f < kFormats; ++f) formats[format_name(f)] = {{"$ref", "#/definitions/formatProperties"}};
     defs["profile"] = Json::parse(R"({
@@ -75,22 +90,27 @@ Json make_schema() {
             "capabilities": {"type": "array", "uniqueItems": true, "items": {"anyOf": [
                 {"type": "string"}, {"type": "array", "uniqueItems": true, "items": {"type": "string"}}]}}
         }})");
-    Json block = {{"type", "object"}, {"additionalProperties", false},
-                  {"properties", {
-                      {"extensions", {{"type", "object"}, {"additionalProperties", {{"type", "integer"}}}}},
-                      {"features", {{"type", "object"}, {"additionalProperties", false}, {"properties", features}}},
-                      {"formats", {{"type", "object"}, {"additionalProperties", false}, {"properties", formats}}}}}};
+    Json block = {
+        {"type", "object"},
+        {"additionalProperties", false},
+        {"properties",
+         {{"extensions", {{"type", "object"}, {"additionalProperties", {{"type", "integer"}}}}},
+          {"features", {{"type", "object"}, {"additionalProperties", false}, {"properties", features}}},
+          {"formats", {{"type", "object"}, {"additionalProperties", false}, {"properties", formats}}}}}};
     return {{"$schema", "http://json-schema.org/draft-07/schema#"},
             {"$id", "https://schema.tavrune.org/vulkan/profiles-0.8.2-999.json#"},
             {"type", "object"},
             {"additionalProperties", true},
             {"required", {"$schema", "profiles"}},
             {"definitions", defs},
-            {"properties", {
-                {"$schema", {{"type", "string"}}},
-                {"capabilities", {{"type", "object"}, {"additionalProperties", block}}},
-                {"profiles", {{"type", "object"}, {"additionalProperties", false},
-                              {"patternProperties", {{"^VP_[A-Z0-9]+_[A-Za-z0-9_]+", {{"$ref", "#/definitions/profile"}}}}}}}}}};
+            {"properties",
+             {{"$schema", {{"type", "string"}}},
+              {"capabilities", {{"type", "object"}, {"additionalProperties", block}}},
+              {"profiles",
+               {{"type", "object"},
+                {"additionalProperties", false},
+                {"patternProperties",
+                 {{"^VP_[A-Z0-9]+_[A-Za-z0-9_]+", {{"$ref", "#/definitions/profile"}}}}}}}}}};
 }
 
 // A profile document: a few blocks of about 30 structures and 60 formats.
@@ -106,12 +126,16 @@ Json make_document(int seed) {
         }
         Json formats = Json::object();
         for (int f = 0; f < 20; ++f)
-            formats[format_name((seed + b * 50 + f * 3) % kFormats)] = {{"VkFormatProperties", {{member_name(0), {"VK_A_BIT"}}, {member_name(1), {"VK_B_BIT", "VK_C_BIT"}}}}};
+            formats[format_name((seed + b * 50 + f * 3) % kFormats)] = {
+                {"VkFormatProperties",
+                 {{member_name(0), {"VK_A_BIT"}}, {member_name(1), {"VK_B_BIT", "VK_C_BIT"}}}}};
         std::string name = "block_" + std::to_string(b);
-        caps[name] = {{"extensions", {{"VK_KHR_synthetic_" + std::to_string(b), 1}}}, {"features", features}, {"formats", formats}};
+        caps[name] = {{"extensions", {{"VK_KHR_synthetic_" + std::to_string(b), 1}}},
+                      {"features", features},
+                      {"formats", formats}};
         names.push_back(name);
     }
-    Json profile = {{"version", 1}, {"label", "Synthetic"}, {"description", "A synthetic profile"},
+    Json profile = {{"version", 1},     {"label", "Synthetic"},     {"description", "A synthetic profile"},
                     {"status", "BETA"}, {"api-version", "1.3.250"}, {"capabilities", names}};
     return {{"$schema", "https://schema.tavrune.org/vulkan/profiles-0.8.2-999.json#"},
             {"capabilities", caps},
@@ -151,7 +175,8 @@ int main() {
         if (!compiled->validate(bad)) std::fprintf(stderr, "bench: broken document passed\n");
     });
 
-    Json deep = Json::parse(std::string(JsonSchema::kMaxDepth, '[') + std::string(JsonSchema::kMaxDepth, ']'));
+    Json deep =
+        Json::parse(std::string(JsonSchema::kMaxDepth, '[') + std::string(JsonSchema::kMaxDepth, ']'));
     JsonSchema recursive = JsonSchema::compile(Json::parse(R"({"type": "array", "items": {"$ref": "#"}})"));
     double deep_ms = bench::median_ms(3, [&] { (void)recursive.validate(deep); });
 

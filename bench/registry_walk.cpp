@@ -16,7 +16,7 @@ namespace {
 using namespace caplume::registry;
 
 class CountingGenerator : public OutputGenerator {
-public:
+  public:
     CountingGenerator() : OutputGenerator(nullptr, nullptr, nullptr) {}
     void genType(TypeInfo&, std::string_view, OptName) override { ++types; }
     void genGroup(GroupInfo&, std::string_view, OptName) override { ++groups; }

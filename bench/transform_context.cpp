@@ -36,7 +36,8 @@ struct Visit {
 };
 
 // One pass over every profile; gives a count so the work is not optimised away.
-size_t pass(const caplume::model::VulkanObject& vk, const profiles::DocumentMap& map, const std::vector<Visit>& visits) {
+size_t pass(const caplume::model::VulkanObject& vk, const profiles::DocumentMap& map,
+            const std::vector<Visit>& visits) {
     size_t kept = 0;
     for (const Visit& v : visits) {
         Json caps = profiles::collect_profile_capabilities(map, *v.document, *v.entry);
@@ -45,7 +46,8 @@ size_t pass(const caplume::model::VulkanObject& vk, const profiles::DocumentMap&
             vk, version, caps.value("features", Json::object()), caps.value("properties", Json::object()));
         transform::CapabilityContext context = transform::build_required_profiles_context(map, *v.entry);
         for (bool override_core : {false, true}) {
-            kept += transform::filter_features_against_context(vk, canonical.features, context.features, override_core)
+            kept += transform::filter_features_against_context(vk, canonical.features, context.features,
+                                                               override_core)
                         .size();
             kept += transform::filter_properties_against_context(vk, canonical.properties, context.properties,
                                                                  override_core)
@@ -63,14 +65,16 @@ int main(int argc, char** argv) {
     caplume::base::set_log_sink(&sink);
 
     auto vk = caplume::model::initVulkanObject("vulkan", registry_path);
-    profiles::DocumentMap examples = profiles::load_profiles_jsons(std::string(CAPLUME_SOURCE_DIR) + "/examples");
+    profiles::DocumentMap examples =
+        profiles::load_profiles_jsons(std::string(CAPLUME_SOURCE_DIR) + "/examples");
     // The same examples many times over: each copy is one more document of
     // the map, so required profiles resolve within the first copy as they
     // would in a real directory of files.
     std::vector<Visit> visits;
     for (int copy = 0; copy < 200; ++copy)
         for (const auto& [path, doc] : examples)
-            for (const auto& [name, entry] : doc.at("profiles").items()) visits.push_back({&doc, &entry, name});
+            for (const auto& [name, entry] : doc.at("profiles").items())
+                visits.push_back({&doc, &entry, name});
 
     double start = bench::now_ms();
     size_t kept = pass(*vk, examples, visits);
@@ -80,8 +84,8 @@ int main(int argc, char** argv) {
     std::string binary = std::string(CAPLUME_BUILD_DIR) + "/caplume";
     std::string out = std::string(CAPLUME_BUILD_DIR) + "/bench/transform_context_out";
     double command_ms = bench::median_ms(5, [&] {
-        bench::run_child({binary, "transform", "-r", registry_path, "-i", std::string(CAPLUME_SOURCE_DIR) + "/examples",
-                          "-o", out});
+        bench::run_child({binary, "transform", "-r", registry_path, "-i",
+                          std::string(CAPLUME_SOURCE_DIR) + "/examples", "-o", out});
     });
     double python_ms = bench::python_etree_parse_ms(registry_path, 5);
 

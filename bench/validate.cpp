@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     caplume::base::set_log_sink(nullptr);
 
     if (passed != static_cast<int>(files) || errors != 0) {
-        std::fprintf(stderr, "bench: %d of %zu files passed the schema, %zu analysis errors\n", passed, files, errors);
+        std::fprintf(stderr, "bench: %d of %zu files passed the schema, %zu analysis errors\n", passed, files,
+                     errors);
         return 1;
     }
     const double per_file_ms = (schema_files_ms + analysis_files_ms) / static_cast<double>(files);
@@ -113,15 +114,18 @@ int main(int argc, char** argv) {
         const char* figure;
         std::vector<std::string> modes;
     };
-    const Mode modes[] = {{"both", {"schema", "analysis"}}, {"schema", {"schema"}}, {"analysis", {"analysis"}}};
+    const Mode modes[] = {
+        {"both", {"schema", "analysis"}}, {"schema", {"schema"}}, {"analysis", {"analysis"}}};
     for (const auto& mode : modes) {
-        std::vector<std::string> args = {binary, "validate", "-r", registry_path, "-i", dir.path(), "--quiet", "-m"};
+        std::vector<std::string> args = {binary, "validate", "-r",      registry_path,
+                                         "-i",   dir.path(), "--quiet", "-m"};
         args.insert(args.end(), mode.modes.begin(), mode.modes.end());
         std::vector<double> ms, mb;
         for (int i = 0; i < kRuns; ++i) {
             bench::ChildResult r = bench::run_child(args);
             if (r.status != 0) {
-                std::fprintf(stderr, "bench: caplume validate (%s) ended with status %d\n", mode.figure, r.status);
+                std::fprintf(stderr, "bench: caplume validate (%s) ended with status %d\n", mode.figure,
+                             r.status);
                 return 1;
             }
             ms.push_back(r.ms);

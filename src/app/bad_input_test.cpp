@@ -53,7 +53,7 @@ struct Row {
 };
 
 class BadInput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const auto& [name, content] : kFiles) {
             if (name.back() == '/')
@@ -61,7 +61,8 @@ protected:
             else
                 base::write_file_atomic(t.path(name), content);
         }
-        base::write_file_atomic(t.path("truncated.xml"), base::read_file(CAPLUME_REAL_REGISTRY).substr(0, 200000));
+        base::write_file_atomic(t.path("truncated.xml"),
+                                base::read_file(CAPLUME_REAL_REGISTRY).substr(0, 200000));
     }
 
     void run_rows(const std::vector<Row>& rows) {
@@ -83,7 +84,8 @@ protected:
     // Nothing was written: the folder holds the fixture files only.
     void expect_only_fixture_files() {
         std::set<std::string> expected{"truncated.xml"};
-        for (const auto& [name, content] : kFiles) expected.insert(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+        for (const auto& [name, content] : kFiles)
+            expected.insert(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
         std::set<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(t.tmp.path()))
             found.insert(entry.path().filename().string());
@@ -95,23 +97,32 @@ protected:
 
 TEST_F(BadInput, Summary) {
     run_rows({
-        {"missing input", {"summary", "-i", "$tmpdir/missing"}, "ERROR: Input path '$tmpdir/missing' does not exist\n", 1},
+        {"missing input",
+         {"summary", "-i", "$tmpdir/missing"},
+         "ERROR: Input path '$tmpdir/missing' does not exist\n",
+         1},
         {"invalid JSON",
          {"summary", "-i", "$tmpdir/broken.json"},
-         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in double "
+         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in "
+         "double "
          "quotes: line 1 column 2 (char 1)\nERROR: No profile files loaded from $tmpdir/broken.json\n",
          1},
         {"empty file",
          {"summary", "-i", "$tmpdir/empty.json"},
-         "ERROR: Failed to load profile file '$tmpdir/empty.json': Expecting value: line 1 column 1 (char 0)\n"
+         "ERROR: Failed to load profile file '$tmpdir/empty.json': Expecting value: line 1 column 1 (char "
+         "0)\n"
          "ERROR: No profile files loaded from $tmpdir/empty.json\n",
          1},
         {"non-UTF-8 bytes",
          {"summary", "-i", "$tmpdir/nonutf.json"},
-         "ERROR: Failed to load profile file '$tmpdir/nonutf.json': Invalid UTF-8 byte: line 1 column 99 (char "
+         "ERROR: Failed to load profile file '$tmpdir/nonutf.json': Invalid UTF-8 byte: line 1 column 99 "
+         "(char "
          "98)\nERROR: No profile files loaded from $tmpdir/nonutf.json\n",
          1},
-        {"a JSON array", {"summary", "-i", "$tmpdir/array.json"}, "ERROR: No profile files loaded from $tmpdir/array.json\n", 1},
+        {"a JSON array",
+         {"summary", "-i", "$tmpdir/array.json"},
+         "ERROR: No profile files loaded from $tmpdir/array.json\n",
+         1},
         {"profiles is a list (nothing to report)",
          {"summary", "-i", "$tmpdir/profiles-list.json"},
          "WARNING: Skipping '$tmpdir/profiles-list.json': 'profiles' is not an object\n",
@@ -171,31 +182,41 @@ TEST_F(BadInput, Schema) {
 
 TEST_F(BadInput, Validate) {
     run_rows({
-        {"missing input", {"validate", "-i", "$tmpdir/missing"}, "ERROR: Input path '$tmpdir/missing' does not exist\n", 1},
+        {"missing input",
+         {"validate", "-i", "$tmpdir/missing"},
+         "ERROR: Input path '$tmpdir/missing' does not exist\n",
+         1},
         {"invalid JSON, both modes",
          {"validate", "-i", "$tmpdir/broken.json"},
-         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in double "
+         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in "
+         "double "
          "quotes: line 1 column 2 (char 1)\n",
          1},
         {"empty file, analysis only",
          {"validate", "-m", "analysis", "-i", "$tmpdir/empty.json"},
-         "ERROR: Failed to load profile file '$tmpdir/empty.json': Expecting value: line 1 column 1 (char 0)\n",
+         "ERROR: Failed to load profile file '$tmpdir/empty.json': Expecting value: line 1 column 1 (char "
+         "0)\n",
          1},
         {"non-UTF-8 bytes",
          {"validate", "-m", "schema", "-i", "$tmpdir/nonutf.json"},
-         "ERROR: Failed to load profile file '$tmpdir/nonutf.json': Invalid UTF-8 byte: line 1 column 99 (char "
+         "ERROR: Failed to load profile file '$tmpdir/nonutf.json': Invalid UTF-8 byte: line 1 column 99 "
+         "(char "
          "98)\n",
          1},
         {"a capability block that is an array",
          {"validate", "-i", "$tmpdir/block-array.json"},
-         "ERROR: Profile file '$tmpdir/block-array.json' failed schema validation: Expected object, found array (at "
+         "ERROR: Profile file '$tmpdir/block-array.json' failed schema validation: Expected object, found "
+         "array (at "
          "capabilities -> b)\nERROR: Capability block 'b' of profile 'VP_A_b' is not an object\n",
          1},
         {"member values of the wrong types",
          {"validate", "-i", "$tmpdir/wrong-types.json"},
-         "ERROR: Profile file '$tmpdir/wrong-types.json' failed schema validation: Expected boolean, found integer "
-         "(at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\nERROR: Profile 'VP_A_b' "
-         "has api-version 5 which is not a Vulkan version (expected <major>.<minor>.<patch>, such as 1.3.250); its "
+         "ERROR: Profile file '$tmpdir/wrong-types.json' failed schema validation: Expected boolean, found "
+         "integer "
+         "(at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\nERROR: "
+         "Profile 'VP_A_b' "
+         "has api-version 5 which is not a Vulkan version (expected <major>.<minor>.<patch>, such as "
+         "1.3.250); its "
          "version checks are skipped\n",
          1},
         {"an api-version that is not a version",
@@ -206,9 +227,11 @@ TEST_F(BadInput, Validate) {
         {"undefined block and profile, and a cycle (warnings only)",
          {"validate", "-i", "$tmpdir/cycle.json"},
          "WARNING: Profile 'VP_A_b' names capability block 'nope' which is not defined in its file\n"
-         "WARNING: Profile 'VP_A_b' requires itself through its required profiles: 'VP_A_b' -> 'VP_B_b' -> 'VP_A_b'\n"
+         "WARNING: Profile 'VP_A_b' requires itself through its required profiles: 'VP_A_b' -> 'VP_B_b' -> "
+         "'VP_A_b'\n"
          "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' which is not defined in any loaded file\n"
-         "WARNING: Profile 'VP_B_b' requires itself through its required profiles: 'VP_B_b' -> 'VP_A_b' -> 'VP_B_b'\n",
+         "WARNING: Profile 'VP_B_b' requires itself through its required profiles: 'VP_B_b' -> 'VP_A_b' -> "
+         "'VP_B_b'\n",
          0},
         {"registry that is not XML",
          {"validate", "-r", "$tmpdir/notxml.xml", "-i", "$tmpdir/cycle.json"},
@@ -216,7 +239,8 @@ TEST_F(BadInput, Validate) {
          1},
         {"schema file that is not JSON",
          {"validate", "-m", "schema", "-s", "$tmpdir/broken.json", "-i", "$tmpdir/cycle.json"},
-         "ERROR: Failed to load schema file '$tmpdir/broken.json': Expecting property name enclosed in double quotes: "
+         "ERROR: Failed to load schema file '$tmpdir/broken.json': Expecting property name enclosed in "
+         "double quotes: "
          "line 1 column 2 (char 1)\nERROR: [ERROR] Invalid profile file: $tmpdir/broken.json\n",
          1},
         {"schema file that is no profiles schema, directory input",
@@ -234,8 +258,10 @@ TEST_F(BadInput, Transform) {
          1},
         {"invalid JSON",
          {"transform", "-i", "$tmpdir/broken.json", "-o", "$tmpdir/keep.json"},
-         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in double "
-         "quotes: line 1 column 2 (char 1)\nERROR: No profiles JSON files loaded from '$tmpdir/broken.json'\n",
+         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in "
+         "double "
+         "quotes: line 1 column 2 (char 1)\nERROR: No profiles JSON files loaded from "
+         "'$tmpdir/broken.json'\n",
          1},
         {"JSON that is no profile file",
          {"transform", "-i", "$tmpdir/array.json", "-o", "$tmpdir/keep.json"},
@@ -246,7 +272,8 @@ TEST_F(BadInput, Transform) {
          "ERROR: Profile 'VP_A_b': 'api-version' is not a version: \"one\"\n",
          1},
         {"a selection naming nothing loaded",
-         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/keep.json", "--input-profiles", "VP_Z_z,VP_A_b"},
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/keep.json", "--input-profiles",
+          "VP_Z_z,VP_A_b"},
          "ERROR: Profile(s) specified in '--input-profiles' not found in database: VP_Z_z\n",
          1},
         {"a transform still to come",
@@ -255,8 +282,10 @@ TEST_F(BadInput, Transform) {
          1},
         {"output under a file",
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/afile/out.json"},
-         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is ignored\n"
-         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes nothing\n"
+         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is "
+         "ignored\n"
+         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes "
+         "nothing\n"
          "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n"
          "ERROR: Failed to write '$tmpdir/afile/out.json': Not a directory\n",
          1},
@@ -267,8 +296,10 @@ TEST_F(BadInput, Transform) {
          "out.json"},
         {"undefined block and profile, and a cycle: warnings, the file still written",
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json"},
-         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is ignored\n"
-         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes nothing\n"
+         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is "
+         "ignored\n"
+         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes "
+         "nothing\n"
          "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n",
          0,
          "out.json"},
@@ -288,9 +319,10 @@ TEST_F(BadInput, FailedWritesKeepThePreviousOutput) {
         CliResult r = t.run({"schema", "-r", CAPLUME_REAL_REGISTRY, "-o", "$tmpdir/old-schema.json"});
         base::set_write_fault_for_testing(nullptr);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string("ERROR: Failed to write '$tmpdir/old-schema.json': ") +
-                             (fault == read_only_directory ? "Read-only file system" : "No space left on device") +
-                             "\n");
+        EXPECT_EQ(r.err,
+                  std::string("ERROR: Failed to write '$tmpdir/old-schema.json': ") +
+                      (fault == read_only_directory ? "Read-only file system" : "No space left on device") +
+                      "\n");
         EXPECT_EQ(base::read_file(t.path("old-schema.json")), "old");
     }
     std::filesystem::remove(t.path("old-schema.json"));

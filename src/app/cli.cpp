@@ -127,7 +127,8 @@ const OptionSpec* find_option(const ParserSpec& spec, const std::string& name) {
 
 }  // namespace
 
-std::string format_usage(const ParserSpec& spec, const std::vector<std::pair<std::string, std::string>>& subcommands) {
+std::string format_usage(const ParserSpec& spec,
+                         const std::vector<std::pair<std::string, std::string>>& subcommands) {
     std::string head = "usage: " + spec.prog + " ";
     auto parts = usage_parts(spec);
     if (!subcommands.empty()) {
@@ -154,7 +155,8 @@ std::string format_usage(const ParserSpec& spec, const std::vector<std::pair<std
     return out + "\n";
 }
 
-std::string format_help(const ParserSpec& spec, const std::vector<std::pair<std::string, std::string>>& subcommands) {
+std::string format_help(const ParserSpec& spec,
+                        const std::vector<std::pair<std::string, std::string>>& subcommands) {
     const size_t help_col = 24, width = 100;
     auto entry = [&](const std::string& left, const std::string& help) {
         std::string line = "  " + left;
@@ -185,8 +187,9 @@ std::string format_help(const ParserSpec& spec, const std::vector<std::pair<std:
     return out;
 }
 
-size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& args, size_t pos, bool stop_at_positional,
-                     Options& out, const std::vector<std::pair<std::string, std::string>>& subcommands) {
+size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& args, size_t pos,
+                     bool stop_at_positional, Options& out,
+                     const std::vector<std::pair<std::string, std::string>>& subcommands) {
     auto usage = [&] { return format_usage(spec, subcommands); };
     auto fail = [&](const std::string& message) -> void { throw UsageError(message, usage()); };
     std::map<std::string, const OptionSpec*> group_seen;
@@ -221,7 +224,8 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
                 if (base::starts_with("--help", name)) matches.emplace_back("--help", nullptr);
                 for (const auto& o : spec.options)
                     for (const auto& n : o.names)
-                        if (base::starts_with(n, "--") && base::starts_with(n, name)) matches.emplace_back(n, &o);
+                        if (base::starts_with(n, "--") && base::starts_with(n, name))
+                            matches.emplace_back(n, &o);
                 if (matches.size() > 1) {
                     std::vector<std::string> names;
                     for (const auto& m : matches) names.push_back(m.first);
@@ -243,7 +247,8 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
                     opt = nullptr;  // bundled short flags are not offered
                 } else {
                     explicit_value = a.substr(2);
-                    if (!explicit_value->empty() && (*explicit_value)[0] == '=') explicit_value = explicit_value->substr(1);
+                    if (!explicit_value->empty() && (*explicit_value)[0] == '=')
+                        explicit_value = explicit_value->substr(1);
                 }
             } else if (!opt) {
                 opt = find_option(spec, a);
@@ -263,7 +268,8 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
 
         switch (opt->kind) {
             case ArgKind::Flag:
-                if (explicit_value) fail("argument " + display + ": ignored explicit argument '" + *explicit_value + "'");
+                if (explicit_value)
+                    fail("argument " + display + ": ignored explicit argument '" + *explicit_value + "'");
                 out.set(opt->setting_name(), true);
                 break;
             case ArgKind::Text: {
@@ -271,7 +277,8 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
                 if (explicit_value) {
                     value = *explicit_value;
                 } else {
-                    if (pos >= args.size() || looks_like_option(args[pos])) fail("argument " + display + ": expected one argument");
+                    if (pos >= args.size() || looks_like_option(args[pos]))
+                        fail("argument " + display + ": expected one argument");
                     value = args[pos++];
                 }
                 if (!opt->choices.empty() &&
@@ -284,7 +291,8 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
             case ArgKind::Words: {
                 std::vector<std::string> words;
                 if (explicit_value) words.push_back(*explicit_value);
-                while (!explicit_value && pos < args.size() && !looks_like_option(args[pos]) && args[pos] != "--")
+                while (!explicit_value && pos < args.size() && !looks_like_option(args[pos]) &&
+                       args[pos] != "--")
                     words.push_back(args[pos++]);
                 std::vector<std::string> value;
                 if (opt->convert_words) {
@@ -298,7 +306,8 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
                         if (!opt->choices.empty() &&
                             std::find(opt->choices.begin(), opt->choices.end(), w) == opt->choices.end()) {
                             if (!opt->enum_type.empty())
-                                fail("argument " + display + ": invalid " + opt->enum_type + " value: '" + w + "'");
+                                fail("argument " + display + ": invalid " + opt->enum_type + " value: '" + w +
+                                     "'");
                             fail("argument " + display + ": invalid choice: '" + w + "' (choose from " +
                                  quoted_choices(opt->choices) + ")");
                         }
@@ -332,7 +341,8 @@ void check_required(const ParserSpec& spec, const Options& given) {
     for (const auto& o : spec.options)
         if (o.required && !given.values().count(o.setting_name())) missing.push_back(o.display_names());
     if (!missing.empty())
-        throw UsageError("the following arguments are required: " + base::join(missing, ", "), format_usage(spec));
+        throw UsageError("the following arguments are required: " + base::join(missing, ", "),
+                         format_usage(spec));
 }
 
 }  // namespace caplume::app

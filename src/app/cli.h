@@ -15,7 +15,7 @@ namespace caplume::app {
 // Parsed settings, by setting name (first long name without dashes, hyphens
 // as underscores), plus `command`.
 class Options {
-public:
+  public:
     using Value = std::variant<std::monostate, std::string, bool, std::vector<std::string>>;
 
     std::string command;
@@ -29,7 +29,7 @@ public:
     void erase(const std::string& name) { values_.erase(name); }
     const std::map<std::string, Value>& values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, Value> values_;
 };
 
@@ -71,15 +71,18 @@ struct EarlyExit {
 };
 
 // Usage text of a parser: "usage: caplume summary [-h] ...".
-std::string format_usage(const ParserSpec& spec, const std::vector<std::pair<std::string, std::string>>& subcommands = {});
-std::string format_help(const ParserSpec& spec, const std::vector<std::pair<std::string, std::string>>& subcommands = {});
+std::string format_usage(const ParserSpec& spec,
+                         const std::vector<std::pair<std::string, std::string>>& subcommands = {});
+std::string format_help(const ParserSpec& spec,
+                        const std::vector<std::pair<std::string, std::string>>& subcommands = {});
 
 // Parses options of one parser from args[pos...] up to the end (or, for the
 // top-level parser, up to the first word that is not an option, whose index
 // is returned). Fills `out` with given values; defaults are applied by
 // `apply_defaults`. Throws UsageError.
-size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& args, size_t pos, bool stop_at_positional,
-                     Options& out, const std::vector<std::pair<std::string, std::string>>& subcommands = {});
+size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& args, size_t pos,
+                     bool stop_at_positional, Options& out,
+                     const std::vector<std::pair<std::string, std::string>>& subcommands = {});
 void apply_defaults(const ParserSpec& spec, Options& out);
 // Checks required options once parsing is done; throws UsageError.
 void check_required(const ParserSpec& spec, const Options& given);

@@ -19,7 +19,7 @@ struct CliResult {
 };
 
 class CliTester {
-public:
+  public:
     CliResult run(std::vector<std::string> args) {
         for (auto& a : args) a = base::replace_all(a, "$tmpdir", tmp.path());
         std::ostringstream out, err;

@@ -71,11 +71,8 @@ void main_validate(const Options& o) {
 
 void run_command(const Options& opts) {
     static const std::map<std::string, std::function<void(const Options&)>> drivers = {
-        {"version", main_version},
-        {"summary", main_summary},
-        {"validate", main_validate},
-        {"schema", main_schema},
-        {"transform", main_transform},
+        {"version", main_version}, {"summary", main_summary},     {"validate", main_validate},
+        {"schema", main_schema},   {"transform", main_transform},
     };
     auto it = drivers.find(opts.command);
     if (it == drivers.end()) throw base::Error("The '" + opts.command + "' command is not available yet");

@@ -26,7 +26,8 @@ std::vector<std::string> convert_log_types(const std::vector<std::string>& words
             std::string item = base::to_lower(base::trim(raw));
             if (item.empty()) continue;
             if (std::find(kLogTypes.begin(), kLogTypes.end(), item) == kLogTypes.end())
-                throw std::string("invalid choice: '" + item + "' (choose from none, all, info, warning, error, critical)");
+                throw std::string("invalid choice: '" + item +
+                                  "' (choose from none, all, info, warning, error, critical)");
             if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
         }
     }
@@ -60,7 +61,8 @@ std::vector<OptionSpec> logging_options() {
     verbose.group = "logging";
     OptionSpec log{{"--log"}, ArgKind::Words};
     log.help =
-        "Filter output by specific message types (choices: none, all, info, warning, error, critical). Cannot be "
+        "Filter output by specific message types (choices: none, all, info, warning, error, critical). "
+        "Cannot be "
         "combined with --quiet or --verbose.";
     log.group = "logging";
     log.metavar = "LOG";
@@ -92,7 +94,9 @@ OptionSpec flag(std::vector<std::string> names, std::string help) {
 
 OptionSpec api() { return choice({"--api"}, {"vulkan"}, "vulkan", "Target API"); }
 
-OptionSpec format(std::string help) { return choice({"--format"}, {"pretty", "flatten"}, "pretty", std::move(help)); }
+OptionSpec format(std::string help) {
+    return choice({"--format"}, {"pretty", "flatten"}, "pretty", std::move(help));
+}
 
 OptionSpec enum_words(std::vector<std::string> names, std::string enum_type, std::vector<std::string> values,
                       std::string help_prefix) {
@@ -122,53 +126,61 @@ std::vector<Subcommand> build_subcommands() {
     s.push_back({"graph",
                  "Execute a pipeline graph of caplume operations from a JSON configuration file.",
                  {text({"--input", "-i"}, true, "Path to graph execution JSON configuration file."),
-                  text({"--registry", "-r"}, true, "Use specified Vulkan registry file (vk.xml) across all graph steps.")}});
+                  text({"--registry", "-r"}, true,
+                       "Use specified Vulkan registry file (vk.xml) across all graph steps.")}});
 
     OptionSpec modes{{"--mode", "-m"}, ArgKind::Words};
     modes.help = "Validation mode(s) to execute (default: schema analysis).";
     modes.metavar = "MODE";
     modes.convert_words = convert_validation_modes;
     modes.default_value = std::vector<std::string>{"schema", "analysis"};
-    s.push_back({"validate",
-                 "Validate a profile file against a profile schema or perform static analysis.",
-                 {api(), text({"--registry", "-r"}, false, reg_use_specific),
-                  text({"--schema", "-s"}, false,
-                       "Use a profile schema (profiles-*.json). By default, generate a profile schema vk.xml."),
-                  text({"--input", "-i"}, true, "Path to the input profiles files."), modes}});
+    s.push_back(
+        {"validate",
+         "Validate a profile file against a profile schema or perform static analysis.",
+         {api(), text({"--registry", "-r"}, false, reg_use_specific),
+          text({"--schema", "-s"}, false,
+               "Use a profile schema (profiles-*.json). By default, generate a profile schema vk.xml."),
+          text({"--input", "-i"}, true, "Path to the input profiles files."), modes}});
 
-    s.push_back({"schema",
-                 "Generate a profile json schema file or upgrade profile JSON file(s) to schema 0.8.2.",
-                 {text({"--registry", "-r"}, false, reg_use_specific),
-                  text({"--input", "-i"}, false, "Path to input profiles JSON file or directory to upgrade."),
-                  text({"--output", "-o"}, true,
-                       "Path to output profile schema file or upgraded profiles file/directory."),
-                  flag({"--upgrade"}, "Upgrade input profile JSON file(s) from schema 0.8.0 / 0.8.1 to 0.8.2."),
-                  format("Formatting style for output files."), api()}});
+    s.push_back(
+        {"schema",
+         "Generate a profile json schema file or upgrade profile JSON file(s) to schema 0.8.2.",
+         {text({"--registry", "-r"}, false, reg_use_specific),
+          text({"--input", "-i"}, false, "Path to input profiles JSON file or directory to upgrade."),
+          text({"--output", "-o"}, true,
+               "Path to output profile schema file or upgraded profiles file/directory."),
+          flag({"--upgrade"}, "Upgrade input profile JSON file(s) from schema 0.8.0 / 0.8.1 to 0.8.2."),
+          format("Formatting style for output files."), api()}});
 
-    s.push_back({"transform",
-                 "Transform an implicit profile to an explicit profile by pulling Vulkan capabilities dependencies "
-                 "from vk.xml.",
-                 {api(), text({"--registry", "-r"}, false, reg_use_specific),
-                  text({"--input", "-i"}, true, "Path to the input profiles files."),
-                  text({"--input-profiles"}, false, comma_profiles),
-                  text({"--output", "-o"}, true, "Path to the output profiles files."), format(fmt_profiles),
-                  enum_words({"--pull"}, "PullBits", transform::pull_bit_values(), "Pull capability options to apply"),
-                  flag({"--consolidate"}, "Consolidate capabilities."),
-                  enum_words({"--strip"}, "StripBits", transform::strip_bit_values(), "Strip options to apply"),
-                  flag({"--sort"}, "Sort profile capabilities.")}});
+    s.push_back(
+        {"transform",
+         "Transform an implicit profile to an explicit profile by pulling Vulkan capabilities dependencies "
+         "from vk.xml.",
+         {api(), text({"--registry", "-r"}, false, reg_use_specific),
+          text({"--input", "-i"}, true, "Path to the input profiles files."),
+          text({"--input-profiles"}, false, comma_profiles),
+          text({"--output", "-o"}, true, "Path to the output profiles files."), format(fmt_profiles),
+          enum_words({"--pull"}, "PullBits", transform::pull_bit_values(),
+                     "Pull capability options to apply"),
+          flag({"--consolidate"}, "Consolidate capabilities."),
+          enum_words({"--strip"}, "StripBits", transform::strip_bit_values(), "Strip options to apply"),
+          flag({"--sort"}, "Sort profile capabilities.")}});
 
     s.push_back(
         {"combine",
          "Generate combined Vulkan profile JSON files.",
          {api(), text({"--registry", "-r"}, true, reg_instead),
           text({"--input", "-i"}, true, "Path to directory with profiles."),
-          text({"--input-profiles"}, false, comma_profiles), text({"--output", "-o"}, true, "Path to output profile."),
+          text({"--input-profiles"}, false, comma_profiles),
+          text({"--output", "-o"}, true, "Path to output profile."),
           text({"--profile-name"}, false,
                "Profile name of the output profile. If the argument is not set, the value is generated."),
           text({"--profile-version"}, false,
-               "Override the Profile version of the generated profile. If the argument is not set, the value is 1."),
+               "Override the Profile version of the generated profile. If the argument is not set, the value "
+               "is 1."),
           text({"--profile-label"}, false,
-               "Override the Label of the generated profile. If the argument is not set, the value is generated."),
+               "Override the Label of the generated profile. If the argument is not set, the value is "
+               "generated."),
           text({"--profile-desc"}, false,
                "Override the Description of the generated profile. If the argument is not set, the value is "
                "generated."),
@@ -176,7 +188,8 @@ std::vector<Subcommand> build_subcommands() {
                "Override the release date of the generated profile. If the argument is not set, the value is "
                "generated."),
           text({"--profile-api-version"}, false,
-               "Override the Vulkan API version of the generated profile. If the argument is not set, the value is "
+               "Override the Vulkan API version of the generated profile. If the argument is not set, the "
+               "value is "
                "generated."),
           choice({"--profile-stage"}, {"ALPHA", "BETA", "STABLE"}, "STABLE",
                  "Override the development stage of the generated profile."),
@@ -186,18 +199,19 @@ std::vector<Subcommand> build_subcommands() {
                  "Mode of profile combination."),
           format(fmt_profiles)}});
 
-    s.push_back({"extract",
-                 "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",
-                 {text({"--registry", "-r"}, false, reg_specified),
-                  text({"--input", "-i"}, true, "Path to input profiles file or directory."),
-                  text({"--output", "-o"}, true, "Path to output profile JSON file."),
-                  text({"--input-profiles"}, true, "Comma separated list of profile names to extract."),
-                  choice({"--mode", "-m"}, {"reference-required-profiles", "pull-required-profiles"},
-                         "reference-required-profiles",
-                         "Extraction mode: \"reference-required-profiles\" keeps parent profile references external, "
-                         "\"pull-required-profiles\" includes required parent profiles and blocks."),
-                  format("Formatting style for the output file."), text({"--contributors"}, false, ""),
-                  text({"--history"}, false, "")}});
+    s.push_back(
+        {"extract",
+         "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",
+         {text({"--registry", "-r"}, false, reg_specified),
+          text({"--input", "-i"}, true, "Path to input profiles file or directory."),
+          text({"--output", "-o"}, true, "Path to output profile JSON file."),
+          text({"--input-profiles"}, true, "Comma separated list of profile names to extract."),
+          choice({"--mode", "-m"}, {"reference-required-profiles", "pull-required-profiles"},
+                 "reference-required-profiles",
+                 "Extraction mode: \"reference-required-profiles\" keeps parent profile references external, "
+                 "\"pull-required-profiles\" includes required parent profiles and blocks."),
+          format("Formatting style for the output file."), text({"--contributors"}, false, ""),
+          text({"--history"}, false, "")}});
 
     s.push_back(
         {"min-api-version",
@@ -206,11 +220,14 @@ std::vector<Subcommand> build_subcommands() {
           text({"--input", "-i"}, true, "Path to input profiles file or directory."),
           text({"--input-profiles"}, false, "Comma separated list of profile names to process."),
           text({"--output", "-o"}, false, "Path to output profiles file or directory."),
-          text({"--schemas"}, false, "Path to directory containing Vulkan profile schemas (profiles-*.json)."),
-          choice({"--mode", "-m"}, {"display", "evaluate"}, "display",
-                 "Operation mode: \"display\" (display api-version/schema read from input), \"evaluate\" (evaluate "
-                 "schemas to determine min Vulkan header version and update JSONs if output path is provided). "
-                 "Default: display."),
+          text({"--schemas"}, false,
+               "Path to directory containing Vulkan profile schemas (profiles-*.json)."),
+          choice(
+              {"--mode", "-m"}, {"display", "evaluate"}, "display",
+              "Operation mode: \"display\" (display api-version/schema read from input), \"evaluate\" "
+              "(evaluate "
+              "schemas to determine min Vulkan header version and update JSONs if output path is provided). "
+              "Default: display."),
           format("Formatting style for output JSON files.")}});
 
     OptionSpec lib_mode{{"--mode"}, ArgKind::Words};
@@ -220,22 +237,23 @@ std::vector<Subcommand> build_subcommands() {
     OptionSpec out_name = text({"--output-filename"}, false,
                                "Output filename for profile library, default \"vulkan_profiles\".");
     out_name.default_value = std::string("vulkan_profiles");
-    s.push_back({"library",
-                 "Generate the Vulkan profiles C/C++ API library headers and source files.",
-                 {api(), text({"--registry", "-r"}, true, reg_instead),
-                  text({"--input", "-i"}, true, "Path to directory with profiles."),
-                  text({"--input-profiles"}, false, comma_profiles),
-                  text({"--output", "-o", "--output-inc"}, false, "Output include directory for profile library."),
-                  text({"--output-src"}, false, "Output source directory for profile library."), out_name, lib_mode,
-                  flag({"--strip"},
-                       "Strip redundant profile capabilities before generating the library to ensure a valid Vulkan "
-                       "API usage when calling vkCreateDevice."),
-                  text({"--intermediate"}, false,
-                       "Directory path for intermediate transformed profiles (used when --strip is provided)."),
-                  flag({"--debug", "-d"}, "Also generate library variant with debug messages."),
-                  choice({"--config", "-c"}, {"release", "debug"}, "release", "Select build configuration."),
-                  text({"--include-header"}, false,
-                       "Override the header file include directive in generated C++ source files.")}});
+    s.push_back(
+        {"library",
+         "Generate the Vulkan profiles C/C++ API library headers and source files.",
+         {api(), text({"--registry", "-r"}, true, reg_instead),
+          text({"--input", "-i"}, true, "Path to directory with profiles."),
+          text({"--input-profiles"}, false, comma_profiles),
+          text({"--output", "-o", "--output-inc"}, false, "Output include directory for profile library."),
+          text({"--output-src"}, false, "Output source directory for profile library."), out_name, lib_mode,
+          flag({"--strip"},
+               "Strip redundant profile capabilities before generating the library to ensure a valid Vulkan "
+               "API usage when calling vkCreateDevice."),
+          text({"--intermediate"}, false,
+               "Directory path for intermediate transformed profiles (used when --strip is provided)."),
+          flag({"--debug", "-d"}, "Also generate library variant with debug messages."),
+          choice({"--config", "-c"}, {"release", "debug"}, "release", "Select build configuration."),
+          text({"--include-header"}, false,
+               "Override the header file include directive in generated C++ source files.")}});
 
     s.push_back({"doc",
                  "Generate markdown documentation for Vulkan profiles.",
@@ -255,13 +273,14 @@ std::vector<Subcommand> build_subcommands() {
                   text({"--output-profile"}, true, "Output profile test file."),
                   text({"--output-cpp"}, false, "Output C++ tests file.")}});
 
-    s.push_back({"summary",
-                 "List profiles from a file or directory with profile version, Vulkan API version, and schema header "
-                 "version.",
-                 {text({"--registry", "-r"}, false, reg_specified),
-                  text({"--input", "-i"}, true, "Path to input profiles file or directory."),
-                  text({"--input-profiles"}, false, "Comma separated list of profile names to summarize."),
-                  text({"--output", "-o"}, false, "Path to output file for summary report.")}});
+    s.push_back(
+        {"summary",
+         "List profiles from a file or directory with profile version, Vulkan API version, and schema header "
+         "version.",
+         {text({"--registry", "-r"}, false, reg_specified),
+          text({"--input", "-i"}, true, "Path to input profiles file or directory."),
+          text({"--input-profiles"}, false, "Comma separated list of profile names to summarize."),
+          text({"--output", "-o"}, false, "Path to output file for summary report.")}});
 
     s.push_back({"version", "Print caplume version.", {}});
 
@@ -289,7 +308,9 @@ ParserSpec top_parser() {
     return spec;
 }
 
-ParserSpec sub_parser(const Subcommand& sub) { return ParserSpec{"caplume " + sub.name, sub.help, sub.options}; }
+ParserSpec sub_parser(const Subcommand& sub) {
+    return ParserSpec{"caplume " + sub.name, sub.help, sub.options};
+}
 
 Level choose_level(const Options& o) {
     if (o.flag("quiet")) return Level::Error;
@@ -336,7 +357,8 @@ Options parse_or_fail(const std::vector<std::string>& args) {
         throw UsageFailure{top.prog, base::UsageError("the following arguments are required: command",
                                                       format_usage(top, subs))};
     const std::string& name = args[pos];
-    auto it = std::find_if(subcommands().begin(), subcommands().end(), [&](const Subcommand& s) { return s.name == name; });
+    auto it = std::find_if(subcommands().begin(), subcommands().end(),
+                           [&](const Subcommand& s) { return s.name == name; });
     if (it == subcommands().end()) {
         std::string choices;
         for (const auto& s : subcommands()) choices += (choices.empty() ? "'" : ", '") + s.name + "'";
@@ -381,7 +403,8 @@ int run_main(const std::vector<std::string>& args) {
         base::output_stream() << e.text << std::flush;
         return 0;
     } catch (const UsageFailure& f) {
-        base::error_stream() << f.error.usage() << f.prog << ": error: " << f.error.what() << "\n" << std::flush;
+        base::error_stream() << f.error.usage() << f.prog << ": error: " << f.error.what() << "\n"
+                             << std::flush;
         return 2;
     } catch (const base::ExitRequest& e) {
         return e.status();

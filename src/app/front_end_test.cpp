@@ -14,7 +14,8 @@ using ::testing::StartsWith;
 const std::string kProfile =
     R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#", "profiles": {"VP_T_a": {"version": 1, "api-version": "1.3.0"}}})";
 // Loads with a WARNING ('profiles' is not an object) and shows INFO lines.
-const std::string kOddProfile = R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#", "profiles": []})";
+const std::string kOddProfile =
+    R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#", "profiles": []})";
 
 TEST(FrontEnd, UsageErrors) {
     struct Case {
@@ -23,9 +24,10 @@ TEST(FrontEnd, UsageErrors) {
     };
     const Case cases[] = {
         {{}, "caplume: error: the following arguments are required: command"},
-        {{"bogus"}, "caplume: error: argument command: invalid choice: 'bogus' (choose from 'graph', 'validate', "
-                    "'schema', 'transform', 'combine', 'extract', 'min-api-version', 'library', 'doc', 'layer', "
-                    "'tests', 'summary', 'version')"},
+        {{"bogus"},
+         "caplume: error: argument command: invalid choice: 'bogus' (choose from 'graph', 'validate', "
+         "'schema', 'transform', 'combine', 'extract', 'min-api-version', 'library', 'doc', 'layer', "
+         "'tests', 'summary', 'version')"},
         {{"summary"}, "caplume summary: error: the following arguments are required: --input/-i"},
         {{"combine", "-i", "x"},
          "caplume combine: error: the following arguments are required: --registry/-r, --output/-o"},
@@ -33,18 +35,21 @@ TEST(FrontEnd, UsageErrors) {
         {{"summary", "-i"}, "caplume summary: error: argument --input/-i: expected one argument"},
         {{"summary", "--quiet", "--verbose", "-i", "x"},
          "caplume summary: error: argument --verbose: not allowed with argument --quiet"},
-        {{"--quiet", "--log", "info", "version"}, "caplume: error: argument --log: not allowed with argument --quiet"},
+        {{"--quiet", "--log", "info", "version"},
+         "caplume: error: argument --log: not allowed with argument --quiet"},
         {{"version", "--log", "none,warning"},
          "caplume version: error: argument --log: 'none' cannot be combined with other log types"},
         {{"version", "--log", "all", "info"},
          "caplume version: error: argument --log: 'all' cannot be combined with other log types"},
         {{"version", "--log", "info,debug"},
-         "caplume version: error: argument --log: invalid choice: 'debug' (choose from none, all, info, warning, "
+         "caplume version: error: argument --log: invalid choice: 'debug' (choose from none, all, info, "
+         "warning, "
          "error, critical)"},
         {{"validate", "-i", "x", "-m", "Schema"},
          "caplume validate: error: argument -m: invalid choice: 'Schema' (choose from 'schema', 'analysis')"},
         {{"validate", "-i", "x", "--mode", "schema,foo"},
-         "caplume validate: error: argument --mode: invalid choice: 'foo' (choose from 'schema', 'analysis')"},
+         "caplume validate: error: argument --mode: invalid choice: 'foo' (choose from 'schema', "
+         "'analysis')"},
         {{"transform", "-i", "x", "-o", "y", "--pull", "aliases", "bogus"},
          "caplume transform: error: argument --pull: invalid PullBits value: 'bogus'"},
         {{"transform", "-i", "x", "-o", "y", "--strip", "sort"},
@@ -52,9 +57,11 @@ TEST(FrontEnd, UsageErrors) {
         {{"transform", "-i", "x", "-o", "y", "--sort=yes"},
          "caplume transform: error: argument --sort: ignored explicit argument 'yes'"},
         {{"schema", "-o", "x", "--format", "ugly"},
-         "caplume schema: error: argument --format: invalid choice: 'ugly' (choose from 'pretty', 'flatten')"},
+         "caplume schema: error: argument --format: invalid choice: 'ugly' (choose from 'pretty', "
+         "'flatten')"},
         {{"combine", "-r", "r", "-i", "i", "-o", "o", "--profile-stage", "GAMMA"},
-         "caplume combine: error: argument --profile-stage: invalid choice: 'GAMMA' (choose from 'ALPHA', 'BETA', "
+         "caplume combine: error: argument --profile-stage: invalid choice: 'GAMMA' (choose from 'ALPHA', "
+         "'BETA', "
          "'STABLE')"},
         {{"library", "-r", "r", "-i", "i", "--out", "z"},
          "caplume library: error: ambiguous option: --out could match --output, --output-inc, --output-src, "
@@ -94,7 +101,8 @@ TEST(FrontEnd, ParsedSettings) {
     EXPECT_EQ(o.text("format"), "pretty");
     EXPECT_FALSE(o.flag("sort"));
 
-    o = parse_command_line({"library", "-r", "vk.xml", "-i", "p", "--output-inc", "inc", "--input-profiles=A,B"});
+    o = parse_command_line(
+        {"library", "-r", "vk.xml", "-i", "p", "--output-inc", "inc", "--input-profiles=A,B"});
     EXPECT_EQ(o.text("output"), "inc");
     EXPECT_EQ(o.text("input_profiles"), "A,B");
     EXPECT_EQ(o.text("output_filename"), "vulkan_profiles");
@@ -112,7 +120,9 @@ TEST(FrontEnd, ParsedSettings) {
         parse_command_line({"transform", "--inp", "x", "-o", "y"});
         FAIL() << "--inp matches --input and --input-profiles";
     } catch (const base::UsageError& e) {
-        EXPECT_STREQ(e.what(), "caplume transform: error: ambiguous option: --inp could match --input, --input-profiles");
+        EXPECT_STREQ(
+            e.what(),
+            "caplume transform: error: ambiguous option: --inp could match --input, --input-profiles");
         EXPECT_EQ(e.status(), 2);
     }
 }
@@ -133,7 +143,10 @@ TEST(FrontEnd, VersionAndHelp) {
     r = t.run({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("Transform Vulkan profile JSON file"));
-    EXPECT_THAT(r.out, HasSubstr("    min-api-version     Display or process the minimum Vulkan API version of profile(s)."));
+    EXPECT_THAT(
+        r.out,
+        HasSubstr(
+            "    min-api-version     Display or process the minimum Vulkan API version of profile(s)."));
     r = t.run({"transform", "-h"});
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.out, HasSubstr("Pull capability options to apply (choices: required-capabilities,"));
@@ -167,9 +180,11 @@ TEST(FrontEnd, LogLevelChoice) {
         std::string what = testing::PrintToString(c.args);
         EXPECT_EQ(r.status, 0) << what;
         EXPECT_THAT(r.out, HasSubstr("VP_T_a")) << what;
-        EXPECT_EQ(r.err.find("INFO: Command 'summary' executed in") != std::string::npos, c.shows_info) << what;
+        EXPECT_EQ(r.err.find("INFO: Command 'summary' executed in") != std::string::npos, c.shows_info)
+            << what;
         EXPECT_EQ(r.err.find("WARNING: Skipping") != std::string::npos, c.shows_warning) << what;
-        EXPECT_EQ(r.err.find("ERROR: Failed to load profile file") != std::string::npos, c.shows_error) << what;
+        EXPECT_EQ(r.err.find("ERROR: Failed to load profile file") != std::string::npos, c.shows_error)
+            << what;
     }
 }
 

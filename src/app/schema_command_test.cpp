@@ -26,14 +26,16 @@ TEST(SchemaCommand, GeneratesIntoNewDirectories) {
     EXPECT_EQ(shipped.at("title"), "Vulkan Profiles Schema for Vulkan 1.4.363");
     // The shipped registry is read with its video standard too, so profiles
     // that name video standard enumerants validate.
-    EXPECT_EQ(shipped.at("definitions").at("VkVideoDecodeH264ProfileInfoKHR").at("properties").at("stdProfileIdc"),
-              base::Json::object({{"$ref", "#/definitions/StdVideoH264ProfileIdc"}}));
+    EXPECT_EQ(
+        shipped.at("definitions").at("VkVideoDecodeH264ProfileInfoKHR").at("properties").at("stdProfileIdc"),
+        base::Json::object({{"$ref", "#/definitions/StdVideoH264ProfileIdc"}}));
 }
 
 TEST(SchemaCommand, FailuresLeaveEarlierOutputUntouched) {
     CliTester t;
     base::write_file_atomic(t.path("bad.xml"), "not xml");
-    base::write_file_atomic(t.path("truncated.xml"), base::read_file(CAPLUME_REAL_REGISTRY).substr(0, 200000));
+    base::write_file_atomic(t.path("truncated.xml"),
+                            base::read_file(CAPLUME_REAL_REGISTRY).substr(0, 200000));
     base::write_file_atomic(t.path("afile"), "x");
     base::write_file_atomic(t.path("keep.json"), "previous");
     struct Case {

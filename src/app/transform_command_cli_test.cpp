@@ -31,7 +31,8 @@ TEST(TransformCommand, WritesTheExamplesBackToADirectory) {
         CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/out",
                              "--format", format, "--pull", "ignore-unsupported", "--verbose"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.err.find("INFO: Transformed profile files saved to $tmpdir/out\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("INFO: Transformed profile files saved to $tmpdir/out\n"), std::string::npos)
+            << r.err;
         for (const std::string& name : kExampleFiles) {
             SCOPED_TRACE(name);
             base::Json in = read_json(kExamples + "/" + name);
@@ -45,15 +46,16 @@ TEST(TransformCommand, WritesTheExamplesBackToADirectory) {
 
 TEST(TransformCommand, WritesTheFirstDocumentToASingleFile) {
     CliTester t;
-    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/one.json"});
+    CliResult r =
+        t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/one.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     base::Json written = read_json(t.path("one.json"));
     // The first document loaded (directory order) is the one written.
     profiles::DocumentMap loaded = profiles::load_profiles_jsons(kExamples);
     EXPECT_EQ(profile_names(written), profile_names(loaded.front().second));
-    EXPECT_EQ(base::read_file(t.path("one.json")), profiles::profile_file_text(loaded.front().second,
-                                                                               base::OutputFormatType::pretty));
+    EXPECT_EQ(base::read_file(t.path("one.json")),
+              profiles::profile_file_text(loaded.front().second, base::OutputFormatType::pretty));
 }
 
 TEST(TransformCommand, SelectionWritesOnlyTheFileDefiningTheProfile) {
@@ -65,7 +67,8 @@ TEST(TransformCommand, SelectionWritesOnlyTheFileDefiningTheProfile) {
     base::Json written = read_json(t.path("out/vp_tavrune_mobile.json"));
     EXPECT_EQ(profile_names(written), std::set<std::string>{"VP_TAVRUNE_mobile_video_2025"});
     // Every block stays, including those only the dropped profile used.
-    EXPECT_EQ(written.at("capabilities"), read_json(kExamples + "/vp_tavrune_mobile.json").at("capabilities"));
+    EXPECT_EQ(written.at("capabilities"),
+              read_json(kExamples + "/vp_tavrune_mobile.json").at("capabilities"));
 }
 
 TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
@@ -85,8 +88,8 @@ TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         CliTester t;
-        std::vector<std::string> args = {"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o",
-                                         "$tmpdir/out"};
+        std::vector<std::string> args = {"transform", "-r", CAPLUME_REAL_REGISTRY, "-i",
+                                         kExamples,   "-o", "$tmpdir/out"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         CliResult r = t.run(args);
         EXPECT_EQ(r.status, 1);
@@ -96,7 +99,8 @@ TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
 
     CliTester t;
     base::create_directories(t.path("empty"));
-    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/empty", "-o", "$tmpdir/out"});
+    CliResult r =
+        t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/empty", "-o", "$tmpdir/out"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: No profiles JSON files loaded from '$tmpdir/empty'\n");
     EXPECT_FALSE(std::filesystem::exists(t.path("out")));
@@ -111,7 +115,8 @@ TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
         std::string err;
     } cases[] = {
         {"a block that is not an object and a block named nowhere",
-         "{" + schema + R"(, "capabilities": {"b": 3}, "profiles": {"P": {"capabilities": ["b", "nope"]}}})", 0,
+         "{" + schema + R"(, "capabilities": {"b": 3}, "profiles": {"P": {"capabilities": ["b", "nope"]}}})",
+         0,
          "WARNING: Capability block 'b' of 'p.json' is not an object; it is ignored\n"
          "WARNING: Profile 'P' names capability block 'nope' that 'p.json' does not define; it is ignored\n"},
         {"a required profile defined nowhere and a cycle",
@@ -126,7 +131,8 @@ TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
         SCOPED_TRACE(c.name);
         CliTester t;
         t.tmp.write("in/p.json", c.document);
-        CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/in", "-o", "$tmpdir/out"});
+        CliResult r =
+            t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/in", "-o", "$tmpdir/out"});
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(std::filesystem::exists(t.path("out/p.json")), c.status == 0);

@@ -15,12 +15,15 @@ using ::testing::HasSubstr;
 const std::string kMini = std::string(CAPLUME_TESTDATA_DIR) + "/model/builder/vk.xml";
 const std::string kMixed = std::string(CAPLUME_TESTDATA_DIR) + "/validate/mixed";
 const std::string kInvalidLine =
-    "ERROR: Profile file '" + kMixed + "/c_invalid.json' failed schema validation: Expected boolean, found string "
+    "ERROR: Profile file '" + kMixed +
+    "/c_invalid.json' failed schema validation: Expected boolean, found string "
     "(at capabilities -> base -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n";
 const std::string kWarnings =
-    "WARNING: Profile 'VP_TEST_newer' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_TEST_base' which "
+    "WARNING: Profile 'VP_TEST_newer' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_TEST_base' "
+    "which "
     "targets newer Vulkan VK_VERSION_1_1\n"
-    "WARNING: Core structure 'VkPhysicalDeviceWidgetFeatures' requires Vulkan 1.1 but profile 'VP_TEST_newer' "
+    "WARNING: Core structure 'VkPhysicalDeviceWidgetFeatures' requires Vulkan 1.1 but profile "
+    "'VP_TEST_newer' "
     "targets Vulkan VK_VERSION_1_0\n";
 
 TEST(ValidateCli, StatusesAndLines) {
@@ -34,7 +37,9 @@ TEST(ValidateCli, StatusesAndLines) {
         {{"validate", "-i", kMixed, "-r", kMini, "--quiet"}, 1, kInvalidLine},
         {{"validate", "-i", kMixed, "-r", kMini, "-m", "analysis"}, 0, kWarnings},
         {{"validate", "-i", kMixed + "/a_base.json", "-r", kMini, "-m", "schema"}, 0, ""},
-        {{"validate", "-i", "$tmpdir/missing", "-r", kMini}, 1, "ERROR: Input path '$tmpdir/missing' does not exist\n"},
+        {{"validate", "-i", "$tmpdir/missing", "-r", kMini},
+         1,
+         "ERROR: Input path '$tmpdir/missing' does not exist\n"},
         {{"validate", "-i", kMixed, "-r", kMini, "-s", "$tmpdir/profiles-x.json", "-m", "schema"},
          1,
          "ERROR: Invalid profile file: $tmpdir/profiles-x.json\n"},
@@ -46,8 +51,10 @@ TEST(ValidateCli, StatusesAndLines) {
         t.tmp.write("profiles-x.json", R"({"type": "object"})");
         CliResult r = t.run(c.args);
         EXPECT_EQ(r.status, c.status);
-        if (c.err.empty() && c.status != 0) EXPECT_THAT(r.err, testing::StartsWith("ERROR: ")) << r.err;
-        else EXPECT_EQ(r.err, c.err);
+        if (c.err.empty() && c.status != 0)
+            EXPECT_THAT(r.err, testing::StartsWith("ERROR: ")) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
 }
@@ -64,8 +71,8 @@ TEST(ValidateCli, VerboseShowsTheCountAndDetails) {
 
 TEST(ValidateCli, ExampleProfilesPassOnTheRealRegistry) {
     CliTester t;
-    CliResult r = t.run({"validate", "-i", std::string(CAPLUME_SOURCE_DIR) + "/examples", "-r", CAPLUME_REAL_REGISTRY,
-                         "--verbose"});
+    CliResult r = t.run({"validate", "-i", std::string(CAPLUME_SOURCE_DIR) + "/examples", "-r",
+                         CAPLUME_REAL_REGISTRY, "--verbose"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.err, HasSubstr("INFO: Validated 2 file(s) against generated schema.\n"));
     EXPECT_THAT(r.err, HasSubstr("INFO: Command 'validate' executed in "));

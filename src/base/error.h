@@ -8,30 +8,30 @@
 namespace caplume::base {
 
 class Error : public std::runtime_error {
-public:
-    explicit Error(const std::string& message, int status = 1) : std::runtime_error(message), status_(status) {}
+  public:
+    explicit Error(const std::string& message, int status = 1)
+        : std::runtime_error(message), status_(status) {}
     int status() const { return status_; }
 
-private:
+  private:
     int status_;
 };
 
 // A command-line usage error: the front end prints the usage and the message
 // and exits with status 2.
 class UsageError : public Error {
-public:
-    UsageError(const std::string& message, std::string usage)
-        : Error(message, 2), usage_(std::move(usage)) {}
+  public:
+    UsageError(const std::string& message, std::string usage) : Error(message, 2), usage_(std::move(usage)) {}
     const std::string& usage() const { return usage_; }
 
-private:
+  private:
     std::string usage_;
 };
 
 // The command's job is done but it must end with a failure status without
 // printing anything more (the ERROR lines were already logged).
 class ExitRequest : public Error {
-public:
+  public:
     explicit ExitRequest(int status) : Error("", status) {}
 };
 

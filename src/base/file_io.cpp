@@ -56,7 +56,8 @@ void create_directories(const fs::path& path) {
     std::error_code ec;
     fs::create_directories(path, ec);
     if (ec) throw Error("Failed to create directory '" + path.string() + "': " + ec.message());
-    if (!fs::is_directory(path, ec)) throw Error("Failed to create directory '" + path.string() + "': " + errno_text(ENOTDIR));
+    if (!fs::is_directory(path, ec))
+        throw Error("Failed to create directory '" + path.string() + "': " + errno_text(ENOTDIR));
 }
 
 void write_file_atomic(const fs::path& path, std::string_view content) {
@@ -70,7 +71,8 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
         if (ec) fail(ec.message());
     }
     if (fs::is_directory(path, ec)) fail(errno_text(EISDIR));
-    std::string tmpl = (parent.empty() ? fs::path(".") : parent).string() + "/." + path.filename().string() + ".tmpXXXXXX";
+    std::string tmpl =
+        (parent.empty() ? fs::path(".") : parent).string() + "/." + path.filename().string() + ".tmpXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     if (int err = injected("create")) fail(errno_text(err));
@@ -89,7 +91,8 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
     size_t off = 0;
     if (int err = injected("write")) {
         // Fail after part of the content reached the temporary file.
-        if (::write(fd, content.data(), content.size() / 2) < 0) {}
+        if (::write(fd, content.data(), content.size() / 2) < 0) {
+        }
         cleanup_fail(err);
     }
     while (off < content.size()) {

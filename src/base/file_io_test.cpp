@@ -2,11 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "base/error.h"
 #include "base/temp_dir.h"
@@ -19,7 +19,8 @@ int fail_step(const char* step) { return std::strcmp(step, g_failing_step) == 0 
 
 std::vector<std::string> entries(const std::string& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -34,7 +35,8 @@ TEST(FileIo, FailedWriteLeavesThePreviousFileAndNoTemporary) {
             write_file_atomic(target, std::string(100000, 'x'));
             ADD_FAILURE() << "no failure at " << step;
         } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "Failed to write '" + target + "': " + std::strerror(ENOSPC)) << step;
+            EXPECT_EQ(std::string(e.what()), "Failed to write '" + target + "': " + std::strerror(ENOSPC))
+                << step;
         }
         set_write_fault_for_testing(nullptr);
         EXPECT_EQ(TempDir::read(target), "previous content\n") << step;

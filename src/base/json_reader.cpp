@@ -1,11 +1,11 @@
 #include "base/json_reader.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <memory>
-#include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 using ObjectVector = std::vector<std::pair<const std::string, Json>>;
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) : s_(text) {}
 
     Json parse() {
@@ -29,7 +29,7 @@ public:
         return root;
     }
 
-private:
+  private:
     using KeyIndex = std::unordered_multimap<size_t, size_t>;
     // An open container. Object members are gathered in a plain vector and
     // moved into the document when the object closes: the document's own
@@ -57,8 +57,8 @@ private:
                 col_chars = 0;
             }
         }
-        throw JsonParseError(what + ": line " + std::to_string(line) + " column " + std::to_string(col_chars + 1) +
-                             " (char " + std::to_string(chars) + ")");
+        throw JsonParseError(what + ": line " + std::to_string(line) + " column " +
+                             std::to_string(col_chars + 1) + " (char " + std::to_string(chars) + ")");
     }
 
     void skip_ws() {
@@ -92,7 +92,8 @@ private:
                 case '{':
                 case '[': {
                     if (depth >= static_cast<size_t>(kMaxJsonNestingDepth))
-                        fail("maximum nesting depth of " + std::to_string(kMaxJsonNestingDepth) + " exceeded", pos_);
+                        fail("maximum nesting depth of " + std::to_string(kMaxJsonNestingDepth) + " exceeded",
+                             pos_);
                     bool is_object = c == '{';
                     *slot = is_object ? Json::object() : Json::array();
                     ++pos_;
@@ -112,7 +113,9 @@ private:
                     opened = true;
                     break;
                 }
-                case '"': *slot = parse_string(); break;
+                case '"':
+                    *slot = parse_string();
+                    break;
                 case 't':
                     if (!literal("true")) fail("Expecting value", pos_);
                     *slot = true;
@@ -256,14 +259,30 @@ private:
             if (pos_ >= s_.size()) fail("Unterminated string starting at", start);
             char e = s_[pos_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     unsigned cp = hex4(esc);
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -279,7 +298,8 @@ private:
                     append_utf8(out, cp);
                     break;
                 }
-                default: fail("Invalid \\escape", esc);
+                default:
+                    fail("Invalid \\escape", esc);
             }
         }
     }
@@ -291,10 +311,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             char h = s_[pos_++];
             v <<= 4;
-            if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-            else fail("Invalid \\uXXXX escape", esc + 1);
+            if (h >= '0' && h <= '9')
+                v |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+                v |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+                v |= static_cast<unsigned>(h - 'A' + 10);
+            else
+                fail("Invalid \\uXXXX escape", esc + 1);
         }
         return v;
     }
@@ -352,7 +376,8 @@ private:
             while (digit()) ++pos_;
         }
         bool is_float = false;
-        if (pos_ < s_.size() && s_[pos_] == '.' && pos_ + 1 < s_.size() && s_[pos_ + 1] >= '0' && s_[pos_ + 1] <= '9') {
+        if (pos_ < s_.size() && s_[pos_] == '.' && pos_ + 1 < s_.size() && s_[pos_ + 1] >= '0' &&
+            s_[pos_ + 1] <= '9') {
             is_float = true;
             ++pos_;
             while (digit()) ++pos_;
@@ -390,7 +415,8 @@ private:
         }
         double d = 0;
         auto r = std::from_chars(b, e, d);
-        if (r.ec == std::errc::result_out_of_range) d = std::strtod(std::string(b, e).c_str(), nullptr);  // 0 or inf, as Python
+        if (r.ec == std::errc::result_out_of_range)
+            d = std::strtod(std::string(b, e).c_str(), nullptr);  // 0 or inf, as Python
         slot = d;
     }
 

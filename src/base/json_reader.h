@@ -16,7 +16,7 @@ namespace caplume::base {
 inline constexpr int kMaxJsonNestingDepth = 1000;
 
 class JsonParseError : public Error {
-public:
+  public:
     using Error::Error;
 };
 

@@ -44,7 +44,8 @@ TEST(JsonReader, ErrorsNameThePlaceLikePython) {
 
 TEST(JsonReader, ValuesAndOrder) {
     Json doc = parse_json(
-        "\xEF\xBB\xBF{\"z\": 1, \"a\": [true, false, null, -0.0, 1e400, 1e-400, 18446744073709551615, -9223372036854775808,"
+        "\xEF\xBB\xBF{\"z\": 1, \"a\": [true, false, null, -0.0, 1e400, 1e-400, 18446744073709551615, "
+        "-9223372036854775808,"
         " 18446744073709551616, \"\\u00e9\\ud83d\\ude00\\n\"], \"z\": 2, \"n\": NaN, \"i\": -Infinity}");
     ASSERT_TRUE(doc.is_object());
     auto it = doc.begin();

@@ -76,8 +76,8 @@ struct LimitBreach {
 
 struct TreeShape {
     std::optional<LimitBreach> breach;
-    std::size_t depth = 0;       // containers on the longest chain
-    std::size_t longest = 0;     // longest string, key or value
+    std::size_t depth = 0;    // containers on the longest chain
+    std::size_t longest = 0;  // longest string, key or value
 };
 
 // Ordinary documents are validated right on the caller's stack: starting a
@@ -95,11 +95,12 @@ TreeShape scan_tree(const Json& root) {
         return s.size() > JsonSchema::kMaxStringLength;
     };
     auto long_message = [](const char* what, std::size_t size) {
-        return std::string(what) + " of " + std::to_string(size) + " characters is longer than the limit of " +
-               std::to_string(JsonSchema::kMaxStringLength);
+        return std::string(what) + " of " + std::to_string(size) +
+               " characters is longer than the limit of " + std::to_string(JsonSchema::kMaxStringLength);
     };
     if (root.is_string() && too_long(root.get_ref<const std::string&>())) {
-        shape.breach = LimitBreach{{}, long_message("String", root.get_ref<const std::string&>().size()), root};
+        shape.breach =
+            LimitBreach{{}, long_message("String", root.get_ref<const std::string&>().size()), root};
         return shape;
     }
     if (!root.is_structured()) return shape;
@@ -141,7 +142,8 @@ TreeShape scan_tree(const Json& root) {
             if (stack.size() >= JsonSchema::kMaxDepth) {
                 // The value itself is as deep as what was refused: give none.
                 shape.breach = LimitBreach{
-                    path, "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels", Json()};
+                    path, "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels",
+                    Json()};
                 return shape;
             }
             stack.push_back({&child, child.cbegin(), 0});
@@ -191,7 +193,8 @@ JcJson to_jsoncons(const Json& j) {
             // One bulk insert sorts the members once.
             std::vector<std::pair<std::string, JcJson>> members;
             members.reserve(j.size());
-            for (auto it = j.cbegin(); it != j.cend(); ++it) members.emplace_back(it.key(), to_jsoncons(it.value()));
+            for (auto it = j.cbegin(); it != j.cend(); ++it)
+                members.emplace_back(it.key(), to_jsoncons(it.value()));
             JcJson out(jsoncons::json_object_arg);
             out.insert(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
             return out;
@@ -238,7 +241,8 @@ std::string unmatched_keys_pattern(const Json* properties, const Json* patterns)
         out += ")$)";
     }
     if (patterns && patterns->is_object()) {
-        for (auto it = patterns->cbegin(); it != patterns->cend(); ++it) out += "(?![\\s\\S]*?(?:" + it.key() + "))";
+        for (auto it = patterns->cbegin(); it != patterns->cend(); ++it)
+            out += "(?![\\s\\S]*?(?:" + it.key() + "))";
     }
     return out;
 }
@@ -269,8 +273,8 @@ void rewrite_schema_list(Json& list) {
 
 void rewrite_additional_properties(Json& schema) {
     if (!schema.is_object()) return;
-    for (const char* key : {"additionalItems", "additionalProperties", "not", "if", "then", "else", "contains",
-                            "propertyNames"}) {
+    for (const char* key : {"additionalItems", "additionalProperties", "not", "if", "then", "else",
+                            "contains", "propertyNames"}) {
         auto it = schema.find(key);
         if (it != schema.end()) rewrite_additional_properties(*it);
     }
@@ -312,15 +316,16 @@ void rewrite_additional_properties(Json& schema) {
 
 struct Relevance {
     std::size_t depth;
-    bool strong;      // not a mere "one of several branches failed"
-    bool not_type;    // a type mismatch mostly says that a branch did not apply
+    bool strong;    // not a mere "one of several branches failed"
+    bool not_type;  // a type mismatch mostly says that a branch did not apply
 
     auto operator<=>(const Relevance&) const = default;
 };
 
 Relevance relevance(const Message& m) {
     const std::string& keyword = m.keyword();
-    return {m.instance_location().tokens().size(), keyword != "anyOf" && keyword != "oneOf", keyword != "type"};
+    return {m.instance_location().tokens().size(), keyword != "anyOf" && keyword != "oneOf",
+            keyword != "type"};
 }
 
 const Message& dig(const Message& message) {
@@ -356,7 +361,8 @@ const Json* value_at(const Json& root, const std::vector<std::string>& path) {
         } else if (node->is_array()) {
             std::size_t index = 0;
             auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), index);
-            if (ec != std::errc() || end != step.data() + step.size() || index >= node->size()) return nullptr;
+            if (ec != std::errc() || end != step.data() + step.size() || index >= node->size())
+                return nullptr;
             node = &(*node)[index];
         } else {
             return nullptr;

@@ -27,12 +27,12 @@ struct SchemaViolation {
 
 // The schema itself is not a valid draft-07 schema.
 class SchemaInvalidError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 class JsonSchema {
-public:
+  public:
     // Documents (and schemas) nested deeper than this are refused without
     // handing them to the validator, whose recursion follows the nesting and
     // whose time grows with its square (1000 levels take a second). Profile
@@ -58,7 +58,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit JsonSchema(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -57,8 +57,13 @@ std::vector<Mutation> mutations() {
          "Expected boolean, found string",
          "yes"},
         {"type mismatch through two $refs to definitions",
-         [](Json& d) { at(d, "/capabilities/baseline/properties/VkPhysicalDeviceProperties/limits/maxImageDimension2D") = -1; },
-         {"capabilities", "baseline", "properties", "VkPhysicalDeviceProperties", "limits", "maxImageDimension2D"},
+         [](Json& d) {
+             at(d,
+                "/capabilities/baseline/properties/VkPhysicalDeviceProperties/limits/maxImageDimension2D") =
+                 -1;
+         },
+         {"capabilities", "baseline", "properties", "VkPhysicalDeviceProperties", "limits",
+          "maxImageDimension2D"},
          "Minimum value is 0 but found -1",
          -1},
         {"unknown member under additionalProperties false",
@@ -106,13 +111,23 @@ std::vector<Mutation> mutations() {
          "Required property 'company' not found.",
          Json({{"github", "some-one"}, {"contact", true}})},
         {"array items type",
-         [](Json& d) { at(d, "/capabilities/baseline/properties/VkPhysicalDeviceProperties/limits/maxViewportDimensions/1") = 1.5; },
-         {"capabilities", "baseline", "properties", "VkPhysicalDeviceProperties", "limits", "maxViewportDimensions", "1"},
+         [](Json& d) {
+             at(d,
+                "/capabilities/baseline/properties/VkPhysicalDeviceProperties/limits/maxViewportDimensions/"
+                "1") = 1.5;
+         },
+         {"capabilities", "baseline", "properties", "VkPhysicalDeviceProperties", "limits",
+          "maxViewportDimensions", "1"},
          "Expected integer, found number",
          1.5},
         {"maxItems",
-         [](Json& d) { at(d, "/capabilities/baseline/properties/VkPhysicalDeviceProperties/limits/maxViewportDimensions").push_back(1); },
-         {"capabilities", "baseline", "properties", "VkPhysicalDeviceProperties", "limits", "maxViewportDimensions"},
+         [](Json& d) {
+             at(d,
+                "/capabilities/baseline/properties/VkPhysicalDeviceProperties/limits/maxViewportDimensions")
+                 .push_back(1);
+         },
+         {"capabilities", "baseline", "properties", "VkPhysicalDeviceProperties", "limits",
+          "maxViewportDimensions"},
          "Maximum number of items is 2 but found 3",
          Json({4096, 4096, 1})},
         {"uniqueItems",
@@ -143,11 +158,7 @@ std::vector<Mutation> mutations() {
          {"capabilities", "baseline", "features", "VkPhysicalDeviceFeatures", "geometryShader"},
          "Expected boolean, found integer",
          0},
-        {"root type",
-         [](Json& d) { d = Json::array(); },
-         {},
-         "Expected object, found array",
-         Json::array()},
+        {"root type", [](Json& d) { d = Json::array(); }, {}, "Expected object, found array", Json::array()},
     };
 }
 
@@ -163,7 +174,6 @@ TEST(JsonSchemaTest, ViolationPointsAtTheOffendingValue) {
         EXPECT_EQ(v->instance, m.instance);
     }
 }
-
 
 struct Case {
     const char* name;
@@ -202,15 +212,19 @@ TEST(JsonSchemaTest, RefToDefinitionWithPatternProperties) {
         },
         "properties": {"profiles": {"$ref": "#/definitions/named"}}
     })"));
-    check_cases(schema, {
-        {"matching name, valid entry", {{"profiles", {{"VP_A_x", {{"version", 1}}}}}}, std::nullopt, ""},
-        {"matching name, invalid entry",
-         {{"profiles", {{"VP_A_x", {{"version", "1"}}}}}},
-         Path{"profiles", "VP_A_x", "version"},
-         "Expected integer, found string"},
-        {"name not matching", {{"profiles", {{"VP_a_x", Json::object()}}}}, Path{"profiles", "VP_a_x"},
-         "Additional property 'VP_a_x' not allowed by schema."},
-    });
+    check_cases(
+        schema,
+        {
+            {"matching name, valid entry", {{"profiles", {{"VP_A_x", {{"version", 1}}}}}}, std::nullopt, ""},
+            {"matching name, invalid entry",
+             {{"profiles", {{"VP_A_x", {{"version", "1"}}}}}},
+             Path{"profiles", "VP_A_x", "version"},
+             "Expected integer, found string"},
+            {"name not matching",
+             {{"profiles", {{"VP_a_x", Json::object()}}}},
+             Path{"profiles", "VP_a_x"},
+             "Additional property 'VP_a_x' not allowed by schema."},
+        });
 }
 
 // A schema-valued additionalProperties applies exactly to the keys that no
@@ -222,19 +236,30 @@ TEST(JsonSchemaTest, AdditionalPropertiesSchemaAppliesToUncoveredKeysOnly) {
         "patternProperties": {"^x": {"type": "string"}, "_y": {"type": "string"}},
         "additionalProperties": {"type": "integer"}
     })json"));
-    check_cases(schema, {
-        {"named properties", {{"a.b", true}, {"(c)", false}, {"d/e|f", true}}, std::nullopt, ""},
-        {"no alternation inside a name", {{"f", true}}, Path{"f"}, "Expected integer, found boolean"},
-        {"a named property", {{"a.b", 1}}, Path{"a.b"}, "Expected boolean, found integer"},
-        {"a dot is no wildcard", {{"aXb", true}}, Path{"aXb"}, "Expected integer, found boolean"},
-        {"the name must match to its end", {{"a.bc", true}}, Path{"a.bc"}, "Expected integer, found boolean"},
-        {"a final line feed is part of the key", {{"a.b\n", true}}, Path{"a.b\n"}, "Expected integer, found boolean"},
-        {"anchored pattern", {{"x1", "s"}, {"zx", 5}}, std::nullopt, ""},
-        {"anchored pattern only at the start", {{"zx", "s"}}, Path{"zx"}, "Expected integer, found string"},
-        {"unanchored pattern anywhere", {{"a_y", "s"}, {"_y", "t"}}, std::nullopt, ""},
-        {"pattern-matched key", {{"x1", 1}}, Path{"x1"}, "Expected string, found integer"},
-        {"additional key", {{"other", "s"}}, Path{"other"}, "Expected integer, found string"},
-    });
+    check_cases(
+        schema,
+        {
+            {"named properties", {{"a.b", true}, {"(c)", false}, {"d/e|f", true}}, std::nullopt, ""},
+            {"no alternation inside a name", {{"f", true}}, Path{"f"}, "Expected integer, found boolean"},
+            {"a named property", {{"a.b", 1}}, Path{"a.b"}, "Expected boolean, found integer"},
+            {"a dot is no wildcard", {{"aXb", true}}, Path{"aXb"}, "Expected integer, found boolean"},
+            {"the name must match to its end",
+             {{"a.bc", true}},
+             Path{"a.bc"},
+             "Expected integer, found boolean"},
+            {"a final line feed is part of the key",
+             {{"a.b\n", true}},
+             Path{"a.b\n"},
+             "Expected integer, found boolean"},
+            {"anchored pattern", {{"x1", "s"}, {"zx", 5}}, std::nullopt, ""},
+            {"anchored pattern only at the start",
+             {{"zx", "s"}},
+             Path{"zx"},
+             "Expected integer, found string"},
+            {"unanchored pattern anywhere", {{"a_y", "s"}, {"_y", "t"}}, std::nullopt, ""},
+            {"pattern-matched key", {{"x1", 1}}, Path{"x1"}, "Expected string, found integer"},
+            {"additional key", {{"other", "s"}}, Path{"other"}, "Expected integer, found string"},
+        });
 }
 
 TEST(JsonSchemaTest, AdditionalPropertiesWithBackReferencePatternKeepsTheValidatorsOwnReport) {
@@ -244,10 +269,12 @@ TEST(JsonSchemaTest, AdditionalPropertiesWithBackReferencePatternKeepsTheValidat
         "patternProperties": {"^(a)\\1$": {"type": "string"}},
         "additionalProperties": {"type": "integer"}
     })"));
-    check_cases(schema, {
-        {"valid", {{"aa", "s"}, {"b", 1}}, std::nullopt, ""},
-        {"invalid additional", {{"b", "s"}}, Path{}, "Additional property 'b' found but was invalid."},
-    });
+    check_cases(
+        schema,
+        {
+            {"valid", {{"aa", "s"}, {"b", 1}}, std::nullopt, ""},
+            {"invalid additional", {{"b", "s"}}, Path{}, "Additional property 'b' found but was invalid."},
+        });
 }
 
 TEST(JsonSchemaTest, InvalidSchemasAreRejected) {
@@ -257,13 +284,16 @@ TEST(JsonSchemaTest, InvalidSchemasAreRejected) {
     };
     std::vector<Bad> bad = {
         {R"({"type": 12})", "'12' is not a valid enum value. (at type)"},
-        {R"({"$schema": "http://json-schema.org/draft-07/schema#", "properties": {"a": {"type": "strin"}}})", "'strin' is not a valid enum value. (at properties -> a -> type)"},
+        {R"({"$schema": "http://json-schema.org/draft-07/schema#", "properties": {"a": {"type": "strin"}}})",
+         "'strin' is not a valid enum value. (at properties -> a -> type)"},
         {R"({"required": "a"})", "Expected array, found string (at required)"},
         {R"({"minItems": -1})", "Minimum value is 0 but found -1 (at minItems)"},
-        {R"({"items": [{"type": "string"}, 3]})", "Expected object, or boolean, found integer (at items -> 1)"},
+        {R"({"items": [{"type": "string"}, 3]})",
+         "Expected object, or boolean, found integer (at items -> 1)"},
         {R"(12)", "Expected object, or boolean, found integer (at <root>)"},
         {R"({"pattern": "("})", "Mismatched '(' and ')' in regular expression"},
-        {R"({"$ref": "#/definitions/missing"})", "Don't know how to load JSON Schema 'https://jsoncons.com#/definitions/missing'"},
+        {R"({"$ref": "#/definitions/missing"})",
+         "Don't know how to load JSON Schema 'https://jsoncons.com#/definitions/missing'"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.schema);
@@ -280,7 +310,8 @@ TEST(JsonSchemaTest, Draft07MetaSchema) {
     EXPECT_STREQ(kDraft07SchemaUri, "http://json-schema.org/draft-07/schema#");
     // The meta-schema is itself a draft-07 schema, and our fixture schema is
     // a valid document for it.
-    JsonSchema meta = JsonSchema::compile(Json::parse(R"({"$ref": "http://json-schema.org/draft-07/schema#"})"));
+    JsonSchema meta =
+        JsonSchema::compile(Json::parse(R"({"$ref": "http://json-schema.org/draft-07/schema#"})"));
     EXPECT_EQ(meta.validate(load_fixture("mini_profiles.schema.json")), std::nullopt);
     auto v = meta.validate(Json::parse(R"({"title": "t", "type": "strin"})"));
     ASSERT_TRUE(v.has_value());
@@ -294,9 +325,9 @@ TEST(JsonSchemaTest, SchemasAreAlwaysDraft07) {
     JsonSchema schema = JsonSchema::compile(
         Json::parse(R"({"$schema": "http://json-schema.org/draft-04/schema#", "exclusiveMinimum": 5})"));
     check_cases(schema, {
-        {"above", 6, std::nullopt, ""},
-        {"at the bound", 5, Path{}, "Exclusive minimum value is 5 but found 5"},
-    });
+                            {"above", 6, std::nullopt, ""},
+                            {"at the bound", 5, Path{}, "Exclusive minimum value is 5 but found 5"},
+                        });
 }
 
 TEST(JsonSchemaTest, LocationText) {
@@ -326,7 +357,8 @@ TEST(JsonSchemaTest, DeepNesting) {
         SCOPED_TRACE(depth);
         auto v = schema.validate(nested_arrays(depth));
         ASSERT_TRUE(v.has_value());
-        EXPECT_EQ(v->message, "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels");
+        EXPECT_EQ(v->message,
+                  "Value nested deeper than " + std::to_string(JsonSchema::kMaxDepth) + " levels");
         EXPECT_EQ(v->path, Path(JsonSchema::kMaxDepth, "0"));
         EXPECT_EQ(v->instance, nullptr);
     }

@@ -26,7 +26,8 @@ std::string format_python_float(double value) {
     size_t epos = sci.find('e');
     std::string_view mantissa = sci.substr(0, epos);
     int exponent = 0;
-    std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exponent);
     std::string digits;
     for (char c : mantissa)
         if (c != '.') digits += c;
@@ -120,14 +121,30 @@ void write_json_string(std::string& out, std::string_view text) {
         if (c < 0x80) {
             ++i;
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                default: append_u_escape(out, c); break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                default:
+                    append_u_escape(out, c);
+                    break;
             }
             continue;
         }
@@ -145,8 +162,12 @@ void write_json_string(std::string& out, std::string_view text) {
 
 void write_json_scalar(std::string& out, const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: out += "null"; break;
-        case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
+        case Json::value_t::null:
+            out += "null";
+            break;
+        case Json::value_t::boolean:
+            out += value.get<bool>() ? "true" : "false";
+            break;
         case Json::value_t::number_integer: {
             char buf[32];
             auto r = std::to_chars(buf, buf + sizeof buf, value.get<std::int64_t>());
@@ -159,9 +180,15 @@ void write_json_scalar(std::string& out, const Json& value) {
             out.append(buf, r.ptr);
             break;
         }
-        case Json::value_t::number_float: out += format_python_float(value.get<double>()); break;
-        case Json::value_t::string: write_json_string(out, value.get_ref<const Json::string_t&>()); break;
-        default: out += "null"; break;  // binary and discarded values never occur in documents
+        case Json::value_t::number_float:
+            out += format_python_float(value.get<double>());
+            break;
+        case Json::value_t::string:
+            write_json_string(out, value.get_ref<const Json::string_t&>());
+            break;
+        default:
+            out += "null";
+            break;  // binary and discarded values never occur in documents
     }
 }
 

@@ -17,7 +17,8 @@ namespace {
 std::string python_dumps(const std::string& json_path) {
     std::string cmd =
         "python3 -c \"import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8')); "
-        "sys.stdout.write(json.dumps(d, indent=4, ensure_ascii=True))\" '" + json_path + "'";
+        "sys.stdout.write(json.dumps(d, indent=4, ensure_ascii=True))\" '" +
+        json_path + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "<popen failed>";
     std::string out;
@@ -83,9 +84,16 @@ TEST(JsonWriter, FloatForms) {
         const char* text;
     };
     const Case cases[] = {
-        {16.0, "16.0"},      {0.5, "0.5"},       {1e-05, "1e-05"},   {0.0001, "0.0001"},
-        {1e16, "1e+16"},     {1e15, "1000000000000000.0"},            {1.5e-07, "1.5e-07"},
-        {-0.0, "-0.0"},      {0.0, "0.0"},       {1e100, "1e+100"},
+        {16.0, "16.0"},
+        {0.5, "0.5"},
+        {1e-05, "1e-05"},
+        {0.0001, "0.0001"},
+        {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"},
+        {1.5e-07, "1.5e-07"},
+        {-0.0, "-0.0"},
+        {0.0, "0.0"},
+        {1e100, "1e+100"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {std::numeric_limits<double>::infinity(), "Infinity"},
         {-std::numeric_limits<double>::infinity(), "-Infinity"},

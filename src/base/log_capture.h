@@ -14,11 +14,13 @@
 namespace caplume::base {
 
 class LogCapture {
-public:
+  public:
     enum class Output { Keep, Capture };
 
     explicit LogCapture(Level level = Level::Warning, Output output = Output::Keep)
-        : previous_level_(base::level()), previous_log_(log_sink()), captures_output_(output == Output::Capture) {
+        : previous_level_(base::level()),
+          previous_log_(log_sink()),
+          captures_output_(output == Output::Capture) {
         set_level(level);
         set_log_sink(&log_);
         if (captures_output_) set_output_sink(&out_);
@@ -51,7 +53,7 @@ public:
     // What went to the output stream (with Output::Capture).
     std::string output() const { return out_.str(); }
 
-private:
+  private:
     Level previous_level_;
     std::ostream* previous_log_;
     bool captures_output_;

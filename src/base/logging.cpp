@@ -21,12 +21,18 @@ std::ostream& error_stream() { return g_sink ? *g_sink : std::cerr; }
 
 const char* level_name(Level level) {
     switch (level) {
-        case Level::Debug: return "DEBUG";
-        case Level::Info: return "INFO";
-        case Level::Warning: return "WARNING";
-        case Level::Error: return "ERROR";
-        case Level::Critical: return "CRITICAL";
-        case Level::Off: break;
+        case Level::Debug:
+            return "DEBUG";
+        case Level::Info:
+            return "INFO";
+        case Level::Warning:
+            return "WARNING";
+        case Level::Error:
+            return "ERROR";
+        case Level::Critical:
+            return "CRITICAL";
+        case Level::Off:
+            break;
     }
     return "OFF";
 }

@@ -37,7 +37,7 @@ inline uint64_t hash_name(std::string_view s) {
 
 template <class V>
 class NameIndex {
-public:
+  public:
     using Entry = std::pair<std::string_view, V>;
 
     // The value of a name, or null.
@@ -59,7 +59,8 @@ public:
 
     // Inserts when absent; returns the stored value and whether it is new.
     std::pair<V*, bool> try_emplace(std::string_view key, V value) {
-        return try_emplace_with(key, [](std::string_view k) { return k; }, std::move(value));
+        return try_emplace_with(
+            key, [](std::string_view k) { return k; }, std::move(value));
     }
     // As try_emplace, hashing once; a new entry stores make_key(key) (an
     // equal view that outlives the table) instead of `key`.
@@ -101,7 +102,7 @@ public:
     auto end() const { return entries_.end(); }
     const Entry& entry(size_t i) const { return entries_[i]; }
 
-private:
+  private:
     void rehash(size_t capacity) {
         slots_.assign(capacity, 0);
         mask_ = capacity - 1;
@@ -109,7 +110,8 @@ private:
             uint64_t h = hash_name(entries_[n].first);
             size_t i = h & mask_;
             while (slots_[i] != 0) i = (i + 1) & mask_;
-            slots_[i] = (static_cast<uint64_t>(static_cast<uint32_t>(h >> 32)) << 32) | static_cast<uint32_t>(n + 1);
+            slots_[i] =
+                (static_cast<uint64_t>(static_cast<uint32_t>(h >> 32)) << 32) | static_cast<uint32_t>(n + 1);
         }
     }
     std::vector<uint64_t> slots_;  // 0: empty; else (hash tag << 32) | (entry number + 1)

@@ -27,7 +27,7 @@ struct NameHash {
 
 template <class V>
 class OrderedMap {
-public:
+  public:
     struct Entry {
         std::string key;
         V value;
@@ -35,7 +35,7 @@ public:
 
     template <class Base, class E>
     class Iter {
-    public:
+      public:
         using difference_type = std::ptrdiff_t;
         using value_type = E;
         Iter() = default;
@@ -53,7 +53,7 @@ public:
         }
         bool operator==(const Iter& o) const { return it_ == o.it_; }
 
-    private:
+      private:
         Base it_{};
     };
     using iterator = Iter<typename std::vector<std::unique_ptr<Entry>>::iterator, Entry>;
@@ -154,7 +154,7 @@ public:
     const_iterator begin() const { return const_iterator(entries_.begin()); }
     const_iterator end() const { return const_iterator(entries_.end()); }
 
-private:
+  private:
     static constexpr size_t kLinearLimit = 8;
 
     Entry* find_entry(std::string_view key) const {

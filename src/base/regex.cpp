@@ -21,8 +21,8 @@ pcre2_code* compile(const std::string& pattern, bool ignore_case) {
     int err = 0;
     PCRE2_SIZE offset = 0;
     uint32_t options = PCRE2_UTF | (ignore_case ? PCRE2_CASELESS : 0);
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &err,
-                                     &offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
+                                     &err, &offset, nullptr);
     if (!code) {
         PCRE2_UCHAR buf[256];
         pcre2_get_error_message(err, buf, sizeof buf);
@@ -33,7 +33,8 @@ pcre2_code* compile(const std::string& pattern, bool ignore_case) {
 }
 }  // namespace
 
-Regex::Regex(std::string_view pattern, bool ignore_case) : pattern_(pattern), impl_(std::make_unique<Impl>()) {
+Regex::Regex(std::string_view pattern, bool ignore_case)
+    : pattern_(pattern), impl_(std::make_unique<Impl>()) {
     impl_->code = compile(pattern_, ignore_case);
     impl_->anchored_full = compile("(?:" + pattern_ + ")\\z", ignore_case);
 }
@@ -71,7 +72,9 @@ std::optional<RegexMatch> Regex::run(std::string_view subject, size_t pos, unsig
 std::optional<RegexMatch> Regex::match(std::string_view subject, size_t pos) const {
     return run(subject, pos, PCRE2_ANCHORED);
 }
-std::optional<RegexMatch> Regex::search(std::string_view subject, size_t pos) const { return run(subject, pos, 0); }
+std::optional<RegexMatch> Regex::search(std::string_view subject, size_t pos) const {
+    return run(subject, pos, 0);
+}
 std::optional<RegexMatch> Regex::fullmatch(std::string_view subject) const {
     return run(subject, 0, PCRE2_ANCHORED | 0x80000000u);
 }
@@ -110,8 +113,14 @@ std::string_view RegexMatch::group(size_t i) const {
     if (i >= spans_.size() || spans_[i].first == std::string_view::npos) return {};
     return subject_.substr(spans_[i].first, spans_[i].second - spans_[i].first);
 }
-bool RegexMatch::has_group(size_t i) const { return i < spans_.size() && spans_[i].first != std::string_view::npos; }
-size_t RegexMatch::start(size_t i) const { return i < spans_.size() ? spans_[i].first : std::string_view::npos; }
-size_t RegexMatch::end(size_t i) const { return i < spans_.size() ? spans_[i].second : std::string_view::npos; }
+bool RegexMatch::has_group(size_t i) const {
+    return i < spans_.size() && spans_[i].first != std::string_view::npos;
+}
+size_t RegexMatch::start(size_t i) const {
+    return i < spans_.size() ? spans_[i].first : std::string_view::npos;
+}
+size_t RegexMatch::end(size_t i) const {
+    return i < spans_.size() ? spans_[i].second : std::string_view::npos;
+}
 
 }  // namespace caplume::base

@@ -13,7 +13,7 @@
 namespace caplume::base {
 
 class RegexMatch {
-public:
+  public:
     // Group 0 is the whole match. An unset group gives an empty view and
     // `has_group` false.
     std::string_view group(size_t i = 0) const;
@@ -22,14 +22,14 @@ public:
     size_t end(size_t i = 0) const;
     size_t group_count() const { return spans_.empty() ? 0 : spans_.size() - 1; }
 
-private:
+  private:
     friend class Regex;
     std::string_view subject_;
     std::vector<std::pair<size_t, size_t>> spans_;  // npos,npos when unset
 };
 
 class Regex {
-public:
+  public:
     explicit Regex(std::string_view pattern, bool ignore_case = false);
     ~Regex();
     Regex(Regex&&) noexcept;
@@ -41,12 +41,13 @@ public:
     // Every non-overlapping match, left to right.
     std::vector<RegexMatch> find_all(std::string_view subject) const;
     // Replaces every match by what `replacement` returns for it.
-    std::string sub(std::string_view subject, const std::function<std::string(const RegexMatch&)>& replacement) const;
+    std::string sub(std::string_view subject,
+                    const std::function<std::string(const RegexMatch&)>& replacement) const;
     std::string sub(std::string_view subject, std::string_view literal) const;
 
     const std::string& pattern() const { return pattern_; }
 
-private:
+  private:
     std::optional<RegexMatch> run(std::string_view subject, size_t pos, unsigned options) const;
     struct Impl;
     std::string pattern_;

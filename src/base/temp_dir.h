@@ -12,7 +12,7 @@
 namespace caplume::base {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "caplume-test-XXXXXX").string();
         std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -50,7 +50,7 @@ public:
         return ss.str();
     }
 
-private:
+  private:
     std::string path_;
 };
 

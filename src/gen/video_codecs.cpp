@@ -151,7 +151,7 @@ void VulkanRegistry::parseVideoCodecs(pugi::xml_node vkRoot, pugi::xml_node vide
                             if (mcreated) member->name = mname;
                             for (auto p : m.children("videoprofile"))
                                 member->values.insert_or_assign(p.attribute("value").value(),
-                                                               std::string(p.attribute("name").value()));
+                                                                std::string(p.attribute("name").value()));
                         }
                     } else if (std::strcmp(tag, "videocapabilities") == 0) {
                         std::string sname = child.attribute("struct").value();

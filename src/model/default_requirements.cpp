@@ -29,7 +29,8 @@ Version& version_record(VulkanObject& vk, const std::string& name) {
     return *vk.versions.try_emplace(name, std::move(v)).first;
 }
 
-void append_defaults(std::vector<PropertyRequirement>& into, const std::vector<PropertyRequirement>& defaults) {
+void append_defaults(std::vector<PropertyRequirement>& into,
+                     const std::vector<PropertyRequirement>& defaults) {
     std::set<std::pair<std::string, std::string>> before;
     for (const PropertyRequirement& r : into) before.emplace(r.struct_, r.name);
     for (const PropertyRequirement& r : defaults)
@@ -44,12 +45,14 @@ void _bakeDefaultVersionsIfMissing(VulkanObject& vk) {
 }
 
 void _bakeDefaultPropertiesIfMissing(VulkanObject& vk) {
-    _bakeDefaultPropertiesIfMissing(vk, DEFAULT_CORE_PROPERTY_REQUIREMENTS(), DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS());
+    _bakeDefaultPropertiesIfMissing(vk, DEFAULT_CORE_PROPERTY_REQUIREMENTS(),
+                                    DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS());
 }
 
 void _bakeDefaultPropertiesIfMissing(VulkanObject& vk, const DefaultPropertyTable& core,
                                      const DefaultPropertyTable& extensions) {
-    for (const auto& [name, defaults] : core) append_defaults(version_record(vk, name).propertyRequirement, defaults);
+    for (const auto& [name, defaults] : core)
+        append_defaults(version_record(vk, name).propertyRequirement, defaults);
     for (const auto& [name, defaults] : extensions)
         if (Extension* ext = vk.extensions.find(name)) append_defaults(ext->propertyRequirement, defaults);
 }

@@ -16,15 +16,14 @@
 
 namespace caplume::model {
 
+using base::collapse_blanks;
 using registry::attr;
 using registry::OptName;
 using registry::text_of;
-using base::collapse_blanks;
 
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 
 OptString opt_attr(pugi::xml_node n, const char* name) {
     pugi::xml_attribute a = n.attribute(name);
@@ -39,7 +38,9 @@ StringList list_attr(pugi::xml_node n, const char* name) {
     return base::split(v, ',');
 }
 
-bool attr_is_true(pugi::xml_node n, const char* name) { return std::string_view(n.attribute(name).value()) == "true"; }
+bool attr_is_true(pugi::xml_node n, const char* name) {
+    return std::string_view(n.attribute(name).value()) == "true";
+}
 
 bool list_contains(const StringList& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -101,10 +102,14 @@ std::variant<EnumInt, double> constant_value(std::string_view text, std::string_
         unsigned __int128 v = 0;
         for (char c : digits) {
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (base_ == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (base_ == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return fail(), 0;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (base_ == 16 && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (base_ == 16 && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return fail(), 0;
             v = v * base_ + d;
             if (v >> 100) return fail(), 0;
         }
@@ -159,7 +164,9 @@ BaseGeneratorOptions::BaseGeneratorOptions(std::string_view apiName, std::option
 // BaseGenerator
 
 BaseGenerator::BaseGenerator(std::string_view api)
-    : registry::OutputGenerator(nullptr, nullptr, nullptr), vk(std::make_unique<VulkanObject>()), targetApiName(api) {}
+    : registry::OutputGenerator(nullptr, nullptr, nullptr),
+      vk(std::make_unique<VulkanObject>()),
+      targetApiName(api) {}
 
 BaseGenerator::~BaseGenerator() = default;
 
@@ -167,7 +174,9 @@ std::string BaseGenerator::dealias(std::string_view name, const AliasMap& map) {
     return std::string(dealias_view(name, map));
 }
 
-OptString BaseGenerator::openProtect() const { return currentExtension ? currentExtension->protect : std::nullopt; }
+OptString BaseGenerator::openProtect() const {
+    return currentExtension ? currentExtension->protect : std::nullopt;
+}
 
 void BaseGenerator::beginFile(registry::GeneratorOptions* options) {
     OutputGenerator::beginFile(options);
@@ -175,7 +184,8 @@ void BaseGenerator::beginFile(registry::GeneratorOptions* options) {
     for (pugi::xml_node p : root.child("platforms").children("platform"))
         vk->platforms.try_emplace(p.attribute("name").value(), p.attribute("protect").value());
     for (pugi::xml_node tags : root.children("tags"))
-        for (pugi::xml_node tag : tags.children("tag")) vk->vendorTags.emplace_back(tag.attribute("name").value());
+        for (pugi::xml_node tag : tags.children("tag"))
+            vk->vendorTags.emplace_back(tag.attribute("name").value());
 
     auto* opts = dynamic_cast<BaseGeneratorOptions*>(options);
     if (opts && opts->videoXmlPath) {
@@ -210,7 +220,8 @@ void BaseGenerator::beginFeature(pugi::xml_node interface, bool emit_feature) {
             if (item.type() != pugi::node_element) continue;
             std::string_view tag = item.name();
             if (tag == "feature") {
-                featureRequirements.push_back({item.attribute("struct").value(), item.attribute("name").value(),
+                featureRequirements.push_back({item.attribute("struct").value(),
+                                               item.attribute("name").value(),
                                                dependsAttr ? OptString(std::string(depends)) : std::nullopt});
                 continue;
             }
@@ -244,13 +255,15 @@ void BaseGenerator::beginFeature(pugi::xml_node interface, bool emit_feature) {
             if (const registry::ExtendsMap* byExtends = dict->enumconstant.find(std::nullopt))
                 constants = byExtends->find(std::nullopt);
         if (!constants || constants->size() < 2)
-            throw base::Error("Extension " + ext.name +
-                              " does not define its version and name constants in an unconditional require block");
+            throw base::Error(
+                "Extension " + ext.name +
+                " does not define its version and name constants in an unconditional require block");
         ext.specVersion = std::string((*constants)[0]);
         ext.nameString = std::string((*constants)[1]);
         registry::EnumInfo* specInfo = registry->enumdict.find((*constants)[0]);
         std::string_view specValue = specInfo ? specInfo->elem.attribute("value").value() : "";
-        auto [p, ec] = std::from_chars(specValue.data(), specValue.data() + specValue.size(), ext.specVersionValue);
+        auto [p, ec] =
+            std::from_chars(specValue.data(), specValue.data() + specValue.size(), ext.specVersionValue);
         if (specValue.empty() || ec != std::errc() || p != specValue.data() + specValue.size())
             throw base::Error("Extension " + ext.name + " has a version constant " + ext.specVersion +
                               " whose value is not a decimal integer");
@@ -343,7 +356,8 @@ Declaration read_declaration(pugi::xml_node elem) {
 
 // The attributes members and parameters share, read in one pass.
 struct DeclAttributes {
-    std::string_view len, altlen, optional, externsync, objecttype, limittype, selector, selection, flagsextend;
+    std::string_view len, altlen, optional, externsync, objecttype, limittype, selector, selection,
+        flagsextend;
     bool noautovalidity = false;
     bool has_objecttype = false, has_limittype = false, has_selector = false, has_flagsextend = false,
          has_externsync = false;
@@ -356,17 +370,28 @@ DeclAttributes read_decl_attributes(pugi::xml_node elem) {
     for (pugi::xml_attribute at = elem.first_attribute(); at; at = at.next_attribute()) {
         std::string_view n = at.name();
         std::string_view v = at.value();
-        if (n == "len") a.len = v;
-        else if (n == "altlen") a.altlen = v;
-        else if (n == "optional") a.optional = v;
-        else if (n == "externsync") a.externsync = v, a.has_externsync = true;
-        else if (n == "objecttype") a.objecttype = v, a.has_objecttype = true;
-        else if (n == "limittype") a.limittype = v, a.has_limittype = true;
-        else if (n == "selector") a.selector = v, a.has_selector = true;
-        else if (n == "selection") a.selection = v;
-        else if (n == "flagsextend") a.flagsextend = v, a.has_flagsextend = true;
-        else if (n == "noautovalidity") a.noautovalidity = v == "true";
-        else if (n == "alias") a.alias = v, a.has_alias = true;
+        if (n == "len")
+            a.len = v;
+        else if (n == "altlen")
+            a.altlen = v;
+        else if (n == "optional")
+            a.optional = v;
+        else if (n == "externsync")
+            a.externsync = v, a.has_externsync = true;
+        else if (n == "objecttype")
+            a.objecttype = v, a.has_objecttype = true;
+        else if (n == "limittype")
+            a.limittype = v, a.has_limittype = true;
+        else if (n == "selector")
+            a.selector = v, a.has_selector = true;
+        else if (n == "selection")
+            a.selection = v;
+        else if (n == "flagsextend")
+            a.flagsextend = v, a.has_flagsextend = true;
+        else if (n == "noautovalidity")
+            a.noautovalidity = v == "true";
+        else if (n == "alias")
+            a.alias = v, a.has_alias = true;
     }
     return a;
 }
@@ -408,7 +433,8 @@ Member BaseGenerator::makeMember(pugi::xml_node member, bool isUnion, std::strin
         std::string_view text = alias.value();
         size_t sep = text.find("::");
         if (sep != std::string_view::npos)
-            m.capabilityAlias = StructCapabilityAlias(std::string(text.substr(0, sep)), std::string(text.substr(sep + 2)));
+            m.capabilityAlias =
+                StructCapabilityAlias(std::string(text.substr(0, sep)), std::string(text.substr(sep + 2)));
         else
             m.capabilityAlias = ExtensionCapabilityAlias(std::string(text));
     }
@@ -425,11 +451,13 @@ Member BaseGenerator::makeMember(pugi::xml_node member, bool isUnion, std::strin
     if (a.has_flagsextend) m.extendedFlag = ExtendedFlag{std::string(a.flagsextend)};
     read_optional(a.optional, m.optional, m.optionalPointer);
     if (a.has_externsync) {
-        if (a.externsync == "true") m.externSync = ExternSync::ALWAYS;
-        else if (a.externsync == "maybe") m.externSync = ExternSync::MAYBE;
+        if (a.externsync == "true")
+            m.externSync = ExternSync::ALWAYS;
+        else if (a.externsync == "maybe")
+            m.externSync = ExternSync::MAYBE;
         else
-            throw base::Error("Member " + m.name + " of " + std::string(structName) + " names a sub-path in externsync: " +
-                              std::string(a.externsync));
+            throw base::Error("Member " + m.name + " of " + std::string(structName) +
+                              " names a sub-path in externsync: " + std::string(a.externsync));
     }
     size_t colon = decl.find(':');
     if (colon != std::string::npos) {
@@ -437,7 +465,8 @@ Member BaseGenerator::makeMember(pugi::xml_node member, bool isUnion, std::strin
         while (i < decl.size() && is_space(decl[i])) ++i;
         size_t start = i;
         while (i < decl.size() && decl[i] >= '0' && decl[i] <= '9') ++i;
-        if (i > start) m.bitFieldWidth = to_int(std::string_view(decl).substr(start, i - start), "a bit-field width");
+        if (i > start)
+            m.bitFieldWidth = to_int(std::string_view(decl).substr(start, i - start), "a bit-field width");
     }
     m.cDeclaration = std::move(d.decl);
     if (!isUnion) {
@@ -534,7 +563,8 @@ void BaseGenerator::genType(registry::TypeInfo& info, std::string_view name, Opt
         vk->handles.try_emplace(name, std::move(h));
     } else if (category == "define") {
         pugi::xml_node nameNode = elem.child("name");
-        if (text_of(nameNode) == "VK_HEADER_VERSION") vk->headerVersion = std::string(base::trim(registry::tail_of(nameNode)));
+        if (text_of(nameNode) == "VK_HEADER_VERSION")
+            vk->headerVersion = std::string(base::trim(registry::tail_of(nameNode)));
     } else if (category == "bitmask") {
         if (alias) {
             flagsAliasMap.try_emplace(name, std::string(*alias));
@@ -558,7 +588,8 @@ void BaseGenerator::genType(registry::TypeInfo& info, std::string_view name, Opt
         std::string protoText = registry::itertext(proto);
         std::string ownName = text_of(proto.child("name"));
         if (!ownName.empty())
-            if (size_t pos = protoText.find(ownName); pos != std::string::npos) protoText.erase(pos, ownName.size());
+            if (size_t pos = protoText.find(ownName); pos != std::string::npos)
+                protoText.erase(pos, ownName.size());
         fp.returnType = std::string(base::trim(protoText));
         StringList decls;
         for (pugi::xml_node param : elem.children("param")) {
@@ -592,7 +623,8 @@ void BaseGenerator::genGroup(registry::GroupInfo& info, std::string_view name, O
     // One field per name and group (a group may list a name twice).
     base::NameIndex<bool> made;
     int width = 32;
-    if (pugi::xml_attribute bw = group.attribute("bitwidth")) width = to_int(bw.value(), "the bitwidth of " + std::string(name));
+    if (pugi::xml_attribute bw = group.attribute("bitwidth"))
+        width = to_int(bw.value(), "the bitwidth of " + std::string(name));
 
     if (type == "enum") {
         if (alias) {
@@ -674,12 +706,13 @@ void BaseGenerator::genCmd(registry::CmdInfo& info, std::string_view name, OptNa
     c.version = currentVersion;
     c.returnType = text_of(elem.child("proto").child("type"));
     for (pugi::xml_node param : elem.children("param")) c.params.push_back(makeParam(param));
-    static constexpr std::string_view kInstanceCommands[] = {"vkCreateInstance", "vkEnumerateInstanceExtensionProperties",
-                                                             "vkEnumerateInstanceLayerProperties",
-                                                             "vkEnumerateInstanceVersion"};
-    c.instance = !c.params.empty() &&
-                 (c.params[0].type == "VkInstance" || c.params[0].type == "VkPhysicalDevice" ||
-                  std::find(std::begin(kInstanceCommands), std::end(kInstanceCommands), name) != std::end(kInstanceCommands));
+    static constexpr std::string_view kInstanceCommands[] = {
+        "vkCreateInstance", "vkEnumerateInstanceExtensionProperties", "vkEnumerateInstanceLayerProperties",
+        "vkEnumerateInstanceVersion"};
+    c.instance =
+        !c.params.empty() && (c.params[0].type == "VkInstance" || c.params[0].type == "VkPhysicalDevice" ||
+                              std::find(std::begin(kInstanceCommands), std::end(kInstanceCommands), name) !=
+                                  std::end(kInstanceCommands));
     c.device = !c.instance;
     c.tasks = list_attr(elem, "tasks");
     c.queues = list_attr(elem, "queues");
@@ -743,12 +776,14 @@ void BaseGenerator::genFormat(registry::FormatInfo& info, std::string_view name,
     f.chroma = opt_attr(elem, "chroma");
     f.compressed = opt_attr(elem, "compressed");
     for (pugi::xml_node c : elem.children("component"))
-        f.components.push_back({c.attribute("name").value(), c.attribute("bits").value(), c.attribute("numericFormat").value(),
-                                opt_int(c, "planeIndex", what)});
+        f.components.push_back({c.attribute("name").value(), c.attribute("bits").value(),
+                                c.attribute("numericFormat").value(), opt_int(c, "planeIndex", what)});
     for (pugi::xml_node p : elem.children("plane"))
-        f.planes.push_back({to_int(p.attribute("index").value(), what), to_int(p.attribute("widthDivisor").value(), what),
-                            to_int(p.attribute("heightDivisor").value(), what), p.attribute("compatible").value()});
-    if (pugi::xml_node s = elem.child("spirvimageformat")) f.spirvImageFormat = std::string(s.attribute("name").value());
+        f.planes.push_back(
+            {to_int(p.attribute("index").value(), what), to_int(p.attribute("widthDivisor").value(), what),
+             to_int(p.attribute("heightDivisor").value(), what), p.attribute("compatible").value()});
+    if (pugi::xml_node s = elem.child("spirvimageformat"))
+        f.spirvImageFormat = std::string(s.attribute("name").value());
     vk->formats.try_emplace(name, std::move(f));
 }
 
@@ -863,8 +898,11 @@ void BaseGenerator::endFile() {
         Handle& h = entry.value;
         size_t steps = 0;
         for (const Handle* up = h.parent; !h.instance && !h.device; up = up->parent) {
-            if (!up) throw base::Error("Handle " + h.name + " has neither VkInstance nor VkDevice among its parents");
-            if (++steps > vk->handles.size()) throw base::Error("The parents of handle " + h.name + " form a cycle");
+            if (!up)
+                throw base::Error("Handle " + h.name +
+                                  " has neither VkInstance nor VkDevice among its parents");
+            if (++steps > vk->handles.size())
+                throw base::Error("The parents of handle " + h.name + " form a cycle");
             h.instance = up->name == "VkInstance";
             h.device = up->name == "VkDevice";
         }
@@ -988,9 +1026,11 @@ void BaseGenerator::applyExtensionDependency() {
                     if (canonical != n) continue;
                     add_unique(e->fieldExtensions, ext.name);
                     for (EnumField& f : e->fields) {
-                        bool unclaimed = f.extensions.empty() ||
-                                         std::all_of(f.extensions.begin(), f.extensions.end(),
-                                                     [&](const std::string& x) { return list_contains(e->extensions, x); });
+                        bool unclaimed =
+                            f.extensions.empty() ||
+                            std::all_of(f.extensions.begin(), f.extensions.end(), [&](const std::string& x) {
+                                return list_contains(e->extensions, x);
+                            });
                         if (!unclaimed) continue;
                         add_unique(f.extensions, ext.name);
                         add_unique(ext.enumFields[e->name], static_cast<const EnumField*>(&f));
@@ -1010,9 +1050,11 @@ void BaseGenerator::applyExtensionDependency() {
                     if (canonical != bitsName) continue;
                     add_unique(b->flagExtensions, ext.name);
                     for (Flag& f : b->flags) {
-                        bool unclaimed = f.extensions.empty() ||
-                                         std::all_of(f.extensions.begin(), f.extensions.end(),
-                                                     [&](const std::string& x) { return list_contains(b->extensions, x); });
+                        bool unclaimed =
+                            f.extensions.empty() ||
+                            std::all_of(f.extensions.begin(), f.extensions.end(), [&](const std::string& x) {
+                                return list_contains(b->extensions, x);
+                            });
                         if (!unclaimed) continue;
                         add_unique(f.extensions, ext.name);
                         add_unique(ext.flagBits[b->name], static_cast<const Flag*>(&f));
@@ -1040,7 +1082,8 @@ void BaseGenerator::applyExtensionDependency() {
         Command& c = entry.value;
         for (Param& p : c.params)
             if (structAliasMap.contains(p.type)) p.type = dealias(p.type, structAliasMap);
-        if (c.legacy) c.legacy->version = c.legacyVersionName ? vk->versions.find(*c.legacyVersionName) : nullptr;
+        if (c.legacy)
+            c.legacy->version = c.legacyVersionName ? vk->versions.find(*c.legacyVersionName) : nullptr;
     }
 
     // Every alias joins the record its chain ends at; an alias of a record
@@ -1064,7 +1107,8 @@ void BaseGenerator::applyExtensionDependency() {
     replay(handleAliasMap, [this](const std::string& n) { return vk->handles.find(n); });
 
     for (const auto& entry : vk->structs)
-        for (const std::string& alias : entry.value.aliases) vk->structAliasIndex.try_emplace(alias, &entry.value);
+        for (const std::string& alias : entry.value.aliases)
+            vk->structAliasIndex.try_emplace(alias, &entry.value);
 }
 
 DefiningRequirements BaseGenerator::buildDefiningRequirements(std::string_view item, bool sorted) const {
@@ -1077,7 +1121,8 @@ DefiningRequirements BaseGenerator::buildDefiningRequirements(std::string_view i
     for (std::string_view n : names) {
         key.assign(n).append(1, '\n').append(item);
         auto it = itemRequireSectionDepends.find(key);
-        out.try_emplace(n, it == itemRequireSectionDepends.end() ? OptString() : OptString(std::string(it->second)));
+        out.try_emplace(
+            n, it == itemRequireSectionDepends.end() ? OptString() : OptString(std::string(it->second)));
     }
     return out;
 }
@@ -1095,22 +1140,26 @@ void BaseGenerator::buildFullExtensionRequirements() {
             f.definingRequirements = buildDefiningRequirements(f.name, false);
             for (const std::string& alias : f.aliases)
                 if (itemDefiningExtensions.contains(alias))
-                    vk->aliasFieldRequirements.insert_or_assign(alias, buildDefiningRequirements(alias, false));
+                    vk->aliasFieldRequirements.insert_or_assign(alias,
+                                                                buildDefiningRequirements(alias, false));
         }
     for (auto& b : vk->bitmasks)
         for (Flag& f : b.value.flags) {
             f.definingRequirements = buildDefiningRequirements(f.name, false);
             for (const std::string& alias : f.aliases)
                 if (itemDefiningExtensions.contains(alias))
-                    vk->aliasFlagRequirements.insert_or_assign(alias, buildDefiningRequirements(alias, false));
+                    vk->aliasFlagRequirements.insert_or_assign(alias,
+                                                               buildDefiningRequirements(alias, false));
         }
-    for (const AliasMap* map : {&structAliasMap, &handleAliasMap, &enumAliasMap, &bitmaskAliasMap, &flagsAliasMap})
+    for (const AliasMap* map :
+         {&structAliasMap, &handleAliasMap, &enumAliasMap, &bitmaskAliasMap, &flagsAliasMap})
         for (const auto& [alias, target] : *map)
             if (itemDefiningExtensions.contains(alias))
                 vk->aliasTypeRequirements.insert_or_assign(alias, buildDefiningRequirements(alias, true));
 }
 
-void BaseGenerator::addConstants(const std::vector<std::string_view>& names, const OptString& videoStdHeader) {
+void BaseGenerator::addConstants(const std::vector<std::string_view>& names,
+                                 const OptString& videoStdHeader) {
     for (std::string_view name : names) {
         registry::EnumInfo* info = registry->enumdict.find(name);
         if (!info) throw base::Error("Unknown constant " + std::string(name));
@@ -1171,8 +1220,9 @@ void BaseGenerator::addVideoCodecs() {
                                       formatElem.attribute("extend").value() + "'");
             }
             for (pugi::xml_node req : formatElem.children("videorequirecapabilities"))
-                format->requiredCaps.push_back(
-                    {req.attribute("struct").value(), req.attribute("member").value(), req.attribute("value").value()});
+                format->requiredCaps.push_back({req.attribute("struct").value(),
+                                                req.attribute("member").value(),
+                                                req.attribute("value").value()});
             for (pugi::xml_node props : formatElem.children("videoformatproperties")) {
                 std::string s = props.attribute("struct").value();
                 format->properties.insert_or_assign(s, s);
@@ -1188,13 +1238,15 @@ void BaseGenerator::addVideoCodecs() {
 
 VideoStdGenerator::VideoStdGenerator(std::string_view api) : BaseGenerator(api) {}
 
-void VideoStdGenerator::beginFile(registry::GeneratorOptions* options) { OutputGenerator::beginFile(options); }
+void VideoStdGenerator::beginFile(registry::GeneratorOptions* options) {
+    OutputGenerator::beginFile(options);
+}
 
 void VideoStdGenerator::beginFeature(pugi::xml_node interface, bool emit_feature) {
     OutputGenerator::beginFeature(interface, emit_feature);
     if (std::string_view(interface.name()) != "extension")
-        throw base::Error("The video registry may only hold extensions, not " + std::string(interface.name()) + " " +
-                          interface.attribute("name").value());
+        throw base::Error("The video registry may only hold extensions, not " +
+                          std::string(interface.name()) + " " + interface.attribute("name").value());
     VideoStdHeader header;
     header.name = interface.attribute("name").value();
     header.headerFile = "vk_video/" + header.name + ".h";
@@ -1202,7 +1254,8 @@ void VideoStdGenerator::beginFeature(pugi::xml_node interface, bool emit_feature
     for (pugi::xml_node require : interface.children("require")) {
         for (pugi::xml_node e : require.children("enum")) {
             std::string_view name = e.attribute("name").value();
-            if (e.attribute("value") && base::ends_with(name, "_SPEC_VERSION")) header.version = e.attribute("value").value();
+            if (e.attribute("value") && base::ends_with(name, "_SPEC_VERSION"))
+                header.version = e.attribute("value").value();
             if (e.attribute("type")) constants.push_back(name);
         }
         for (pugi::xml_node t : require.children("type")) {
@@ -1234,7 +1287,8 @@ void VideoStdGenerator::genType(registry::TypeInfo& info, std::string_view name,
 void VideoStdGenerator::genGroup(registry::GroupInfo& info, std::string_view name, registry::OptName alias) {
     BaseGenerator::genGroup(info, name, alias);
     if (alias) throw base::Error("The video registry aliases enumeration " + std::string(name));
-    if (!currentHeader) throw base::Error("Video enumeration " + std::string(name) + " is outside any header");
+    if (!currentHeader)
+        throw base::Error("Video enumeration " + std::string(name) + " is outside any header");
     if (Enum* e = vk->enums.find(name)) e->videoStdHeader = currentHeader;
 }
 
@@ -1244,7 +1298,9 @@ namespace {
 }
 }  // namespace
 
-void VideoStdGenerator::genCmd(registry::CmdInfo&, std::string_view name, registry::OptName) { not_in_video("command", name); }
+void VideoStdGenerator::genCmd(registry::CmdInfo&, std::string_view name, registry::OptName) {
+    not_in_video("command", name);
+}
 void VideoStdGenerator::genSpirv(registry::SpirvInfo&, std::string_view name, registry::OptName) {
     not_in_video("SPIR-V item", name);
 }
@@ -1252,8 +1308,12 @@ void VideoStdGenerator::genFormat(registry::FormatInfo&, std::string_view name, 
     not_in_video("format", name);
 }
 void VideoStdGenerator::genSyncStage(registry::SyncStageInfo& info) { not_in_video("sync stage", info.name); }
-void VideoStdGenerator::genSyncAccess(registry::SyncAccessInfo& info) { not_in_video("sync access", info.name); }
-void VideoStdGenerator::genSyncPipeline(registry::SyncPipelineInfo& info) { not_in_video("sync pipeline", info.name); }
+void VideoStdGenerator::genSyncAccess(registry::SyncAccessInfo& info) {
+    not_in_video("sync access", info.name);
+}
+void VideoStdGenerator::genSyncPipeline(registry::SyncPipelineInfo& info) {
+    not_in_video("sync pipeline", info.name);
+}
 
 void VideoStdGenerator::endFile() {
     videoStd->enums = std::move(vk->enums);
@@ -1274,7 +1334,8 @@ std::string resolve_registry_path(const std::optional<std::string>& alternative_
     std::error_code ec;
     if (alternative_xml) {
         if (!std::filesystem::is_regular_file(*alternative_xml, ec))
-            throw base::Error("The provided alternative XML file does not exist or is not a file: " + *alternative_xml);
+            throw base::Error("The provided alternative XML file does not exist or is not a file: " +
+                              *alternative_xml);
         return *alternative_xml;
     }
     std::filesystem::path path = installed ? *installed : installed_registry_path();
@@ -1292,8 +1353,8 @@ std::string video_registry_path(std::string_view registry_path) {
 std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, const std::string& registry_path,
                                                 bool video) {
     prepare_heap_for_model();
-    BaseGeneratorOptions options(target_api, video ? std::optional<std::string>(video_registry_path(registry_path))
-                                                   : std::nullopt);
+    BaseGeneratorOptions options(
+        target_api, video ? std::optional<std::string>(video_registry_path(registry_path)) : std::nullopt);
     BaseGenerator generator(target_api);
     registry::Registry reg(&generator, &options);
     reg.loadFile(registry_path);
@@ -1305,7 +1366,8 @@ std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, con
 }
 
 std::shared_ptr<const VulkanObject> initVulkanObject(std::string_view target_api,
-                                                     const std::optional<std::string>& alternative_xml, bool video) {
+                                                     const std::optional<std::string>& alternative_xml,
+                                                     bool video) {
     struct Memo {
         std::string api;
         std::optional<std::string> path;
@@ -1313,7 +1375,8 @@ std::shared_ptr<const VulkanObject> initVulkanObject(std::string_view target_api
         std::shared_ptr<const VulkanObject> model;
     };
     static Memo memo;
-    if (memo.model && memo.api == target_api && memo.path == alternative_xml && memo.video == video) return memo.model;
+    if (memo.model && memo.api == target_api && memo.path == alternative_xml && memo.video == video)
+        return memo.model;
     std::string path = resolve_registry_path(alternative_xml);
     std::shared_ptr<const VulkanObject> model = buildVulkanObject(target_api, path, video);
     memo = Memo{std::string(target_api), alternative_xml, video, model};

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/vulkan_object.h"
 #include "base/name_index.h"
+#include "model/vulkan_object.h"
 #include "registry/output_generator.h"
 
 namespace caplume::model {
@@ -34,7 +34,7 @@ struct BaseGeneratorOptions : registry::GeneratorOptions {
 };
 
 class BaseGenerator : public registry::OutputGenerator {
-public:
+  public:
     explicit BaseGenerator(std::string_view targetApiName = "vulkan");
     ~BaseGenerator() override;
 
@@ -64,13 +64,14 @@ public:
     DefiningRequirements buildDefiningRequirements(std::string_view item, bool sorted = true) const;
     // Adds API constants by enumerant name; a set header name marks them as
     // video standard constants.
-    void addConstants(const std::vector<std::string_view>& names, const OptString& videoStdHeader = std::nullopt);
+    void addConstants(const std::vector<std::string_view>& names,
+                      const OptString& videoStdHeader = std::nullopt);
     void addVideoCodecs();
 
     // The model being filled; the caller takes it after the walk.
     std::unique_ptr<VulkanObject> vk;
 
-protected:
+  protected:
     using AliasMap = OrderedMap<std::string>;
     // Follows alias -> target links until the name is no longer a key; a
     // cycle throws.
@@ -101,7 +102,7 @@ protected:
 
 // Models video.xml: its headers, enumerations, structures and constants.
 class VideoStdGenerator : public BaseGenerator {
-public:
+  public:
     explicit VideoStdGenerator(std::string_view targetApiName = "vulkan");
 
     void beginFile(registry::GeneratorOptions* options) override;
@@ -119,7 +120,7 @@ public:
 
     std::unique_ptr<VideoStd> videoStd = std::make_unique<VideoStd>();
 
-private:
+  private:
     OptString currentHeader;
 };
 
@@ -144,8 +145,8 @@ std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, con
 // with the video standard when `video` is set. A repeated call with the same
 // arguments returns the same model; other arguments build anew and replace
 // the memo.
-std::shared_ptr<const VulkanObject> initVulkanObject(std::string_view target_api = "vulkan",
-                                                     const std::optional<std::string>& alternative_xml = std::nullopt,
-                                                     bool video = false);
+std::shared_ptr<const VulkanObject> initVulkanObject(
+    std::string_view target_api = "vulkan", const std::optional<std::string>& alternative_xml = std::nullopt,
+    bool video = false);
 
 }  // namespace caplume::model

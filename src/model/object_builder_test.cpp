@@ -32,7 +32,7 @@ std::vector<std::string> names_of(const std::vector<const T*>& records) {
 }
 
 class Builder : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { vk_ = buildVulkanObject("vulkan", kBuilderXml, true).release(); }
     static void TearDownTestSuite() {
         delete vk_;
@@ -48,9 +48,9 @@ TEST_F(Builder, RootFieldsAndOrders) {
     EXPECT_EQ(vk().headerVersionComplete, "1.4.42");
     // The walk sorts KHR extensions first, each group by number; a disabled
     // extension is not selected.
-    EXPECT_THAT(vk().extensions.keys(), ElementsAre("VK_KHR_surface", "VK_KHR_widget", "VK_KHR_sampler_mirror",
-                                                    "VK_KHR_get_physical_device_properties2", "VK_EXT_bar",
-                                                    "VK_ACME_gadget"));
+    EXPECT_THAT(vk().extensions.keys(),
+                ElementsAre("VK_KHR_surface", "VK_KHR_widget", "VK_KHR_sampler_mirror",
+                            "VK_KHR_get_physical_device_properties2", "VK_EXT_bar", "VK_ACME_gadget"));
     // 1.0 is not made by the walk; the defaults append it last.
     EXPECT_THAT(vk().versions.keys(), ElementsAre("VK_VERSION_1_1", "VK_VERSION_1_0"));
     EXPECT_THAT(vk().platforms.keys(), ElementsAre("xlib", "win32"));
@@ -67,7 +67,8 @@ TEST_F(Builder, Versions) {
     EXPECT_EQ(v11.nameString, "\"VK_VERSION_1_1\"");
     EXPECT_EQ(v11.nameApi, "VK_API_VERSION_1_1");
     ASSERT_EQ(v11.featureRequirement.size(), 1u);
-    EXPECT_EQ(v11.featureRequirement[0], (FeatureRequirement{"VkPhysicalDeviceWidgetFeatures", "widget", std::nullopt}));
+    EXPECT_EQ(v11.featureRequirement[0],
+              (FeatureRequirement{"VkPhysicalDeviceWidgetFeatures", "widget", std::nullopt}));
     const Version& v10 = vk().versions.at("VK_VERSION_1_0");
     EXPECT_EQ(v10.nameApi, "VK_API_VERSION_1_0");
     // The registry's 1.0 requirement is dropped with the version the walk
@@ -99,8 +100,9 @@ TEST_F(Builder, ExtensionRecord) {
     EXPECT_FALSE(bar.ratified);
     EXPECT_THAT(bar.specialUse, ElementsAre("cadsupport", "devtools"));
     // A requirement keeps the depends of its block and its list of members.
-    EXPECT_THAT(bar.featureRequirement, ElementsAre(FeatureRequirement{"VkPhysicalDeviceWidgetFeatures",
-                                                                       "widget,widgetColor", std::string("VK_KHR_widget")}));
+    EXPECT_THAT(bar.featureRequirement,
+                ElementsAre(FeatureRequirement{"VkPhysicalDeviceWidgetFeatures", "widget,widgetColor",
+                                               std::string("VK_KHR_widget")}));
 
     const Extension& acme = vk().extensions.at("VK_ACME_gadget");
     EXPECT_EQ(acme.vendorTag, "ACME");
@@ -192,7 +194,8 @@ TEST_F(Builder, CapabilityAliasesOnMembers) {
     const Struct& v11 = vk().structs.at("VkPhysicalDeviceVulkan11Features");
     EXPECT_EQ(getMemberByName(v11, "widget")->capabilityAlias,
               StructCapabilityAlias("VkPhysicalDeviceWidgetFeatures", "widget"));
-    EXPECT_EQ(getMemberByName(v11, "samplerMirror")->capabilityAlias, ExtensionCapabilityAlias("VK_KHR_sampler_mirror"));
+    EXPECT_EQ(getMemberByName(v11, "samplerMirror")->capabilityAlias,
+              ExtensionCapabilityAlias("VK_KHR_sampler_mirror"));
     EXPECT_FALSE(getMemberByName(v11, "sType")->capabilityAlias);
 }
 
@@ -301,8 +304,10 @@ TEST_F(Builder, ExtensionAttributionSweeps) {
     // Sweep 1: its command, the enumerants it adds to existing groups (an
     // alias enumerant names its target), its handle alias is not a handle.
     EXPECT_THAT(names_of(w.commands), ElementsAre("vkGetWidgetFeaturesKHR"));
-    EXPECT_THAT(w.enumFields.keys(), ElementsAre("VkStructureType", "VkColorMode", "VkResult", "VkBarModeKHR"));
-    EXPECT_THAT(names_of(*w.enumFields.find("VkColorMode")), ElementsAre("VK_COLOR_MODE_RGB", "VK_COLOR_MODE_HDR_KHR"));
+    EXPECT_THAT(w.enumFields.keys(),
+                ElementsAre("VkStructureType", "VkColorMode", "VkResult", "VkBarModeKHR"));
+    EXPECT_THAT(names_of(*w.enumFields.find("VkColorMode")),
+                ElementsAre("VK_COLOR_MODE_RGB", "VK_COLOR_MODE_HDR_KHR"));
     EXPECT_THAT(names_of(*w.enumFields.find("VkStructureType")),
                 ElementsAre("VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_WIDGET_FEATURES"));
     EXPECT_THAT(names_of(*w.flagBits.find("VkWidgetFlagBits")), ElementsAre("VK_WIDGET_GLOW_BIT_KHR"));
@@ -343,28 +348,31 @@ TEST_F(Builder, DefiningRequirements) {
     EXPECT_THAT(keys_of(wci.definingRequirements), ElementsAre("VK_EXT_bar", "VK_VERSION_1_1"));
     EXPECT_EQ(*wci.definingRequirements.find("VK_EXT_bar"), "VK_KHR_widget");
     EXPECT_EQ(*wci.definingRequirements.find("VK_VERSION_1_1"), std::nullopt);
-    EXPECT_THAT(keys_of(vk().commands.at("vkCreateInstance").definingRequirements), ElementsAre("VK_VERSION_1_0"));
-    EXPECT_THAT(keys_of(vk().enums.at("VkBarModeKHR").definingRequirements), ElementsAre("VK_EXT_bar", "VK_KHR_widget"));
+    EXPECT_THAT(keys_of(vk().commands.at("vkCreateInstance").definingRequirements),
+                ElementsAre("VK_VERSION_1_0"));
+    EXPECT_THAT(keys_of(vk().enums.at("VkBarModeKHR").definingRequirements),
+                ElementsAre("VK_EXT_bar", "VK_KHR_widget"));
     EXPECT_THAT(keys_of(vk().bitmasks.at("VkWidgetFlagBits").definingRequirements), IsEmpty());
     // Enumerants: walk order (the KHR extension is walked before the EXT one).
     const EnumField& yuv = vk().enums.at("VkColorMode").fields[1];
     EXPECT_THAT(keys_of(yuv.definingRequirements), ElementsAre("VK_KHR_widget", "VK_EXT_bar"));
     // Alias names that a version or extension lists.
     EXPECT_THAT(vk().aliasTypeRequirements.keys(),
-                ElementsAre("VkPhysicalDeviceWidgetFeaturesKHR", "VkPhysicalDeviceFeatures2KHR", "VkWidgetKHR",
-                            "VkColorModeKHR", "VkWidgetFlagBitsKHR", "VkWidgetFlagsKHR"));
+                ElementsAre("VkPhysicalDeviceWidgetFeaturesKHR", "VkPhysicalDeviceFeatures2KHR",
+                            "VkWidgetKHR", "VkColorModeKHR", "VkWidgetFlagBitsKHR", "VkWidgetFlagsKHR"));
     EXPECT_THAT(keys_of(*vk().aliasTypeRequirements.find("VkPhysicalDeviceWidgetFeaturesKHR")),
                 ElementsAre("VK_KHR_widget"));
-    EXPECT_THAT(vk().aliasFieldRequirements.keys(),
-                ElementsAre("VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR",
-                            "VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_WIDGET_FEATURES_KHR", "VK_COLOR_MODE_RGB_KHR"));
+    EXPECT_THAT(
+        vk().aliasFieldRequirements.keys(),
+        ElementsAre("VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR",
+                    "VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_WIDGET_FEATURES_KHR", "VK_COLOR_MODE_RGB_KHR"));
     EXPECT_THAT(vk().aliasFlagRequirements.keys(), IsEmpty());
 }
 
 TEST_F(Builder, Constants) {
-    EXPECT_THAT(vk().constants.keys(), ElementsAre("VK_MAX_NAME_SIZE", "VK_WHOLE_SIZE", "VK_QUEUE_FAMILY_FOREIGN_EXT",
-                                                   "VK_REMAINING_MIP_LEVELS", "VK_LOD_CLAMP_NONE", "VK_PRIORITY_LOW",
-                                                   "VK_HEX_MASK"));
+    EXPECT_THAT(vk().constants.keys(), ElementsAre("VK_MAX_NAME_SIZE", "VK_WHOLE_SIZE",
+                                                   "VK_QUEUE_FAMILY_FOREIGN_EXT", "VK_REMAINING_MIP_LEVELS",
+                                                   "VK_LOD_CLAMP_NONE", "VK_PRIORITY_LOW", "VK_HEX_MASK"));
     struct Case {
         const char* name;
         const char* type;
@@ -398,9 +406,12 @@ TEST_F(Builder, HandleAncestry) {
         bool device;
     };
     const Case cases[] = {
-        {"VkInstance", nullptr, true, false},          {"VkPhysicalDevice", "VkInstance", true, false},
-        {"VkDevice", "VkPhysicalDevice", false, true}, {"VkQueue", "VkDevice", false, true},
-        {"VkCommandBuffer", "VkCommandPool", false, true}, {"VkSurfaceKHR", "VkInstance", true, false},
+        {"VkInstance", nullptr, true, false},
+        {"VkPhysicalDevice", "VkInstance", true, false},
+        {"VkDevice", "VkPhysicalDevice", false, true},
+        {"VkQueue", "VkDevice", false, true},
+        {"VkCommandBuffer", "VkCommandPool", false, true},
+        {"VkSurfaceKHR", "VkInstance", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,7 +432,8 @@ TEST_F(Builder, FuncPointersFormatsSpirvSync) {
     ASSERT_EQ(fp.params.size(), 2u);
     EXPECT_EQ(fp.params[0].fullType, "void*");
     EXPECT_EQ(fp.params[0].cDeclaration, "void* pUserData");
-    EXPECT_EQ(fp.cFunctionPointer, "typedef void* (VKAPI_PTR *PFN_vkAllocationFunction)(void* pUserData, size_t size);");
+    EXPECT_EQ(fp.cFunctionPointer,
+              "typedef void* (VKAPI_PTR *PFN_vkAllocationFunction)(void* pUserData, size_t size);");
 
     const Format& planar = vk().formats.at("VK_FORMAT_G8_B8R8_2PLANE_420_UNORM");
     EXPECT_EQ(planar.className, "8-bit 2-plane 420");
@@ -452,7 +464,8 @@ TEST_F(Builder, FuncPointersFormatsSpirvSync) {
     EXPECT_FALSE(draw.support->max);
     EXPECT_THAT(*draw.support->queues, ElementsAre("VK_QUEUE_GRAPHICS_BIT", "VK_QUEUE_COMPUTE_BIT"));
     EXPECT_FALSE(draw.support->stages);
-    EXPECT_THAT(names_of(*draw.equivalent->stages), ElementsAre("VK_PIPELINE_STAGE_2_TOP_BIT", "VK_PIPELINE_STAGE_2_HIGH_BIT"));
+    EXPECT_THAT(names_of(*draw.equivalent->stages),
+                ElementsAre("VK_PIPELINE_STAGE_2_TOP_BIT", "VK_PIPELINE_STAGE_2_HIGH_BIT"));
     EXPECT_FALSE(draw.equivalent->accesses);
     ASSERT_EQ(vk().syncAccess.size(), 1u);
     // Stages in the bitmask's order, not the attribute's.
@@ -471,7 +484,8 @@ TEST_F(Builder, VideoCodecsExtendCopies) {
     const VideoCodec& widget = vk().videoCodecs.at("Widget Decode");
     EXPECT_FALSE(base.value);
     EXPECT_EQ(widget.value, "VK_VIDEO_CODEC_OPERATION_DECODE_WIDGET_BIT_KHR");
-    EXPECT_THAT(widget.capabilities.keys(), ElementsAre("VkVideoDecodeCapsKHR", "VkVideoDecodeWidgetCapabilitiesKHR"));
+    EXPECT_THAT(widget.capabilities.keys(),
+                ElementsAre("VkVideoDecodeCapsKHR", "VkVideoDecodeWidgetCapabilitiesKHR"));
     EXPECT_THAT(widget.formats.keys(), ElementsAre("Decode Output", "DPB", "Widget Map"));
     const VideoProfileMember& idc =
         widget.profiles.at("VkVideoDecodeWidgetProfileInfoKHR").members.at("stdProfileIdc");
@@ -519,7 +533,8 @@ TEST(BuildEntry, RegistryPaths) {
             resolve_registry_path(bad);
             ADD_FAILURE() << "no error for " << bad;
         } catch (const base::Error& e) {
-            EXPECT_EQ(std::string(e.what()), "The provided alternative XML file does not exist or is not a file: " + bad);
+            EXPECT_EQ(std::string(e.what()),
+                      "The provided alternative XML file does not exist or is not a file: " + bad);
         }
     }
     try {
@@ -562,7 +577,8 @@ TEST(BuildEntry, MissingVideoRegistry) {
         buildVulkanObject("vulkan", tmp / "vk.xml", true);
         ADD_FAILURE() << "no error";
     } catch (const base::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "The video registry file does not exist or is not a file: " + (tmp / "video.xml"));
+        EXPECT_EQ(std::string(e.what()),
+                  "The video registry file does not exist or is not a file: " + (tmp / "video.xml"));
     }
 }
 
@@ -581,12 +597,14 @@ TEST(BuildEntry, UnmodellableRegistries) {
     };
     const Case cases[] = {
         {"a handle whose parents reach no instance or device",
-         head + R"(<type category="handle" parent="VkOrphan" objtypeenum="B"><type>VK_DEFINE_HANDLE</type>(<name>VkLost</name>)</type>
+         head +
+             R"(<type category="handle" parent="VkOrphan" objtypeenum="B"><type>VK_DEFINE_HANDLE</type>(<name>VkLost</name>)</type>
          <type category="handle" objtypeenum="C"><type>VK_DEFINE_HANDLE</type>(<name>VkOrphan</name>)</type></types>)" +
              v10 + R"(<type name="VkLost"/><type name="VkOrphan"/></require></feature></registry>)",
          "Handle VkLost has neither VkInstance nor VkDevice among its parents"},
         {"handles that are each other's parents",
-         head + R"(<type category="handle" parent="VkB" objtypeenum="B"><type>VK_DEFINE_HANDLE</type>(<name>VkA</name>)</type>
+         head +
+             R"(<type category="handle" parent="VkB" objtypeenum="B"><type>VK_DEFINE_HANDLE</type>(<name>VkA</name>)</type>
          <type category="handle" parent="VkA" objtypeenum="C"><type>VK_DEFINE_HANDLE</type>(<name>VkB</name>)</type></types>)" +
              v10 + R"(<type name="VkA"/><type name="VkB"/></require></feature></registry>)",
          "form a cycle"},
@@ -602,7 +620,8 @@ TEST(BuildEntry, UnmodellableRegistries) {
          </require></extension></extensions></registry>)",
          "whose value is not a decimal integer"},
         {"a constant whose value cannot be read",
-         head + R"X(</types><enums name="API Constants" type="constants"><enum type="uint32_t" value="(~xU)" name="VK_BAD"/></enums>)X" +
+         head +
+             R"X(</types><enums name="API Constants" type="constants"><enum type="uint32_t" value="(~xU)" name="VK_BAD"/></enums>)X" +
              v10 + R"(<enum name="VK_BAD"/></require></feature></registry>)",
          "Invalid value '(~xU)' of constant VK_BAD"},
     };

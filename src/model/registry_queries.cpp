@@ -132,7 +132,8 @@ const Struct* getStructByName(const VulkanObject& vk, std::string_view name) {
 const Struct* getStructByName(const OrderedMap<Struct>& structs, std::string_view name) {
     if (const Struct* s = structs.find(name)) return s;
     for (const auto& e : structs)
-        if (std::find(e.value.aliases.begin(), e.value.aliases.end(), name) != e.value.aliases.end()) return &e.value;
+        if (std::find(e.value.aliases.begin(), e.value.aliases.end(), name) != e.value.aliases.end())
+            return &e.value;
     return nullptr;
 }
 
@@ -184,8 +185,10 @@ VK_VERSION getStructCoreVersion(const VulkanObject& vk, std::string_view name) {
         m.requirementVersionsBuilt = true;
         for (const auto& e : vk.versions) {
             VK_VERSION v = VK_VERSION::from_string(e.key);
-            for (const FeatureRequirement& r : e.value.featureRequirement) m.firstRequirementVersion.try_emplace(r.struct_, v);
-            for (const PropertyRequirement& r : e.value.propertyRequirement) m.firstRequirementVersion.try_emplace(r.struct_, v);
+            for (const FeatureRequirement& r : e.value.featureRequirement)
+                m.firstRequirementVersion.try_emplace(r.struct_, v);
+            for (const PropertyRequirement& r : e.value.propertyRequirement)
+                m.firstRequirementVersion.try_emplace(r.struct_, v);
         }
     }
     if (auto it = m.firstRequirementVersion.find(std::string(name)); it != m.firstRequirementVersion.end())
@@ -224,14 +227,15 @@ bool are_structs_aliases_for_version(const VulkanObject& vk, VK_VERSION version,
     // The first member of `from` holds a capability that `to` also holds.
     auto shares_first_member = [&](std::string_view from, const Struct* rec, std::string_view to) {
         if (!rec || rec->members.empty()) return false;
-        for (const CapabilityAlias& c :
-             gatherDependentCapabilityAliases(vk, version, StructCapabilityAlias(std::string(from), rec->members[0].name)))
+        for (const CapabilityAlias& c : gatherDependentCapabilityAliases(
+                 vk, version, StructCapabilityAlias(std::string(from), rec->members[0].name)))
             if (c.is_struct() && c.struct_ == to) return true;
         return false;
     };
     const Struct* ra = getStructByName(vk, a);
     const Struct* rb = getStructByName(vk, b);
-    bool result = has_alias(ra, b) || has_alias(rb, a) || shares_first_member(a, ra, b) || shares_first_member(b, rb, a);
+    bool result = has_alias(ra, b) || has_alias(rb, a) || shares_first_member(a, ra, b) ||
+                  shares_first_member(b, rb, a);
     m.structAliasPairs.emplace(std::move(key), result);
     return result;
 }
@@ -244,13 +248,16 @@ int get_struct_rank(const VulkanObject& vk, VK_VERSION version, std::string_view
     bool isAlias = s && s->name != name;
     VK_VERSION core = getStructCoreVersion(vk, name);
     int rank;
-    if (isAlias || core.is_none()) rank = 2;
-    else rank = !version.is_none() && core <= version ? 3 : 1;
+    if (isAlias || core.is_none())
+        rank = 2;
+    else
+        rank = !version.is_none() && core <= version ? 3 : 1;
     m.structRanks.emplace(std::move(key), rank);
     return rank;
 }
 
-NameSet get_required_extensions_for_struct(const VulkanObject& vk, std::string_view name, VK_VERSION version) {
+NameSet get_required_extensions_for_struct(const VulkanObject& vk, std::string_view name,
+                                           VK_VERSION version) {
     QueryMemo& m = memo_of(vk);
     std::string key = pair_key(name, version.name());
     if (auto it = m.requiredExtensions.find(key); it != m.requiredExtensions.end()) return it->second;
@@ -286,7 +293,8 @@ bool is_struct_covered_by_bundle(const VulkanObject& vk, std::string_view bundle
     return any;
 }
 
-bool is_property_struct_covered_by_bundle(const VulkanObject& vk, std::string_view bundle, std::string_view name) {
+bool is_property_struct_covered_by_bundle(const VulkanObject& vk, std::string_view bundle,
+                                          std::string_view name) {
     if (is_struct_covered_by_bundle(vk, bundle, name)) return true;
     const Struct* b = getStructByName(vk, bundle);
     const Struct* s = getStructByName(vk, name);
@@ -294,7 +302,8 @@ bool is_property_struct_covered_by_bundle(const VulkanObject& vk, std::string_vi
     for (const Member& m : s->members) {
         if (is_chain_member(m) || getMemberByName(*b, m.name)) continue;
         bool aliased = false;
-        for (const CapabilityAlias& c : gatherCapabilityAliases(vk, StructCapabilityAlias(std::string(name), m.name)))
+        for (const CapabilityAlias& c :
+             gatherCapabilityAliases(vk, StructCapabilityAlias(std::string(name), m.name)))
             aliased = aliased || (c.is_struct() && c.struct_ == bundle);
         if (!aliased) return false;
     }
@@ -322,7 +331,8 @@ bool should_remove_struct_a_in_favor_of_b(const VulkanObject& vk, VK_VERSION ver
 // ---------------------------------------------------------------------------
 // Capability aliases
 
-const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& vk, const CapabilityAlias& alias) {
+const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& vk,
+                                                            const CapabilityAlias& alias) {
     QueryMemo& m = memo_of(vk);
     std::string memoKey = alias_key(alias);
     if (auto it = m.capabilityAliases.find(memoKey); it != m.capabilityAliases.end()) return it->second;
@@ -336,7 +346,8 @@ const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& 
         if (rec)
             if (const Member* mem = getMemberByName(*rec, alias.member))
                 if (mem->capabilityAlias && mem->capabilityAlias->is_struct())
-                    key = pair_key(canonical_struct(vk, mem->capabilityAlias->struct_), mem->capabilityAlias->member);
+                    key = pair_key(canonical_struct(vk, mem->capabilityAlias->struct_),
+                                   mem->capabilityAlias->member);
     } else if (auto it = m.firstByExtensionAlias.find(alias.name); it != m.firstByExtensionAlias.end()) {
         key = pair_key(it->second.first->name, it->second.second->name);
     }
@@ -357,11 +368,13 @@ const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& 
     return m.capabilityAliases.emplace(std::move(memoKey), std::move(out)).first->second;
 }
 
-const std::vector<CapabilityAlias>& gatherDependentCapabilityAliases(const VulkanObject& vk, VK_VERSION version,
-                                                                    const CapabilityAlias& alias) {
+const std::vector<CapabilityAlias>& gatherDependentCapabilityAliases(const VulkanObject& vk,
+                                                                     VK_VERSION version,
+                                                                     const CapabilityAlias& alias) {
     QueryMemo& m = memo_of(vk);
     std::string memoKey = version.name() + '\x1f' + alias_key(alias);
-    if (auto it = m.dependentCapabilityAliases.find(memoKey); it != m.dependentCapabilityAliases.end()) return it->second;
+    if (auto it = m.dependentCapabilityAliases.find(memoKey); it != m.dependentCapabilityAliases.end())
+        return it->second;
     const std::vector<CapabilityAlias>& all = gatherCapabilityAliases(vk, alias);
     std::vector<CapabilityAlias> out;
     if (version.is_none()) {
@@ -397,7 +410,7 @@ struct DependsValue {
 };
 
 class ExtensionCollector {
-public:
+  public:
     ExtensionCollector(std::string_view expression, VK_VERSION current, std::optional<std::string_view> ext,
                        std::optional<std::string_view> profile)
         : current_(current), ext_(ext), profile_(profile) {
@@ -407,7 +420,7 @@ public:
     DependsValue run() { return expression(); }
     const StringList& messages() const { return messages_; }
 
-private:
+  private:
     static bool is_word_char(char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     }
@@ -435,7 +448,8 @@ private:
             bool conjunction = tokens_[pos_] == "+";
             ++pos_;
             DependsValue right = primary();
-            left = conjunction ? both(std::move(left), std::move(right)) : either(std::move(left), std::move(right));
+            left = conjunction ? both(std::move(left), std::move(right))
+                               : either(std::move(left), std::move(right));
         }
         return left;
     }
@@ -462,7 +476,8 @@ private:
         }
         if (!version) return {DependsValue::Kind::List, {std::string(token)}};
         if (current_.is_none() || current_ >= *version) return {DependsValue::Kind::True, {}};
-        std::string msg = profile_ ? "Profile '" + std::string(*profile_) + "'" : std::string("Invalid Profiles File");
+        std::string msg =
+            profile_ ? "Profile '" + std::string(*profile_) + "'" : std::string("Invalid Profiles File");
         msg += ", the required Vulkan version '" + current_.name() +
                "' by the profile is older than the required Vulkan version '" + version->name() + "' ";
         msg += ext_ ? "by extension '" + std::string(*ext_) + "'" : std::string("by an extension");
@@ -499,7 +514,8 @@ private:
 }  // namespace
 
 StringList collectExtensions(VK_VERSION current_version, std::optional<std::string_view> expression,
-                             std::optional<std::string_view> extension_name, std::optional<std::string_view> profile_name) {
+                             std::optional<std::string_view> extension_name,
+                             std::optional<std::string_view> profile_name) {
     if (!expression || base::trim(*expression).empty()) return {};
     ExtensionCollector collector(*expression, current_version, extension_name, profile_name);
     DependsValue v = collector.run();
@@ -514,8 +530,10 @@ int64_t findExtensionVersion(const VulkanObject& vk, std::string_view ext) {
     return e ? e->specVersionValue : 0;
 }
 
-ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION version, bool ignore_extension_versions,
-                                            const std::vector<std::string>& extensions, std::string_view profile_name) {
+ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION version,
+                                            bool ignore_extension_versions,
+                                            const std::vector<std::string>& extensions,
+                                            std::string_view profile_name) {
     ExtensionVersions out;
     NameSet present;
     auto add = [&](const std::string& name, int64_t v) {

@@ -63,7 +63,8 @@ NameSet get_required_extensions_for_struct(const VulkanObject& vk, std::string_v
 bool is_struct_covered_by_bundle(const VulkanObject& vk, std::string_view bundle, std::string_view name);
 // As above, or each other member is in the bundle or has a structure
 // capability alias that names the bundle.
-bool is_property_struct_covered_by_bundle(const VulkanObject& vk, std::string_view bundle, std::string_view name);
+bool is_property_struct_covered_by_bundle(const VulkanObject& vk, std::string_view bundle,
+                                          std::string_view name);
 // 0 not an extension name, 1 KHR, 2 EXT, 3 another vendor.
 int get_struct_vendor_priority(const VulkanObject& vk, std::string_view name);
 // Prefer a core structure available at the version, then an extension
@@ -75,12 +76,14 @@ bool should_remove_struct_a_in_favor_of_b(const VulkanObject& vk, VK_VERSION ver
 // Every other capability that is the same as `alias` (structure members
 // with the same canonical key, their structures' alias names, the
 // extensions that enable them), the query itself left out. Memoised.
-const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& vk, const CapabilityAlias& alias);
+const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& vk,
+                                                            const CapabilityAlias& alias);
 // The aliases that exist at `version`: structures core after it and
 // extensions promoted to a version <= it are dropped (NONE keeps all).
 // Memoised.
-const std::vector<CapabilityAlias>& gatherDependentCapabilityAliases(const VulkanObject& vk, VK_VERSION version,
-                                                                    const CapabilityAlias& alias);
+const std::vector<CapabilityAlias>& gatherDependentCapabilityAliases(const VulkanObject& vk,
+                                                                     VK_VERSION version,
+                                                                     const CapabilityAlias& alias);
 
 // The extensions a `depends` expression makes mandatory at
 // `current_version`; a version in it newer than `current_version` makes
@@ -94,7 +97,8 @@ int64_t findExtensionVersion(const VulkanObject& vk, std::string_view ext);
 // The extensions with their dependencies first, in order of first
 // appearance, each with its version (1 when versions are ignored). An
 // extension the model lacks is logged as an error and skipped.
-ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION version, bool ignore_extension_versions,
+ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION version,
+                                            bool ignore_extension_versions,
                                             const std::vector<std::string>& extensions,
                                             std::string_view profile_name = "");
 // Structures with a pointer member that has a length, sorted by name.

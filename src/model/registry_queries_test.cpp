@@ -6,10 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "base/log_capture.h"
-
 #include <sstream>
 
+#include "base/log_capture.h"
 #include "base/logging.h"
 #include "model/object_builder.h"
 
@@ -25,7 +24,7 @@ const std::string kBuilderXml = std::string(CAPLUME_TESTDATA_DIR) + "/model/buil
 using base::LogCapture;
 
 class Queries : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { vk_ = buildVulkanObject("vulkan", kBuilderXml, false).release(); }
     static void TearDownTestSuite() {
         delete vk_;
@@ -40,16 +39,20 @@ CapabilityAlias S(const char* s, const char* m) { return StructCapabilityAlias(s
 CapabilityAlias E(const char* e) { return ExtensionCapabilityAlias(e); }
 
 TEST_F(Queries, StructLookupAndDefiningExtensions) {
-    EXPECT_EQ(getStructByName(vk(), "VkPhysicalDeviceWidgetFeaturesKHR")->name, "VkPhysicalDeviceWidgetFeatures");
-    EXPECT_EQ(getStructByName(vk().structs, "VkPhysicalDeviceWidgetFeaturesKHR")->name, "VkPhysicalDeviceWidgetFeatures");
+    EXPECT_EQ(getStructByName(vk(), "VkPhysicalDeviceWidgetFeaturesKHR")->name,
+              "VkPhysicalDeviceWidgetFeatures");
+    EXPECT_EQ(getStructByName(vk().structs, "VkPhysicalDeviceWidgetFeaturesKHR")->name,
+              "VkPhysicalDeviceWidgetFeatures");
     EXPECT_EQ(getStructByName(vk(), "VkNothing"), nullptr);
     EXPECT_EQ(getMemberByName(*getStructByName(vk(), "VkGizmoInfo"), "nothing"), nullptr);
     EXPECT_THAT(getExtensionPromotedTo(vk(), "VK_KHR_widget"), ElementsAre("VK_VERSION_1_1"));
     EXPECT_THAT(getExtensionPromotedTo(vk(), "VK_EXT_bar"), IsEmpty());
     EXPECT_THAT(getExtensionPromotedTo(vk(), "VK_KHR_unknown"), IsEmpty());
     // Core version names drop out; an alias adds its own listings.
-    EXPECT_THAT(getStructDefiningExtensions(vk(), "VkPhysicalDeviceWidgetFeatures"), ElementsAre("VK_KHR_widget"));
-    EXPECT_THAT(getStructDefiningExtensions(vk(), "VkPhysicalDeviceWidgetFeaturesKHR"), ElementsAre("VK_KHR_widget"));
+    EXPECT_THAT(getStructDefiningExtensions(vk(), "VkPhysicalDeviceWidgetFeatures"),
+                ElementsAre("VK_KHR_widget"));
+    EXPECT_THAT(getStructDefiningExtensions(vk(), "VkPhysicalDeviceWidgetFeaturesKHR"),
+                ElementsAre("VK_KHR_widget"));
     EXPECT_THAT(getStructDefiningExtensions(vk(), "VkWidgetCreateInfo"), ElementsAre("VK_EXT_bar"));
     EXPECT_THAT(getStructDefiningExtensions(vk(), "VkInstanceCreateInfo"), IsEmpty());
     EXPECT_EQ(findExtensionVersion(vk(), "VK_KHR_widget"), 3);
@@ -66,10 +69,10 @@ TEST_F(Queries, ExtensionNamesVendorsAndCoreVersions) {
     const Case cases[] = {
         {"VkPhysicalDeviceVulkan11Features", false, 0, {1, 2}},  // a bundle, though 1.1 declares it here
         {"VkPhysicalDeviceFeatures", false, 0, {1, 0}},
-        {"VkPhysicalDeviceWidgetFeatures", false, 0, {1, 1}},    // named by 1.1's feature requirements
-        {"VkWidgetCreateInfo", false, 0, {1, 1}},                // declared by 1.1
-        {"VkGizmoInfo", false, 0, {1, 1}},                       // its extension was promoted to 1.1
-        {"VkInstanceCreateInfo", false, 0, {-1, -1}},            // 1.0 and named by no requirement
+        {"VkPhysicalDeviceWidgetFeatures", false, 0, {1, 1}},  // named by 1.1's feature requirements
+        {"VkWidgetCreateInfo", false, 0, {1, 1}},              // declared by 1.1
+        {"VkGizmoInfo", false, 0, {1, 1}},                     // its extension was promoted to 1.1
+        {"VkInstanceCreateInfo", false, 0, {-1, -1}},          // 1.0 and named by no requirement
         {"VkPhysicalDeviceWidgetFeaturesKHR", true, 1, {-1, -1}},
         {"VkFooEXT", true, 2, {-1, -1}},
         {"VkAcmeGadgetPropertiesACME", true, 3, {-1, -1}},
@@ -120,8 +123,10 @@ TEST_F(Queries, RequiredExtensionsOfStructures) {
                 ElementsAre("VK_KHR_widget"));
     EXPECT_THAT(get_required_extensions_for_struct(vk(), "VkPhysicalDeviceWidgetFeatures", V::V1_0()),
                 ElementsAre("VK_KHR_widget"));
-    EXPECT_THAT(get_required_extensions_for_struct(vk(), "VkPhysicalDeviceWidgetFeatures", V::V1_1()), IsEmpty());
-    EXPECT_THAT(get_required_extensions_for_struct(vk(), "VkWidgetCreateInfo", V::V1_4()), ElementsAre("VK_EXT_bar"));
+    EXPECT_THAT(get_required_extensions_for_struct(vk(), "VkPhysicalDeviceWidgetFeatures", V::V1_1()),
+                IsEmpty());
+    EXPECT_THAT(get_required_extensions_for_struct(vk(), "VkWidgetCreateInfo", V::V1_4()),
+                ElementsAre("VK_EXT_bar"));
     EXPECT_THAT(gatherDynamicStructs(vk()), ElementsAre("VkInstanceCreateInfo", "VkWidgetCreateInfo"));
 }
 
@@ -131,7 +136,7 @@ TEST_F(Queries, BundleCoverage) {
     EXPECT_TRUE(is_struct_covered_by_bundle(vk(), bundle, "VkPhysicalDeviceWidgetFeaturesKHR"));
     EXPECT_FALSE(is_struct_covered_by_bundle(vk(), bundle, bundle));
     EXPECT_FALSE(is_struct_covered_by_bundle(vk(), bundle, "VkPhysicalDeviceFeatures"));  // a bundle itself
-    EXPECT_FALSE(is_struct_covered_by_bundle(vk(), bundle, "VkDeviceCreateInfo"));        // only sType and pNext
+    EXPECT_FALSE(is_struct_covered_by_bundle(vk(), bundle, "VkDeviceCreateInfo"));  // only sType and pNext
     EXPECT_FALSE(is_struct_covered_by_bundle(vk(), bundle, "VkNothing"));
     EXPECT_FALSE(is_struct_covered_by_bundle(vk(), "VkNothing", "VkGizmoInfo"));
     // gizmo is not a member of the bundle, but the bundle's gizmoLevel is
@@ -182,10 +187,14 @@ TEST_F(Queries, DependentCapabilityAliases) {
     };
     const Case cases[] = {
         // The 1.1 bundle is in effect from 1.2 only.
-        {V::V1_1(), S("VkPhysicalDeviceWidgetFeatures", "widget"), {S("VkPhysicalDeviceWidgetFeaturesKHR", "widget")}},
-        {V::V1_2(), S("VkPhysicalDeviceWidgetFeatures", "widget"),
+        {V::V1_1(),
+         S("VkPhysicalDeviceWidgetFeatures", "widget"),
+         {S("VkPhysicalDeviceWidgetFeaturesKHR", "widget")}},
+        {V::V1_2(),
+         S("VkPhysicalDeviceWidgetFeatures", "widget"),
          {S("VkPhysicalDeviceWidgetFeaturesKHR", "widget"), S("VkPhysicalDeviceVulkan11Features", "widget")}},
-        {V::NONE(), S("VkPhysicalDeviceWidgetFeatures", "widget"),
+        {V::NONE(),
+         S("VkPhysicalDeviceWidgetFeatures", "widget"),
          {S("VkPhysicalDeviceWidgetFeaturesKHR", "widget"), S("VkPhysicalDeviceVulkan11Features", "widget")}},
         // An extension promoted to a version at or below is dropped.
         {V::V1_0(), S("VkPhysicalDeviceVulkan11Features", "samplerMirror"), {E("VK_KHR_sampler_mirror")}},
@@ -205,10 +214,14 @@ TEST_F(Queries, StructAliasesForVersion) {
                                                 "VkPhysicalDeviceWidgetFeatures"));
     // Through the first member's capability, once the bundle is in effect;
     // from either side.
-    EXPECT_TRUE(are_structs_aliases_for_version(vk(), V::V1_2(), "VkGizmoInfo", "VkPhysicalDeviceVulkan11Features"));
-    EXPECT_TRUE(are_structs_aliases_for_version(vk(), V::V1_2(), "VkPhysicalDeviceVulkan11Features", "VkGizmoInfo"));
-    EXPECT_FALSE(are_structs_aliases_for_version(vk(), V::V1_1(), "VkGizmoInfo", "VkPhysicalDeviceVulkan11Features"));
-    EXPECT_FALSE(are_structs_aliases_for_version(vk(), V::V1_2(), "VkWidgetCreateInfo", "VkDeviceCreateInfo"));
+    EXPECT_TRUE(
+        are_structs_aliases_for_version(vk(), V::V1_2(), "VkGizmoInfo", "VkPhysicalDeviceVulkan11Features"));
+    EXPECT_TRUE(
+        are_structs_aliases_for_version(vk(), V::V1_2(), "VkPhysicalDeviceVulkan11Features", "VkGizmoInfo"));
+    EXPECT_FALSE(
+        are_structs_aliases_for_version(vk(), V::V1_1(), "VkGizmoInfo", "VkPhysicalDeviceVulkan11Features"));
+    EXPECT_FALSE(
+        are_structs_aliases_for_version(vk(), V::V1_2(), "VkWidgetCreateInfo", "VkDeviceCreateInfo"));
 }
 
 TEST(CollectExtensions, Expressions) {
@@ -219,16 +232,20 @@ TEST(CollectExtensions, Expressions) {
     };
     const Case cases[] = {
         {V::V1_1(), "VK_KHR_get_physical_device_properties2,VK_VERSION_1_1", {}},
-        {V::V1_0(), "VK_KHR_get_physical_device_properties2,VK_VERSION_1_1", {"VK_KHR_get_physical_device_properties2"}},
+        {V::V1_0(),
+         "VK_KHR_get_physical_device_properties2,VK_VERSION_1_1",
+         {"VK_KHR_get_physical_device_properties2"}},
         {V::NONE(), "VK_KHR_get_physical_device_properties2,VK_VERSION_1_1", {}},
         {V::V1_3(), "(VK_KHR_a+VK_KHR_b),VK_KHR_c", {"VK_KHR_a", "VK_KHR_b"}},
-        {V::V1_3(), "VK_KHR_a,VK_KHR_b+VK_KHR_c", {"VK_KHR_a", "VK_KHR_c"}},  // equal precedence, from the left
+        {V::V1_3(),
+         "VK_KHR_a,VK_KHR_b+VK_KHR_c",
+         {"VK_KHR_a", "VK_KHR_c"}},  // equal precedence, from the left
         {V::V1_3(), "VK_KHR_a+VK_KHR_b+VK_KHR_c", {"VK_KHR_a", "VK_KHR_b", "VK_KHR_c"}},
         {V::V1_3(), "VK_KHR_a+VK_VERSION_1_2", {"VK_KHR_a"}},
         {V::V1_1(), "VK_VERSION_1_2,VK_KHR_a", {"VK_KHR_a"}},
         {V::V1_3(), " ( VK_KHR_a ", {"VK_KHR_a"}},  // a missing ")" is tolerated
         {V::V1_3(), "VK_KHR_a+", {"VK_KHR_a"}},     // a missing operand requires nothing
-        {V::V1_3(), "!VK_KHR_a", {"VK_KHR_a"}},  // "!" is skipped
+        {V::V1_3(), "!VK_KHR_a", {"VK_KHR_a"}},     // "!" is skipped
         {V::V1_3(), "   ", {}},
     };
     for (const Case& c : cases) {
@@ -243,20 +260,23 @@ TEST(CollectExtensions, VersionConflictsAreWarnings) {
         LogCapture log;
         EXPECT_THAT(collectExtensions(V::V1_1(), "VK_VERSION_1_2+VK_KHR_a", "VK_KHR_b", "P"), IsEmpty());
         EXPECT_EQ(log.text(),
-                  "WARNING: Profile 'P', the required Vulkan version 'VK_VERSION_1_1' by the profile is older than the "
+                  "WARNING: Profile 'P', the required Vulkan version 'VK_VERSION_1_1' by the profile is "
+                  "older than the "
                   "required Vulkan version 'VK_VERSION_1_2' by extension 'VK_KHR_b'\n");
     }
     {
         LogCapture log;
         EXPECT_THAT(collectExtensions(V::V1_0(), "VK_VERSION_1_1"), IsEmpty());
         EXPECT_EQ(log.text(),
-                  "WARNING: Invalid Profiles File, the required Vulkan version 'VK_VERSION_1_0' by the profile is older "
+                  "WARNING: Invalid Profiles File, the required Vulkan version 'VK_VERSION_1_0' by the "
+                  "profile is older "
                   "than the required Vulkan version 'VK_VERSION_1_1' by an extension\n");
     }
     {
         // A false branch that does not decide the result is not reported.
         LogCapture log;
-        EXPECT_THAT(collectExtensions(V::V1_1(), "VK_VERSION_1_2,VK_KHR_a", "VK_KHR_b", "P"), ElementsAre("VK_KHR_a"));
+        EXPECT_THAT(collectExtensions(V::V1_1(), "VK_VERSION_1_2,VK_KHR_a", "VK_KHR_b", "P"),
+                    ElementsAre("VK_KHR_a"));
         EXPECT_EQ(log.text(), "");
     }
 }
@@ -272,7 +292,8 @@ TEST_F(Queries, DependentExtensions) {
                                  {"VK_KHR_missing", 0},  // an unknown dependency is kept
                                  {"VK_ACME_gadget", 7}}));
     EXPECT_EQ(log.text(), "ERROR: Profile 'P': VK_NV_unknown is not part of vk.xml, discarding\n");
-    EXPECT_EQ(gatherDependentExtensions(vk(), V::V1_0(), true, {"VK_KHR_widget", "VK_KHR_get_physical_device_properties2"}),
+    EXPECT_EQ(gatherDependentExtensions(vk(), V::V1_0(), true,
+                                        {"VK_KHR_widget", "VK_KHR_get_physical_device_properties2"}),
               (ExtensionVersions{{"VK_KHR_get_physical_device_properties2", 1}, {"VK_KHR_widget", 1}}));
     // The dependency is satisfied by the version (no version counts as any).
     EXPECT_EQ(gatherDependentExtensions(vk(), V::V1_1(), false, {"VK_KHR_widget"}),

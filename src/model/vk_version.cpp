@@ -103,7 +103,8 @@ VK_VERSION::VK_VERSION(int major, int minor, std::optional<std::string_view> nam
     : rec_(intern(major, minor, name)) {}
 
 VK_VERSION::VK_VERSION(std::string_view text) : VK_VERSION(from_string(base::trim(text))) {
-    if (is_none() && !is_none_text(text)) throw base::Error("'" + std::string(text) + "' is not a valid VK_VERSION");
+    if (is_none() && !is_none_text(text))
+        throw base::Error("'" + std::string(text) + "' is not a valid VK_VERSION");
 }
 
 VK_VERSION VK_VERSION::from_string(std::string_view text) {
@@ -176,14 +177,18 @@ std::ostream& operator<<(std::ostream& out, VK_VERSION v) { return out << v.name
 // Bundle structures
 
 std::optional<VK_VERSION::Tuple> BundleStructVersions::find(std::string_view name) const {
-    if (name == "VkPhysicalDeviceFeatures" || name == "VkPhysicalDeviceProperties") return VK_VERSION::Tuple{1, 0};
+    if (name == "VkPhysicalDeviceFeatures" || name == "VkPhysicalDeviceProperties")
+        return VK_VERSION::Tuple{1, 0};
     constexpr std::string_view prefix = "VkPhysicalDeviceVulkan";
     if (name.substr(0, prefix.size()) != prefix) return std::nullopt;
     std::string_view rest = name.substr(prefix.size());
     std::string_view digits;
-    if (rest.size() > 8 && rest.substr(rest.size() - 8) == "Features") digits = rest.substr(0, rest.size() - 8);
-    else if (rest.size() > 10 && rest.substr(rest.size() - 10) == "Properties") digits = rest.substr(0, rest.size() - 10);
-    else return std::nullopt;
+    if (rest.size() > 8 && rest.substr(rest.size() - 8) == "Features")
+        digits = rest.substr(0, rest.size() - 8);
+    else if (rest.size() > 10 && rest.substr(rest.size() - 10) == "Properties")
+        digits = rest.substr(0, rest.size() - 10);
+    else
+        return std::nullopt;
     if (digits.size() < 2 || !std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
     int major = digits[0] - '0';
     size_t i = 1;
@@ -211,8 +216,8 @@ bool is_bundle_structure(std::string_view name) { return !get_bundle_structure_c
 
 namespace {
 
-std::vector<std::string> bundle_structures(std::string_view suffix, std::string_view base_name, VK_VERSION api_version,
-                                           const VulkanObject* vk) {
+std::vector<std::string> bundle_structures(std::string_view suffix, std::string_view base_name,
+                                           VK_VERSION api_version, const VulkanObject* vk) {
     std::vector<std::string> names;
     if (vk) {
         for (const auto& entry : vk->structs) {
@@ -222,11 +227,13 @@ std::vector<std::string> bundle_structures(std::string_view suffix, std::string_
     } else {
         VK_VERSION v = api_version.is_none() ? VK_VERSION::V1_4() : api_version;
         int last_minor = v.major() == 1 ? std::max(4, v.minor()) : 4;
-        for (int m = 1; m <= last_minor; ++m) names.push_back("VkPhysicalDeviceVulkan1" + std::to_string(m) + std::string(suffix));
+        for (int m = 1; m <= last_minor; ++m)
+            names.push_back("VkPhysicalDeviceVulkan1" + std::to_string(m) + std::string(suffix));
         for (int major = 2; major <= v.major(); ++major) {
             int top = major == v.major() ? v.minor() : 4;
             for (int m = 0; m <= top; ++m)
-                names.push_back("VkPhysicalDeviceVulkan" + std::to_string(major) + std::to_string(m) + std::string(suffix));
+                names.push_back("VkPhysicalDeviceVulkan" + std::to_string(major) + std::to_string(m) +
+                                std::string(suffix));
         }
     }
     std::vector<std::pair<VK_VERSION::Tuple, std::string>> keyed;

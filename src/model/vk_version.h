@@ -23,7 +23,7 @@ namespace caplume::model {
 struct VulkanObject;
 
 class VK_VERSION {
-public:
+  public:
     using Tuple = std::pair<int, int>;
 
     // NONE.
@@ -75,14 +75,16 @@ public:
     static VK_VERSION at(std::string_view text);
 
     friend bool operator==(VK_VERSION a, VK_VERSION b) { return a.rec_ == b.rec_; }
-    friend std::strong_ordering operator<=>(VK_VERSION a, VK_VERSION b) { return a.as_tuple() <=> b.as_tuple(); }
+    friend std::strong_ordering operator<=>(VK_VERSION a, VK_VERSION b) {
+        return a.as_tuple() <=> b.as_tuple();
+    }
     // A text compares as its from_string value.
     friend bool operator==(VK_VERSION a, std::string_view b) { return a == from_string(b); }
     friend std::strong_ordering operator<=>(VK_VERSION a, std::string_view b) { return a <=> from_string(b); }
 
     struct Record;
 
-private:
+  private:
     explicit VK_VERSION(const Record* rec) : rec_(rec) {}
     const Record* rec_;
 };
@@ -96,7 +98,7 @@ bool is_none_text(std::string_view text);
 // The bundle structures: a name is contained exactly when it is one. It
 // holds no entries of its own; lookups compute the answer from the name.
 class BundleStructVersions {
-public:
+  public:
     bool contains(std::string_view name) const;
     // The pair from which the bundle is in effect; throws std::out_of_range
     // for a name that is not a bundle.
@@ -122,7 +124,8 @@ std::vector<std::string> get_property_bundle_structures(VK_VERSION api_version =
                                                         const VulkanObject* vk = nullptr);
 // The bundles of those lists that are in effect at `api_version`.
 std::vector<std::string> get_active_feature_bundles(VK_VERSION api_version, const VulkanObject* vk = nullptr);
-std::vector<std::string> get_active_property_bundles(VK_VERSION api_version, const VulkanObject* vk = nullptr);
+std::vector<std::string> get_active_property_bundles(VK_VERSION api_version,
+                                                     const VulkanObject* vk = nullptr);
 
 }  // namespace caplume::model
 

@@ -123,17 +123,12 @@ TEST(BundleStructures, CoreVersions) {
         V::Tuple want;  // (-1, -1): not a bundle
     };
     const Case cases[] = {
-        {"VkPhysicalDeviceFeatures", {1, 0}},
-        {"VkPhysicalDeviceProperties", {1, 0}},
+        {"VkPhysicalDeviceFeatures", {1, 0}},           {"VkPhysicalDeviceProperties", {1, 0}},
         {"VkPhysicalDeviceVulkan11Features", {1, 2}},  // entered the API with 1.2
-        {"VkPhysicalDeviceVulkan11Properties", {1, 2}},
-        {"VkPhysicalDeviceVulkan13Features", {1, 3}},
-        {"VkPhysicalDeviceVulkan14Properties", {1, 4}},
-        {"VkPhysicalDeviceVulkan110Features", {1, 10}},
-        {"VkPhysicalDeviceVulkan20Features", {2, 0}},
-        {"VkPhysicalDeviceVulkan11FeaturesKHR", {-1, -1}},
-        {"VkPhysicalDeviceVulkan1Features", {-1, -1}},
-        {"VkPhysicalDeviceVulkanSC10Features", {-1, -1}},
+        {"VkPhysicalDeviceVulkan11Properties", {1, 2}}, {"VkPhysicalDeviceVulkan13Features", {1, 3}},
+        {"VkPhysicalDeviceVulkan14Properties", {1, 4}}, {"VkPhysicalDeviceVulkan110Features", {1, 10}},
+        {"VkPhysicalDeviceVulkan20Features", {2, 0}},   {"VkPhysicalDeviceVulkan11FeaturesKHR", {-1, -1}},
+        {"VkPhysicalDeviceVulkan1Features", {-1, -1}},  {"VkPhysicalDeviceVulkanSC10Features", {-1, -1}},
         {"VkPhysicalDeviceFeatures2", {-1, -1}},
     };
     for (const Case& c : cases) {
@@ -143,14 +138,17 @@ TEST(BundleStructures, CoreVersions) {
         EXPECT_EQ(is_bundle_structure(c.name), bundle);
         EXPECT_EQ(BUNDLE_STRUCT_VERSIONS.contains(c.name), bundle);
         EXPECT_EQ(BUNDLE_STRUCT_VERSIONS.get(c.name, V::Tuple{0, 0}), (bundle ? c.want : V::Tuple{0, 0}));
-        if (bundle) EXPECT_EQ(BUNDLE_STRUCT_VERSIONS.at(c.name), c.want);
-        else EXPECT_THROW(BUNDLE_STRUCT_VERSIONS.at(c.name), std::out_of_range);
+        if (bundle)
+            EXPECT_EQ(BUNDLE_STRUCT_VERSIONS.at(c.name), c.want);
+        else
+            EXPECT_THROW(BUNDLE_STRUCT_VERSIONS.at(c.name), std::out_of_range);
     }
 }
 
 TEST(BundleStructures, ListsWithoutAModel) {
-    const std::vector<std::string> features = {"VkPhysicalDeviceVulkan11Features", "VkPhysicalDeviceVulkan12Features",
-                                               "VkPhysicalDeviceVulkan13Features", "VkPhysicalDeviceVulkan14Features"};
+    const std::vector<std::string> features = {
+        "VkPhysicalDeviceVulkan11Features", "VkPhysicalDeviceVulkan12Features",
+        "VkPhysicalDeviceVulkan13Features", "VkPhysicalDeviceVulkan14Features"};
     EXPECT_EQ(get_feature_bundle_structures(), features);
     EXPECT_EQ(get_feature_bundle_structures(V::V1_2()), features);  // never below 1.4
     EXPECT_THAT(get_feature_bundle_structures(V(1, 5)).back(), "VkPhysicalDeviceVulkan15Features");

@@ -20,8 +20,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/ordered_map.h"
 #include "base/name_index.h"
+#include "base/ordered_map.h"
 #include "registry/output_generator.h"
 
 namespace caplume::model {
@@ -246,7 +246,7 @@ struct Flag {
 };
 
 struct Bitmask {
-    std::string name;      // the FlagBits name
+    std::string name;  // the FlagBits name
     StringList aliases;
     std::string flagName;  // the Flags name
     OptString protect;
@@ -295,8 +295,12 @@ struct Constant {
     OptString videoStdHeader;
 
     bool is_real() const { return std::holds_alternative<double>(value); }
-    EnumInt integer() const { return is_real() ? static_cast<EnumInt>(std::get<double>(value)) : std::get<EnumInt>(value); }
-    double real() const { return is_real() ? std::get<double>(value) : static_cast<double>(std::get<EnumInt>(value)); }
+    EnumInt integer() const {
+        return is_real() ? static_cast<EnumInt>(std::get<double>(value)) : std::get<EnumInt>(value);
+    }
+    double real() const {
+        return is_real() ? std::get<double>(value) : static_cast<double>(std::get<EnumInt>(value));
+    }
 };
 
 // ---------------------------------------------------------------------------

@@ -16,8 +16,10 @@ using ::testing::ElementsAre;
 using V = VK_VERSION;
 
 class RealModel : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { model_ = initVulkanObject("vulkan", std::string(CAPLUME_REAL_REGISTRY), true); }
+  protected:
+    static void SetUpTestSuite() {
+        model_ = initVulkanObject("vulkan", std::string(CAPLUME_REAL_REGISTRY), true);
+    }
     static void TearDownTestSuite() { model_.reset(); }
     static const VulkanObject& vk() { return *model_; }
     static std::shared_ptr<const VulkanObject> model_;
@@ -40,8 +42,8 @@ TEST_F(RealModel, Counts) {
 }
 
 TEST_F(RealModel, VersionsAndExtensions) {
-    EXPECT_THAT(vk().versions.keys(),
-                ElementsAre("VK_VERSION_1_1", "VK_VERSION_1_2", "VK_VERSION_1_3", "VK_VERSION_1_4", "VK_VERSION_1_0"));
+    EXPECT_THAT(vk().versions.keys(), ElementsAre("VK_VERSION_1_1", "VK_VERSION_1_2", "VK_VERSION_1_3",
+                                                  "VK_VERSION_1_4", "VK_VERSION_1_0"));
     EXPECT_EQ(vk().extensions.entry(0).key, "VK_KHR_surface");
     const Extension& swapchain = vk().extensions.at("VK_KHR_swapchain");
     EXPECT_EQ(swapchain.nameString, "VK_KHR_SWAPCHAIN_EXTENSION_NAME");
@@ -70,7 +72,8 @@ TEST_F(RealModel, StructuresAndTheirVersions) {
     EXPECT_EQ(get_struct_rank(vk(), V::V1_3(), "VkPhysicalDeviceMaintenance4Features"), 3);
     EXPECT_EQ(get_struct_rank(vk(), V::V1_3(), "VkPhysicalDeviceMaintenance4FeaturesKHR"), 2);
 
-    const Member* alias = getMemberByName(vk().structs.at("VkPhysicalDeviceVulkan11Features"), "storageBuffer16BitAccess");
+    const Member* alias =
+        getMemberByName(vk().structs.at("VkPhysicalDeviceVulkan11Features"), "storageBuffer16BitAccess");
     ASSERT_NE(alias, nullptr);
     EXPECT_EQ(alias->capabilityAlias,
               StructCapabilityAlias("VkPhysicalDevice16BitStorageFeatures", "storageBuffer16BitAccess"));
@@ -95,16 +98,22 @@ TEST_F(RealModel, CommandsAndHandles) {
 }
 
 TEST_F(RealModel, CapabilityAliasesOfRealMembers) {
-    const auto storage = StructCapabilityAlias("VkPhysicalDevice16BitStorageFeatures", "storageBuffer16BitAccess");
-    EXPECT_THAT(gatherCapabilityAliases(vk(), storage),
-                ElementsAre(StructCapabilityAlias("VkPhysicalDevice16BitStorageFeaturesKHR", "storageBuffer16BitAccess"),
-                            StructCapabilityAlias("VkPhysicalDeviceVulkan11Features", "storageBuffer16BitAccess")));
+    const auto storage =
+        StructCapabilityAlias("VkPhysicalDevice16BitStorageFeatures", "storageBuffer16BitAccess");
+    EXPECT_THAT(
+        gatherCapabilityAliases(vk(), storage),
+        ElementsAre(
+            StructCapabilityAlias("VkPhysicalDevice16BitStorageFeaturesKHR", "storageBuffer16BitAccess"),
+            StructCapabilityAlias("VkPhysicalDeviceVulkan11Features", "storageBuffer16BitAccess")));
     EXPECT_THAT(gatherDependentCapabilityAliases(vk(), V::V1_1(), storage),
-                ElementsAre(StructCapabilityAlias("VkPhysicalDevice16BitStorageFeaturesKHR", "storageBuffer16BitAccess")));
+                ElementsAre(StructCapabilityAlias("VkPhysicalDevice16BitStorageFeaturesKHR",
+                                                  "storageBuffer16BitAccess")));
     const auto mirror = StructCapabilityAlias("VkPhysicalDeviceVulkan12Features", "samplerMirrorClampToEdge");
-    EXPECT_THAT(gatherCapabilityAliases(vk(), mirror), ElementsAre(ExtensionCapabilityAlias("VK_KHR_sampler_mirror_clamp_to_edge")));
+    EXPECT_THAT(gatherCapabilityAliases(vk(), mirror),
+                ElementsAre(ExtensionCapabilityAlias("VK_KHR_sampler_mirror_clamp_to_edge")));
     EXPECT_THAT(gatherDependentCapabilityAliases(vk(), V::V1_2(), mirror), ::testing::IsEmpty());
-    EXPECT_TRUE(is_struct_covered_by_bundle(vk(), "VkPhysicalDeviceVulkan11Features", "VkPhysicalDevice16BitStorageFeatures"));
+    EXPECT_TRUE(is_struct_covered_by_bundle(vk(), "VkPhysicalDeviceVulkan11Features",
+                                            "VkPhysicalDevice16BitStorageFeatures"));
     EXPECT_THAT(get_active_feature_bundles(V::V1_3(), &vk()),
                 ElementsAre("VkPhysicalDeviceVulkan11Features", "VkPhysicalDeviceVulkan12Features",
                             "VkPhysicalDeviceVulkan13Features"));

@@ -12,8 +12,8 @@
 namespace caplume::profiles {
 
 bool is_min_limit_property(std::string_view name) {
-    return base::starts_with(name, "min") || name == "bufferImageGranularity" || name == "pointSizeGranularity" ||
-           name == "lineWidthGranularity" || name == "nonCoherentAtomSize";
+    return base::starts_with(name, "min") || name == "bufferImageGranularity" ||
+           name == "pointSizeGranularity" || name == "lineWidthGranularity" || name == "nonCoherentAtomSize";
 }
 
 bool is_range_limit_property(std::string_view name) { return base::ends_with(name, "Range"); }
@@ -94,7 +94,8 @@ Json merge_capability_value(std::string_view name, const Json* a, const Json* b)
         if (a->empty()) return *b;
         if (b->empty()) return *a;
         int low = 0, high = 0;
-        if (is_range_limit_property(name) && a->size() == 2 && b->size() == 2 && range_bounds(*a, *b, low, high)) {
+        if (is_range_limit_property(name) && a->size() == 2 && b->size() == 2 &&
+            range_bounds(*a, *b, low, high)) {
             // Python's min/max keep the first value on a tie.
             return Json::array({low <= 0 ? (*a)[0] : (*b)[0], high >= 0 ? (*a)[1] : (*b)[1]});
         }
@@ -109,7 +110,8 @@ Json merge_capability_value(std::string_view name, const Json* a, const Json* b)
         std::vector<std::pair<FlagSortKey, Json>> keyed;
         keyed.reserve(out.size());
         for (auto& e : out) keyed.emplace_back(get_flag_sort_key(e), std::move(e));
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
         Json sorted = Json::array();
         for (auto& k : keyed) sorted.push_back(std::move(k.second));
         return sorted;
@@ -145,7 +147,8 @@ bool is_property_satisfied(const Json* actual, const Json* required, std::string
         if (req.empty()) return true;
         if (act.empty()) return false;
         int low = 0, high = 0;
-        if (is_range_limit_property(name) && act.size() == 2 && req.size() == 2 && range_bounds(act, req, low, high))
+        if (is_range_limit_property(name) && act.size() == 2 && req.size() == 2 &&
+            range_bounds(act, req, low, high))
             return low <= 0 && high >= 0;
         if (all_numbers(act) && all_numbers(req) && act.size() == req.size()) {
             for (size_t i = 0; i < act.size(); ++i)
@@ -249,8 +252,10 @@ void strip_dict_duplication(Json& target, const Json& reference, bool strip_list
                 Json kept = Json::array();
                 for (const auto& e : value)
                     if (!contains_equal(*ref, e)) kept.push_back(e);
-                if (kept.empty()) remove.push_back(it.key());
-                else value = std::move(kept);
+                if (kept.empty())
+                    remove.push_back(it.key());
+                else
+                    value = std::move(kept);
             } else if (same_elements(value, *ref)) {
                 remove.push_back(it.key());
             }
@@ -285,8 +290,10 @@ const Json* get_primary_capability_block(const Json& entry, const Json& capabili
     if (caps == entry.end() || !caps->is_array()) return nullptr;
     for (const auto& item : *caps) {
         const Json* name = nullptr;
-        if (item.is_string()) name = &item;
-        else if (item.is_array() && !item.empty() && item[0].is_string()) name = &item[0];
+        if (item.is_string())
+            name = &item;
+        else if (item.is_array() && !item.empty() && item[0].is_string())
+            name = &item[0];
         if (!name) continue;
         auto block = capabilities.find(name->get<std::string>());
         if (block != capabilities.end()) return &*block;
@@ -353,7 +360,7 @@ namespace {
 }  // namespace
 
 class ProfileCollector::Collector {
-public:
+  public:
     explicit Collector(const DocumentMap& map) : map_(map) {}
 
     // The first definition of a profile in map order, through an index
@@ -416,7 +423,7 @@ public:
         return result;
     }
 
-private:
+  private:
     static const Json* member(const Json& object, const char* key) {
         if (!object.is_object()) return nullptr;
         auto it = object.find(key);
@@ -460,7 +467,8 @@ Json ProfileCollector::collect(const Json& document, const Json& entry) {
     return collector_->profile(name_of_entry(document, entry), document, entry);
 }
 
-Json collect_required_profiles_capabilities_recursive(const DocumentMap& map, const std::vector<std::string>& names,
+Json collect_required_profiles_capabilities_recursive(const DocumentMap& map,
+                                                      const std::vector<std::string>& names,
                                                       std::set<std::string>& visited) {
     ProfileCollector::Collector collector(map);
     return collector.required(names, visited);

@@ -63,7 +63,8 @@ const Json* get_primary_capability_block(const Json& entry, const Json& capabili
 // the files that require them.
 std::vector<std::string> get_topologically_sorted_file_keys(const DocumentMap& map);
 
-Json collect_required_profiles_capabilities_recursive(const DocumentMap& map, const std::vector<std::string>& names,
+Json collect_required_profiles_capabilities_recursive(const DocumentMap& map,
+                                                      const std::vector<std::string>& names,
                                                       std::set<std::string>& visited);
 Json collect_required_profiles_capabilities(const DocumentMap& map, const std::vector<std::string>& names);
 // The capabilities of a profile including everything its required profiles
@@ -75,7 +76,7 @@ Json collect_profile_capabilities(const DocumentMap& map, const Json& document, 
 // costs N collections in all instead of N for each profile of the chain.
 // The map must not change while the collector lives.
 class ProfileCollector {
-public:
+  public:
     explicit ProfileCollector(const DocumentMap& map);
     ~ProfileCollector();
     ProfileCollector(const ProfileCollector&) = delete;
@@ -85,7 +86,7 @@ public:
 
     class Collector;
 
-private:
+  private:
     std::unique_ptr<Collector> collector_;
 };
 

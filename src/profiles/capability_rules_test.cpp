@@ -106,12 +106,14 @@ TEST(CapabilityRules, Satisfaction) {
 
 TEST(CapabilityRules, DeepMergeAndStrip) {
     Json target = J(R"({"features": {"F": {"a": true}}, "properties": {"P": {"maxX": 4}}})");
-    Json source = J(R"({"properties": {"P": {"maxX": 8, "minY": 2}}, "features": {"F": {"b": true}, "G": {"c": true}},
+    Json source =
+        J(R"({"properties": {"P": {"maxX": 8, "minY": 2}}, "features": {"F": {"b": true}, "G": {"c": true}},
                         "extensions": {"VK_E": 1}})");
     const Json source_before = source;
     deep_merge_dict(target, source);
-    EXPECT_EQ(base::write_json_compact(target),
-              R"({"features": {"F": {"a": true, "b": true}, "G": {"c": true}}, "properties": {"P": {"maxX": 8, "minY": 2}}, "extensions": {"VK_E": 1}})");
+    EXPECT_EQ(
+        base::write_json_compact(target),
+        R"({"features": {"F": {"a": true, "b": true}, "G": {"c": true}}, "properties": {"P": {"maxX": 8, "minY": 2}}, "extensions": {"VK_E": 1}})");
     EXPECT_EQ(source, source_before);
 
     struct Case {
@@ -126,7 +128,8 @@ TEST(CapabilityRules, DeepMergeAndStrip) {
         {R"({"f": ["X", "Y"]})", R"({"f": ["X"]})", false, R"({"f": ["X", "Y"]})"},
         {R"({"f": ["X", "Y"]})", R"({"f": ["X"]})", true, R"({"f": ["Y"]})"},
         {R"({"f": ["X"]})", R"({"f": ["X", "Z"]})", true, "{}"},
-        {R"({"f": [{"a": 1}, {"b": 2}]})", R"({"f": [{"b": 2}, {"a": 1}]})", false, R"({"f": [{"a": 1}, {"b": 2}]})"},
+        {R"({"f": [{"a": 1}, {"b": 2}]})", R"({"f": [{"b": 2}, {"a": 1}]})", false,
+         R"({"f": [{"a": 1}, {"b": 2}]})"},
         {R"({"f": [{"a": 1}]})", R"({"f": [{"a": 1}]})", false, "{}"},
         {R"({"s": {"t": {"u": true}}, "k": 1})", R"({"s": {"t": {"u": true}}})", false, R"({"k": 1})"},
         {R"({"n": 16})", R"({"n": 16.0})", false, "{}"},
@@ -140,13 +143,15 @@ TEST(CapabilityRules, DeepMergeAndStrip) {
 
 TEST(CapabilityRules, BlockNames) {
     Json caps = J(R"(["base", ["variant_a", 5, "variant_b"], 7, {"x": 1}, "base"])");
-    EXPECT_EQ(collect_block_names(caps), (std::vector<std::string>{"base", "variant_a", "variant_b", "base"}));
+    EXPECT_EQ(collect_block_names(caps),
+              (std::vector<std::string>{"base", "variant_a", "variant_b", "base"}));
     EXPECT_EQ(base::write_json_compact(parse_profile_capabilities(caps)),
               R"(["base", ["variant_a", "variant_b"], "base"])");
     EXPECT_TRUE(collect_block_names(J(R"({"a": 1})")).empty());
 
     Json blocks = J(R"({"b": {"features": {}}, "c": {"properties": {}}})");
-    EXPECT_EQ(get_primary_capability_block(J(R"({"capabilities": ["nope", ["c", "b"]]})"), blocks), &blocks["c"]);
+    EXPECT_EQ(get_primary_capability_block(J(R"({"capabilities": ["nope", ["c", "b"]]})"), blocks),
+              &blocks["c"]);
     EXPECT_EQ(get_primary_capability_block(J(R"({"capabilities": [["nope", "b"]]})"), blocks), nullptr);
 }
 
@@ -157,41 +162,46 @@ std::string doc(const std::string& capabilities, const std::string& profiles) {
 
 TEST(CapabilityRules, CollectsVariantsAndRequiredProfilesAcrossFiles) {
     DocumentMap map;
-    map.set("child.json",
-            J(doc(R"("base": {"features": {"F": {"a": true}}, "properties": {"P": {"maxX": 4}}},
+    map.set("child.json", J(doc(R"("base": {"features": {"F": {"a": true}}, "properties": {"P": {"maxX": 4}}},
                      "variant_a": {"extensions": {"VK_A": 1}}, "variant_b": {"extensions": {"VK_B": 2}})",
-                  R"("VP_T_child": {"profiles": ["VP_T_parent", "VP_T_nowhere"],
+                                R"("VP_T_child": {"profiles": ["VP_T_parent", "VP_T_nowhere"],
                                     "capabilities": ["base", ["variant_a", "variant_b"], "missing"],
                                     "optionals": ["opt"]})")));
-    map.set("parent.json", J(doc(R"("pbase": {"properties": {"P": {"maxX": 8, "minY": 2}}}, "opt": {"x": {}})",
-                                 R"("VP_T_parent": {"capabilities": ["pbase"]})")));
+    map.set("parent.json",
+            J(doc(R"("pbase": {"properties": {"P": {"maxX": 8, "minY": 2}}}, "opt": {"x": {}})",
+                  R"("VP_T_parent": {"capabilities": ["pbase"]})")));
     auto found = get_profile_and_file_data(map, "VP_T_child");
     ASSERT_TRUE(found);
     EXPECT_EQ(*found->path, "child.json");
     Json caps = collect_profile_capabilities(map, *found->document, *found->entry);
-    EXPECT_EQ(base::write_json_compact(caps),
-              R"({"properties": {"P": {"maxX": 8, "minY": 2}}, "features": {"F": {"a": true}}, "extensions": {"VK_A": 1, "VK_B": 2}})");
+    EXPECT_EQ(
+        base::write_json_compact(caps),
+        R"({"properties": {"P": {"maxX": 8, "minY": 2}}, "features": {"F": {"a": true}}, "extensions": {"VK_A": 1, "VK_B": 2}})");
 
     // The parent's file comes first although it was loaded second.
-    EXPECT_EQ(get_topologically_sorted_file_keys(map), (std::vector<std::string>{"parent.json", "child.json"}));
+    EXPECT_EQ(get_topologically_sorted_file_keys(map),
+              (std::vector<std::string>{"parent.json", "child.json"}));
 }
 
 TEST(CapabilityRules, CyclesAndLongChainsTerminate) {
     DocumentMap map;
-    map.set("a.json", J(doc(R"("ba": {"features": {"F": {"a": true}}}, "bb": {"features": {"F": {"b": true}}})",
-                            R"("VP_T_a": {"profiles": ["VP_T_b"], "capabilities": ["ba"]},
+    map.set("a.json",
+            J(doc(R"("ba": {"features": {"F": {"a": true}}}, "bb": {"features": {"F": {"b": true}}})",
+                  R"("VP_T_a": {"profiles": ["VP_T_b"], "capabilities": ["ba"]},
                                "VP_T_b": {"profiles": ["VP_T_a"], "capabilities": ["bb"]})")));
     const Json& d = map.front().second;
     Json a = collect_profile_capabilities(map, d, d["profiles"]["VP_T_a"]);
     EXPECT_EQ(base::write_json_compact(a), R"({"features": {"F": {"b": true, "a": true}}})");
-    EXPECT_TRUE(json_equal(collect_required_profiles_capabilities(map, {"VP_T_b"}), J(R"({"features": {"F": {"a": true, "b": true}}})")));
+    EXPECT_TRUE(json_equal(collect_required_profiles_capabilities(map, {"VP_T_b"}),
+                           J(R"({"features": {"F": {"a": true, "b": true}}})")));
 
     // A chain of 60 required profiles: each level repeats its ancestors'
     // collection, which must not cost time exponential in the depth.
     std::string blocks, profiles;
     for (int i = 0; i < 60; ++i) {
         std::string n = std::to_string(i);
-        blocks += std::string(i ? "," : "") + "\"b" + n + "\": {\"properties\": {\"P\": {\"maxV\": " + n + "}}}";
+        blocks +=
+            std::string(i ? "," : "") + "\"b" + n + "\": {\"properties\": {\"P\": {\"maxV\": " + n + "}}}";
         profiles += std::string(i ? "," : "") + "\"VP_T_" + n + "\": {\"capabilities\": [\"b" + n + "\"]" +
                     (i ? ", \"profiles\": [\"VP_T_" + std::to_string(i - 1) + "\"]" : "") + "}";
     }
@@ -214,8 +224,9 @@ TEST(CapabilityRules, SharedCollectorGivesTheSameCollections) {
                                "VP_T_b": {"profiles": ["VP_T_a", "VP_T_c"], "capabilities": [["bb", "bc"]]},
                                "VP_T_c": {"profiles": ["VP_T_none"], "capabilities": ["bc", "ba"]},
                                "VP_T_e": {"profiles": ["VP_T_c", "VP_T_d"], "capabilities": ["bb"]})")));
-    map.set("b.json", J(doc(R"("bd": {"properties": {"P": {"maxX": 7, "minY": 3}}, "features": {"H": {"d": true}}})",
-                            R"("VP_T_d": {"profiles": ["VP_T_c"], "capabilities": ["bd"]},
+    map.set("b.json",
+            J(doc(R"("bd": {"properties": {"P": {"maxX": 7, "minY": 3}}, "features": {"H": {"d": true}}})",
+                  R"("VP_T_d": {"profiles": ["VP_T_c"], "capabilities": ["bd"]},
                                "VP_T_c": {"capabilities": ["bd"]})")));
     std::vector<std::pair<const Json*, const Json*>> entries;  // document, entry
     for (const auto& [path, d] : map)

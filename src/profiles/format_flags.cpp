@@ -12,7 +12,9 @@ bool enabled(const std::vector<std::string>& extensions, const char* name) {
     return std::find(extensions.begin(), extensions.end(), name) != extensions.end();
 }
 
-bool is_wide_64(const std::string& name) { return name == "VkFormatProperties3" || name == "VkFormatProperties3KHR"; }
+bool is_wide_64(const std::string& name) {
+    return name == "VkFormatProperties3" || name == "VkFormatProperties3KHR";
+}
 bool is_extended(const std::string& name) { return name == "VkFormatProperties4KHR"; }
 
 // Bit position to flag of a flag-bit enumeration, when the model has it.
@@ -25,12 +27,13 @@ std::map<int, const model::Flag*> flags_by_bit(const model::VulkanObject& vk, co
 }
 }  // namespace
 
-bool isFormatStructValid(const model::VulkanObject& vk, const std::string& name, model::VK_VERSION api_version,
-                         const std::vector<std::string>& enabled_extensions) {
+bool isFormatStructValid(const model::VulkanObject& vk, const std::string& name,
+                         model::VK_VERSION api_version, const std::vector<std::string>& enabled_extensions) {
     (void)vk;
     if (name == "VkFormatProperties") return true;
     if (is_wide_64(name))
-        return api_version >= model::VK_VERSION::V1_3() || enabled(enabled_extensions, "VK_KHR_format_feature_flags2");
+        return api_version >= model::VK_VERSION::V1_3() ||
+               enabled(enabled_extensions, "VK_KHR_format_feature_flags2");
     if (is_extended(name)) return enabled(enabled_extensions, "VK_KHR_extended_flags");
     return false;
 }
@@ -53,40 +56,51 @@ FormatFeatureFlagConverter::FormatFeatureFlagConverter(const model::VulkanObject
     }
 }
 
-std::vector<std::string> FormatFeatureFlagConverter::to_flag64_list(const std::vector<std::string>& flags) const {
+std::vector<std::string> FormatFeatureFlagConverter::to_flag64_list(
+    const std::vector<std::string>& flags) const {
     std::vector<std::string> out;
     for (const auto& f : flags) {
-        if (auto it = to64_.find(f); it != to64_.end()) out.push_back(it->second);
-        else if (base::starts_with(f, "VK_FORMAT_FEATURE_2_")) out.push_back(f);
+        if (auto it = to64_.find(f); it != to64_.end())
+            out.push_back(it->second);
+        else if (base::starts_with(f, "VK_FORMAT_FEATURE_2_"))
+            out.push_back(f);
     }
     return out;
 }
 
-std::vector<std::string> FormatFeatureFlagConverter::to_flag4khr_list(const std::vector<std::string>& flags) const {
+std::vector<std::string> FormatFeatureFlagConverter::to_flag4khr_list(
+    const std::vector<std::string>& flags) const {
     std::vector<std::string> out;
     for (const auto& f : flags) {
-        if (auto it = to4_.find(f); it != to4_.end()) out.push_back(it->second);
-        else if (auto it64 = to64_.find(f); it64 != to64_.end()) out.push_back(it64->second);
-        else if (base::starts_with(f, "VK_FORMAT_FEATURE_4_") || base::starts_with(f, "VK_FORMAT_FEATURE_2_")) out.push_back(f);
+        if (auto it = to4_.find(f); it != to4_.end())
+            out.push_back(it->second);
+        else if (auto it64 = to64_.find(f); it64 != to64_.end())
+            out.push_back(it64->second);
+        else if (base::starts_with(f, "VK_FORMAT_FEATURE_4_") || base::starts_with(f, "VK_FORMAT_FEATURE_2_"))
+            out.push_back(f);
     }
     return out;
 }
 
-std::vector<std::string> FormatFeatureFlagConverter::to_flag32_list(const std::vector<std::string>& flags) const {
+std::vector<std::string> FormatFeatureFlagConverter::to_flag32_list(
+    const std::vector<std::string>& flags) const {
     std::vector<std::string> out;
     for (const auto& f : flags) {
-        if (auto it = to32_.find(f); it != to32_.end()) out.push_back(it->second);
-        else if (auto it4 = from4_to32_.find(f); it4 != from4_to32_.end()) out.push_back(it4->second);
-        else if (base::starts_with(f, "VK_FORMAT_FEATURE_") && !base::starts_with(f, "VK_FORMAT_FEATURE_2_") &&
+        if (auto it = to32_.find(f); it != to32_.end())
+            out.push_back(it->second);
+        else if (auto it4 = from4_to32_.find(f); it4 != from4_to32_.end())
+            out.push_back(it4->second);
+        else if (base::starts_with(f, "VK_FORMAT_FEATURE_") &&
+                 !base::starts_with(f, "VK_FORMAT_FEATURE_2_") &&
                  !base::starts_with(f, "VK_FORMAT_FEATURE_4_"))
             out.push_back(f);
     }
     return out;
 }
 
-Json FormatFeatureFlagConverter::expand_format_struct(const std::string& source_struct, const Json& members,
-                                                      model::VK_VERSION api_version,
-                                                      const std::vector<std::string>& enabled_extensions) const {
+Json FormatFeatureFlagConverter::expand_format_struct(
+    const std::string& source_struct, const Json& members, model::VK_VERSION api_version,
+    const std::vector<std::string>& enabled_extensions) const {
     bool wide = is_wide_64(source_struct) || is_extended(source_struct);
     Json m32 = Json::object(), m64 = Json::object(), m4 = Json::object();
     if (members.is_object()) {
@@ -104,7 +118,9 @@ Json FormatFeatureFlagConverter::expand_format_struct(const std::string& source_
             std::vector<std::string> l64 = to_flag64_list(l32);
             std::vector<std::string> l4 = to_flag4khr_list(l32);
             // Flags without a 32-bit counterpart stay in the kind they were written in.
-            std::vector<std::string>* own = is_wide_64(source_struct) ? &l64 : is_extended(source_struct) ? &l4 : nullptr;
+            std::vector<std::string>* own = is_wide_64(source_struct)    ? &l64
+                                            : is_extended(source_struct) ? &l4
+                                                                         : nullptr;
             if (own)
                 for (const auto& f : source)
                     if (std::find(own->begin(), own->end(), f) == own->end()) own->push_back(f);

@@ -17,11 +17,11 @@ using base::Json;
 
 // True when a profile of `api_version` with `enabled_extensions` may hold the
 // format structure `name`.
-bool isFormatStructValid(const model::VulkanObject& vk, const std::string& name, model::VK_VERSION api_version,
-                         const std::vector<std::string>& enabled_extensions);
+bool isFormatStructValid(const model::VulkanObject& vk, const std::string& name,
+                         model::VK_VERSION api_version, const std::vector<std::string>& enabled_extensions);
 
 class FormatFeatureFlagConverter {
-public:
+  public:
     explicit FormatFeatureFlagConverter(const model::VulkanObject& vk);
 
     std::vector<std::string> to_flag64_list(const std::vector<std::string>& flags) const;
@@ -30,10 +30,11 @@ public:
 
     // The members of one format structure written out for every structure
     // kind valid for the version and extensions, each with its own flag names.
-    Json expand_format_struct(const std::string& source_struct, const Json& members, model::VK_VERSION api_version,
+    Json expand_format_struct(const std::string& source_struct, const Json& members,
+                              model::VK_VERSION api_version,
                               const std::vector<std::string>& enabled_extensions) const;
 
-private:
+  private:
     const model::VulkanObject& vk_;
     std::unordered_map<std::string, std::string> to64_, to32_, to4_, from4_to32_;
 };

@@ -6,7 +6,8 @@
 namespace caplume::profiles {
 
 int compare_numbers(const Json& a, const Json& b) {
-    auto as_int = [](const Json& v, bool& is_int, std::int64_t& i, std::uint64_t& u, bool& is_unsigned, double& d) {
+    auto as_int = [](const Json& v, bool& is_int, std::int64_t& i, std::uint64_t& u, bool& is_unsigned,
+                     double& d) {
         is_int = true;
         is_unsigned = false;
         if (v.is_boolean()) {
@@ -30,8 +31,16 @@ int compare_numbers(const Json& a, const Json& b) {
     if (ai && bi) {
         // Exact comparison of 64-bit integers of either signedness.
         if (au && bu) return a_u < b_u ? -1 : a_u > b_u ? 1 : 0;
-        if (au) return b_i < 0 ? 1 : (a_u < static_cast<std::uint64_t>(b_i) ? -1 : a_u > static_cast<std::uint64_t>(b_i) ? 1 : 0);
-        if (bu) return a_i < 0 ? -1 : (static_cast<std::uint64_t>(a_i) < b_u ? -1 : static_cast<std::uint64_t>(a_i) > b_u ? 1 : 0);
+        if (au)
+            return b_i < 0 ? 1
+                           : (a_u < static_cast<std::uint64_t>(b_i)   ? -1
+                              : a_u > static_cast<std::uint64_t>(b_i) ? 1
+                                                                      : 0);
+        if (bu)
+            return a_i < 0 ? -1
+                           : (static_cast<std::uint64_t>(a_i) < b_u   ? -1
+                              : static_cast<std::uint64_t>(a_i) > b_u ? 1
+                                                                      : 0);
         return a_i < b_i ? -1 : a_i > b_i ? 1 : 0;
     }
     double x = ai ? (au ? static_cast<double>(a_u) : static_cast<double>(a_i)) : a_d;
@@ -61,9 +70,12 @@ bool json_equal(const Json& a, const Json& b) {
                 if (!json_equal(a[i], b[i])) return false;
             return true;
         }
-        case Json::value_t::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
-        case Json::value_t::null: return true;
-        default: return a == b;
+        case Json::value_t::string:
+            return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+        case Json::value_t::null:
+            return true;
+        default:
+            return a == b;
     }
 }
 

@@ -72,7 +72,8 @@ std::vector<std::string> directory_candidates(const std::string& dir, const std:
     }
     for (const auto& entry : entries) {
         std::string name = entry.string();
-        if (base::ends_with(name, ".json") && base::starts_with(name, prefix)) out.push_back(base::join_path(dir, name));
+        if (base::ends_with(name, ".json") && base::starts_with(name, prefix))
+            out.push_back(base::join_path(dir, name));
     }
     return out;
 }
@@ -82,7 +83,8 @@ std::vector<std::string> directory_candidates(const std::string& dir, const std:
 std::optional<Json> load_profiles_json(const std::string& path) {
     auto doc = read_json_file(path, "Failed to load profile file");
     if (!doc || !doc->is_object() || !doc->contains("profiles")) return std::nullopt;
-    if (!string_starts_with(*doc, "$schema", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.")) return std::nullopt;
+    if (!string_starts_with(*doc, "$schema", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0."))
+        return std::nullopt;
     base::log_info("Loading: " + path);
     return doc;
 }
@@ -107,10 +109,12 @@ bool is_profiles_schema(const Json& doc) {
     bool draft07 = false;
     if (auto it = doc.find("$schema"); it != doc.end() && it->is_string()) {
         const auto& s = it->get_ref<const std::string&>();
-        draft07 = base::ends_with(s, "draft-07/schema#") &&
-                  (base::starts_with(s, "http://json-schema.org/") || base::starts_with(s, "https://json-schema.org/"));
+        draft07 =
+            base::ends_with(s, "draft-07/schema#") && (base::starts_with(s, "http://json-schema.org/") ||
+                                                       base::starts_with(s, "https://json-schema.org/"));
     }
-    return draft07 && string_starts_with(doc, "$id", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.");
+    return draft07 &&
+           string_starts_with(doc, "$id", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.");
 }
 
 std::optional<Json> load_schema_json(const std::string& path) {
@@ -133,8 +137,11 @@ DocumentMap load_schema_jsons(const std::optional<std::string>& path) {
             candidates.push_back(*path);
             break;
         }
-        case FileKind::Directory: candidates = directory_candidates(*path, "profiles-"); break;
-        case FileKind::Missing: throw base::Error("Input path '" + *path + "' does not exist");
+        case FileKind::Directory:
+            candidates = directory_candidates(*path, "profiles-");
+            break;
+        case FileKind::Missing:
+            throw base::Error("Input path '" + *path + "' does not exist");
     }
     DocumentMap map;
     for (const auto& c : candidates)
@@ -142,9 +149,12 @@ DocumentMap load_schema_jsons(const std::optional<std::string>& path) {
     return map;
 }
 
-std::string profile_file_text(const Json& doc, OutputFormatType style) { return base::write_json(doc, style) + "\n"; }
+std::string profile_file_text(const Json& doc, OutputFormatType style) {
+    return base::write_json(doc, style) + "\n";
+}
 
-void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output, OutputFormatType style) {
+void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output,
+                         OutputFormatType style) {
     if (!output) throw base::Error("No output path set, use --output");
     const std::string& out = *output;
     std::string ext = fs::path(out).extension().string();

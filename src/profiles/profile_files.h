@@ -16,7 +16,7 @@ using base::OutputFormatType;
 
 // File path to document, in load order.
 class DocumentMap {
-public:
+  public:
     using Entry = std::pair<std::string, Json>;
 
     // Adds or replaces (keeping the first position) the document of `path`.
@@ -31,7 +31,7 @@ public:
     std::vector<Entry>::const_iterator end() const { return entries_.end(); }
     const Entry& front() const { return entries_.front(); }
 
-private:
+  private:
     std::vector<Entry> entries_;
 };
 

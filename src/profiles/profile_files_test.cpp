@@ -2,13 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include "base/log_capture.h"
 #include <sys/stat.h>
 
 #include <sstream>
 
 #include "base/error.h"
+#include "base/log_capture.h"
 #include "base/logging.h"
 #include "base/temp_dir.h"
 
@@ -36,7 +35,8 @@ TEST(LoadProfiles, DirectoryKeepsProfileFilesOnly) {
     tmp.write("dir/b.json", "{ not json");
     tmp.write("dir/c.txt", profile_text("VP_TEST_c"));
     tmp.write("dir/d.json", R"({"just": "data"})");
-    tmp.write("dir/e.json", R"({"$schema": "https://elsewhere.example/vulkan/profiles-0.8.2-1.json#", "profiles": {}})");
+    tmp.write("dir/e.json",
+              R"({"$schema": "https://elsewhere.example/vulkan/profiles-0.8.2-1.json#", "profiles": {}})");
     tmp.write("dir/sub/f.json", profile_text("VP_TEST_f"));
     LogCapture log;
     DocumentMap map = load_profiles_jsons(tmp / "dir");
@@ -45,7 +45,8 @@ TEST(LoadProfiles, DirectoryKeepsProfileFilesOnly) {
     std::string lines = log.text();
     EXPECT_THAT(lines, HasSubstr("INFO: Loading: " + tmp / "dir/a.json\n"));
     EXPECT_THAT(lines, HasSubstr("ERROR: Failed to load profile file '" + tmp / "dir/b.json" + "': "));
-    EXPECT_EQ(lines.find("d.json"), std::string::npos) << "a JSON file that is not a profile file is skipped silently";
+    EXPECT_EQ(lines.find("d.json"), std::string::npos)
+        << "a JSON file that is not a profile file is skipped silently";
 }
 
 TEST(LoadProfiles, FileIsLoadedWhateverItsName) {
@@ -82,7 +83,8 @@ TEST(LoadProfiles, BadInputIsReportedAndSkipped) {
     const Case cases[] = {
         {"invalid JSON", "{\"$schema\": ", "Expecting value: line 1 column 13 (char 12)"},
         {"empty file", "", "Expecting value: line 1 column 1 (char 0)"},
-        {"non-UTF-8 bytes", "{\"$schema\": \"" + kSchema + "\", \"profiles\": {\"VP_\xff\xfe\": {}}}", "Invalid UTF-8 byte"},
+        {"non-UTF-8 bytes", "{\"$schema\": \"" + kSchema + "\", \"profiles\": {\"VP_\xff\xfe\": {}}}",
+         "Invalid UTF-8 byte"},
         {"100,000 levels", deep, "maximum nesting depth of 1000 exceeded"},
         {"top level is an array", "[1, 2]", ""},
         {"$schema is not a string", R"({"$schema": 5, "profiles": {}})", ""},
@@ -120,25 +122,30 @@ TEST(LoadProfiles, RepeatedKeyKeepsFirstPositionAndLastValue) {
 TEST(SaveProfiles, SingleFileAndDirectoryModes) {
     TempDir tmp;
     DocumentMap map;
-    for (const char* n : {"x.json", "y.json", "z.json"}) map.set(std::string("in/") + n, parse_json_text(profile_text(n)));
+    for (const char* n : {"x.json", "y.json", "z.json"})
+        map.set(std::string("in/") + n, parse_json_text(profile_text(n)));
 
     save_profiles_jsons(map, tmp / "out.json");
-    EXPECT_EQ(TempDir::read(tmp / "out.json"), profile_file_text(map.front().second, OutputFormatType::pretty));
+    EXPECT_EQ(TempDir::read(tmp / "out.json"),
+              profile_file_text(map.front().second, OutputFormatType::pretty));
 
     save_profiles_jsons(map, tmp / "out");
     for (const auto& [path, doc] : map)
-        EXPECT_EQ(TempDir::read(tmp / ("out/" + path.substr(3))), profile_file_text(doc, OutputFormatType::pretty));
+        EXPECT_EQ(TempDir::read(tmp / ("out/" + path.substr(3))),
+                  profile_file_text(doc, OutputFormatType::pretty));
 
     // An existing file without the .json extension is written as a single file.
     tmp.write("report", "old");
     save_profiles_jsons(map, tmp / "report", OutputFormatType::flatten);
-    EXPECT_EQ(TempDir::read(tmp / "report"), profile_file_text(map.front().second, OutputFormatType::flatten));
+    EXPECT_EQ(TempDir::read(tmp / "report"),
+              profile_file_text(map.front().second, OutputFormatType::flatten));
 }
 
 TEST(SaveProfiles, WrittenTextRoundTrips) {
     TempDir tmp;
     DocumentMap map;
-    map.set("a.json", parse_json_text(profile_text("VP_TEST_a", R"(, "note": "Bj\u00f6rk \ud83c\udfb5", "f": 16.0, "i": 16)")));
+    map.set("a.json", parse_json_text(profile_text(
+                          "VP_TEST_a", R"(, "note": "Bj\u00f6rk \ud83c\udfb5", "f": 16.0, "i": 16)")));
     save_profiles_jsons(map, tmp / "a.json");
     std::string text = TempDir::read(tmp / "a.json");
     EXPECT_THAT(text, HasSubstr(R"("note": "Bj\u00f6rk \ud83c\udfb5")"));
@@ -179,7 +186,8 @@ TEST(LoadSchemas, NamesAndIdentifiers) {
     const std::string schema =
         R"({"$schema": "http://json-schema.org/draft-07/schema#", "$id": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#"})";
     tmp.write("s/profiles-0.8.2-363.json", schema);
-    tmp.write("s/profiles-other.json", R"({"$schema": "http://json-schema.org/draft-07/schema#", "$id": "https://x/"})");
+    tmp.write("s/profiles-other.json",
+              R"({"$schema": "http://json-schema.org/draft-07/schema#", "$id": "https://x/"})");
     tmp.write("s/other.json", schema);
     DocumentMap map = load_schema_jsons(tmp / "s");
     ASSERT_EQ(map.size(), 1u);

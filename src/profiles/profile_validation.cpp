@@ -16,8 +16,8 @@ void log_schema_violation(const base::SchemaViolation& violation) {
 }
 
 void log_schema_failure(const SchemaFailure& failure) {
-    base::log_error("Profile file '" + failure.path + "' failed schema validation: " + failure.violation.message +
-                    " (at " + failure.violation.location() + ")");
+    base::log_error("Profile file '" + failure.path + "' failed schema validation: " +
+                    failure.violation.message + " (at " + failure.violation.location() + ")");
 }
 
 bool validate_profiles_json_data(const Json& document, const base::JsonSchema& schema,
@@ -114,7 +114,8 @@ int validate_profiles_jsons_data(const std::string& path, const base::JsonSchema
     return valid;
 }
 
-int validate_profiles_jsons(const std::string& path, const std::string& schema_path, SchemaValidationReport* report) {
+int validate_profiles_jsons(const std::string& path, const std::string& schema_path,
+                            SchemaValidationReport* report) {
     auto schema = load_schema_json(schema_path);
     if (!schema) {
         base::log_error("Invalid profile file: " + schema_path);

@@ -37,7 +37,8 @@ const std::string kSchema = R"({
 
 std::string doc(const std::string& value) {
     return R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-1.json#", "profiles": {},
-               "capabilities": {"b": {"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": )" + value + "}}}}}";
+               "capabilities": {"b": {"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": )" +
+           value + "}}}}}";
 }
 
 struct LogCapture {
@@ -65,12 +66,14 @@ TEST(ProfileValidation, DirectoryCountsValidFilesAndExplainsFailures) {
     EXPECT_EQ(validate_profiles_jsons(tmp / "d", schema, &report), 2);
     EXPECT_THAT(log.lines.str(), HasSubstr("INFO: Validation Message: "));
     // The three details, then the one line that shows at the default level.
-    EXPECT_THAT(log.lines.str(), HasSubstr(
-        "INFO: Location in JSON: capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess\n"
-        "INFO: Invalid value/context: \"yes\"\n"
-        "ERROR: Profile file '" + tmp / "d/c.json" + "' failed schema validation: "));
-    EXPECT_THAT(log.lines.str(),
-                HasSubstr(" (at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n"));
+    EXPECT_THAT(log.lines.str(), HasSubstr("INFO: Location in JSON: capabilities -> b -> features -> "
+                                           "VkPhysicalDeviceFeatures -> robustBufferAccess\n"
+                                           "INFO: Invalid value/context: \"yes\"\n"
+                                           "ERROR: Profile file '" +
+                                           tmp / "d/c.json" + "' failed schema validation: "));
+    EXPECT_THAT(
+        log.lines.str(),
+        HasSubstr(" (at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n"));
     EXPECT_EQ(report.passed, 2);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].path, tmp / "d/c.json");
@@ -87,8 +90,10 @@ TEST(ProfileValidation, DirectoryCountsValidFilesAndExplainsFailures) {
     EXPECT_EQ(single.passed, 1);
     ASSERT_EQ(single.failures.size(), 1u);
     EXPECT_EQ(single.failures[0].violation.path,
-              (std::vector<std::string>{"capabilities", "b", "features", "VkPhysicalDeviceFeatures", "robustBufferAccess"}));
-    EXPECT_THAT(log.lines.str(), HasSubstr("INFO: Validating profile file: " + tmp / "d/a.json with " + schema));
+              (std::vector<std::string>{"capabilities", "b", "features", "VkPhysicalDeviceFeatures",
+                                        "robustBufferAccess"}));
+    EXPECT_THAT(log.lines.str(),
+                HasSubstr("INFO: Validating profile file: " + tmp / "d/a.json with " + schema));
 }
 
 TEST(ProfileValidation, OnlyTheErrorLineShowsByDefault) {
@@ -101,7 +106,8 @@ TEST(ProfileValidation, OnlyTheErrorLineShowsByDefault) {
     EXPECT_EQ(validate_profiles_jsons(tmp / "d", schema), 1);
     base::set_log_sink(nullptr);
     std::string text = lines.str();
-    EXPECT_EQ(text.rfind("ERROR: Profile file '" + tmp / "d/c.json" + "' failed schema validation: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("ERROR: Profile file '" + tmp / "d/c.json" + "' failed schema validation: ", 0), 0u)
+        << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
@@ -117,7 +123,8 @@ TEST(ProfileValidation, UnusableSchemas) {
     EXPECT_FALSE(validate_profiles_json(tmp / "d/a.json", not_schema));
     EXPECT_THAT(log.lines.str(), HasSubstr("ERROR: [ERROR] Invalid profile file: " + not_schema + "\n"));
 
-    Json bad_schema = parse_json_text(R"({"$schema": "http://json-schema.org/draft-07/schema#", "type": 12})");
+    Json bad_schema =
+        parse_json_text(R"({"$schema": "http://json-schema.org/draft-07/schema#", "type": 12})");
     EXPECT_FALSE(validate_profiles_json_data(parse_json_text(doc("true")), bad_schema));
     EXPECT_THAT(log.lines.str(), HasSubstr("ERROR: The provided schema itself is invalid: "));
 }

@@ -48,8 +48,8 @@ std::string value_text(const Json& v) {
 }  // namespace
 
 std::string format_summary_table(const std::vector<std::vector<std::string>>& rows) {
-    const std::vector<std::string> headers = {"Profile Name", "Profile Version", "API Version", "Header Version",
-                                              "Filename"};
+    const std::vector<std::string> headers = {"Profile Name", "Profile Version", "API Version",
+                                              "Header Version", "Filename"};
     std::vector<size_t> widths;
     for (const auto& h : headers) widths.push_back(text_width(h));
     for (const auto& row : rows)
@@ -84,8 +84,8 @@ void main_summary(const std::optional<std::string>& input, const std::optional<s
     std::vector<std::vector<std::string>> rows;
     for (const auto& [path, doc] : map) {
         auto schema = doc.find("$schema");
-        std::string header =
-            header_version_of_schema(schema != doc.end() && schema->is_string() ? schema->get<std::string>() : "");
+        std::string header = header_version_of_schema(
+            schema != doc.end() && schema->is_string() ? schema->get<std::string>() : "");
         auto found = doc.find("profiles");
         if (found == doc.end() || !found->is_object()) {
             base::log_warning("Skipping '" + path + "': 'profiles' is not an object");

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/log_capture.h"
-
 #include <sstream>
 
 #include "base/error.h"
+#include "base/log_capture.h"
 #include "base/logging.h"
 #include "base/temp_dir.h"
 
@@ -20,12 +19,14 @@ struct Captured : base::LogCapture {
 };
 
 std::string doc(const std::string& schema_tail, const std::string& profiles) {
-    return R"({"$schema": "https://schema.tavrune.org/vulkan/)" + schema_tail + R"(", "profiles": {)" + profiles + "}}";
+    return R"({"$schema": "https://schema.tavrune.org/vulkan/)" + schema_tail + R"(", "profiles": {)" +
+           profiles + "}}";
 }
 
 TEST(Summary, ReportOfOneProfile) {
     TempDir tmp;
-    tmp.write("vp_a.json", doc("profiles-0.8.2-303.json#", R"("VP_EXAMPLE_minimum": {"version": 2, "api-version": "1.3.303"})"));
+    tmp.write("vp_a.json", doc("profiles-0.8.2-303.json#",
+                               R"("VP_EXAMPLE_minimum": {"version": 2, "api-version": "1.3.303"})"));
     Captured c;
     main_summary(tmp / "vp_a.json", std::nullopt, std::nullopt);
     EXPECT_EQ(c.output(),
@@ -43,15 +44,17 @@ TEST(Summary, HeaderVersionOfSchema) {
         {"https://schema.tavrune.org/vulkan/profiles-x.json#", "N/A"},
         {"", "N/A"},
     };
-    for (const auto& [schema, expected] : cases) EXPECT_EQ(header_version_of_schema(schema), expected) << schema;
+    for (const auto& [schema, expected] : cases)
+        EXPECT_EQ(header_version_of_schema(schema), expected) << schema;
 }
 
 TEST(Summary, RowsSortedStablyWithFilterAndMissingValues) {
     TempDir tmp;
     // Load order is the directory listing order; use one file per directory
     // entry and a single-file input to keep the order known.
-    tmp.write("d/one.json", doc("profiles-0.8-latest.json#",
-                                R"("VP_B_x": {"api-version": "1.2.0"}, "VP_A_y": {"version": 3, "api-version": "1.3.1"})"));
+    tmp.write("d/one.json",
+              doc("profiles-0.8-latest.json#",
+                  R"("VP_B_x": {"api-version": "1.2.0"}, "VP_A_y": {"version": 3, "api-version": "1.3.1"})"));
     {
         Captured c;
         main_summary(tmp / "d/one.json", std::string(" , ,"), std::nullopt);
@@ -83,7 +86,8 @@ TEST(Summary, SameProfileInTwoFilesGivesTwoRowsInLoadOrder) {
     bool a_first = c.text().find("a.json") < c.text().find("b.json");
     EXPECT_EQ(first < second, a_first);
     EXPECT_EQ(report.back(), '\n');
-    EXPECT_NE(c.text().find("INFO: Summary report written to " + tmp / "report/summary.txt"), std::string::npos);
+    EXPECT_NE(c.text().find("INFO: Summary report written to " + tmp / "report/summary.txt"),
+              std::string::npos);
     EXPECT_EQ(c.output(), "");
 }
 

@@ -9,7 +9,7 @@ namespace caplume::registry {
 struct GeneratorOptions;
 
 class ConventionsBase {
-public:
+  public:
     virtual ~ConventionsBase() = default;
     virtual std::string_view xml_api_name() const = 0;
     virtual std::string_view structtype_member_name() const = 0;
@@ -25,7 +25,7 @@ public:
 };
 
 class VulkanConventions : public ConventionsBase {
-public:
+  public:
     std::string_view xml_api_name() const override { return "vulkan"; }
     std::string_view structtype_member_name() const override { return "sType"; }
     std::string_view nextpointer_member_name() const override { return "pNext"; }
@@ -37,12 +37,12 @@ public:
 };
 
 class VulkanSCConventions : public VulkanConventions {
-public:
+  public:
     std::string_view xml_api_name() const override { return "vulkansc"; }
 };
 
 class VulkanBaseConventions : public VulkanConventions {
-public:
+  public:
     std::string_view xml_api_name() const override { return "vulkanbase"; }
 };
 

@@ -7,8 +7,8 @@ namespace {
 
 TEST(Conventions, VersionNames) {
     VulkanConventions c;
-    for (const char* yes : {"VK_VERSION_1_0", "VK_BASE_VERSION_1_1", "VK_COMPUTE_VERSION_1_2", "VK_GRAPHICS_VERSION_1_3",
-                            "VKSC_VERSION_1_0", "VK_VERSION_12_34_extra"})
+    for (const char* yes : {"VK_VERSION_1_0", "VK_BASE_VERSION_1_1", "VK_COMPUTE_VERSION_1_2",
+                            "VK_GRAPHICS_VERSION_1_3", "VKSC_VERSION_1_0", "VK_VERSION_12_34_extra"})
         EXPECT_TRUE(c.is_api_version_name(yes)) << yes;
     for (const char* no : {"VK_KHR_surface", "VK_VERSION_1", "VK_VERSION_1_", "VK_VERSION__1", "_VERSION_1_0",
                            "VK_VIDEO_VERSION_1_0", "VK_BASE_COMPUTE_VERSION_1_0", ""})

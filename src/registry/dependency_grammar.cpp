@@ -10,7 +10,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     std::vector<std::string_view> run() {
@@ -20,7 +20,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     // Nesting is bounded so that a hostile text cannot exhaust the stack.
     static constexpr int kMaxDepth = 200;
 
@@ -33,8 +33,8 @@ private:
     }
 
     [[noreturn]] void fail(const char* what) {
-        throw DependencyParseError("Cannot parse dependency expression '" + std::string(text_) + "': " + what +
-                                   " at position " + std::to_string(pos_));
+        throw DependencyParseError("Cannot parse dependency expression '" + std::string(text_) +
+                                   "': " + what + " at position " + std::to_string(pos_));
     }
 
     void expression(int depth) {
@@ -89,17 +89,21 @@ bool eval_from(const std::vector<std::string_view>& postfix, size_t& index,
             pending.emplace_back(token == "+", right);
             continue;
         }
-        if (token.empty() || !is_letter(token.front())) throw base::Error("invalid op: " + std::string(token));
+        if (token.empty() || !is_letter(token.front()))
+            throw base::Error("invalid op: " + std::string(token));
         value = isSupported(token);
         break;
     }
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) value = it->first ? (value && it->second) : (value || it->second);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        value = it->first ? (value && it->second) : (value || it->second);
     return value;
 }
 
 }  // namespace
 
-std::vector<std::string_view> parseDependency(std::string_view expression) { return Parser(expression).run(); }
+std::vector<std::string_view> parseDependency(std::string_view expression) {
+    return Parser(expression).run();
+}
 
 bool evaluatePostfix(const std::vector<std::string_view>& postfix,
                      const std::function<bool(std::string_view)>& isSupported) {
@@ -109,7 +113,8 @@ bool evaluatePostfix(const std::vector<std::string_view>& postfix,
     return value;
 }
 
-bool evaluateDependency(std::string_view expression, const std::function<bool(std::string_view)>& isSupported) {
+bool evaluateDependency(std::string_view expression,
+                        const std::function<bool(std::string_view)>& isSupported) {
     return evaluatePostfix(parseDependency(expression), isSupported);
 }
 

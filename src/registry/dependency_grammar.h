@@ -14,7 +14,7 @@ namespace caplume::registry {
 
 // A text that does not fit the grammar.
 class DependencyParseError : public base::Error {
-public:
+  public:
     explicit DependencyParseError(const std::string& message) : base::Error(message) {}
 };
 
@@ -27,7 +27,8 @@ std::vector<std::string_view> parseDependency(std::string_view expression);
 // `isSupported` says so. Throws DependencyParseError for text outside the
 // grammar and base::Error("invalid op: <token>") for a name that does not
 // begin with a letter.
-bool evaluateDependency(std::string_view expression, const std::function<bool(std::string_view)>& isSupported);
+bool evaluateDependency(std::string_view expression,
+                        const std::function<bool(std::string_view)>& isSupported);
 
 // Evaluates a postfix sequence made by parseDependency.
 bool evaluatePostfix(const std::vector<std::string_view>& postfix,

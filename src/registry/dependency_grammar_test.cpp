@@ -30,13 +30,13 @@ TEST(DependencyGrammar, EvaluatesTable) {
     const Case cases[] = {
         {"true", true},
         {"false", false},
-        {"true,false+false", false},   // (true or false) and false
+        {"true,false+false", false},  // (true or false) and false
         {"true,(false+false)", true},
-        {"true+true,false", true},     // (true and true) or false
+        {"true+true,false", true},  // (true and true) or false
         {"false+(true,true)", false},
         {"false,true", true},
         {"true+false", false},
-        {"+true", true},               // leading operators are ignored
+        {"+true", true},  // leading operators are ignored
         {",+,true", true},
         {"false,+true", true},
         {"false+,true", false},
@@ -45,7 +45,7 @@ TEST(DependencyGrammar, EvaluatesTable) {
         {"false,false,false,true", true},
         {"true+true+true+false", false},
         {"VK_VERSION_1_1", false},
-        {"VK_KHR_a::b", false},        // ':' belongs to names
+        {"VK_KHR_a::b", false},  // ':' belongs to names
     };
     for (const auto& c : cases) {
         EXPECT_EQ(eval(c.expr, {"true"}), c.expected) << c.expr;
@@ -71,7 +71,8 @@ TEST(DependencyGrammar, CallsTheTestWithNames) {
 }
 
 TEST(DependencyGrammar, RejectsTextOutsideTheGrammar) {
-    for (const char* bad : {"", "   ", "A+", "A,", "(A", "A)", "()", "A B", "A & B", "A-B", "A+(B", "+", "A,(,)"}) {
+    for (const char* bad :
+         {"", "   ", "A+", "A,", "(A", "A)", "()", "A B", "A & B", "A-B", "A+(B", "+", "A,(,)"}) {
         EXPECT_THROW(parseDependency(bad), DependencyParseError) << "'" << bad << "'";
     }
     try {

@@ -21,7 +21,6 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-
 std::string rstrip(std::string s) {
     while (!s.empty() && is_space(s.back())) s.pop_back();
     return s;
@@ -80,7 +79,8 @@ DependsExtendsMap* FeatureDictionaryEntry::types(std::string_view category) {
 std::string to_string(EnumInt value) {
     if (value == 0) return "0";
     bool negative = value < 0;
-    unsigned __int128 u = negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
+    unsigned __int128 u =
+        negative ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
     std::string digits;
     while (u > 0) {
         digits += static_cast<char>('0' + static_cast<int>(u % 10));
@@ -105,16 +105,22 @@ EnumInt parseIntegerLiteral(std::string_view text) {
         base = 16;
         s.remove_prefix(2);
     }
-    auto fail = [&]() -> EnumInt { throw base::Error("invalid literal for int() with base 0: '" + std::string(text) + "'"); };
+    auto fail = [&]() -> EnumInt {
+        throw base::Error("invalid literal for int() with base 0: '" + std::string(text) + "'");
+    };
     if (s.empty()) return fail();
     unsigned __int128 v = 0;
     const unsigned __int128 limit = static_cast<unsigned __int128>(1) << 100;  // far beyond any enumerant
     for (char c : s) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return fail();
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return fail();
         v = v * base + d;
         if (v > limit) return fail();
     }
@@ -161,7 +167,9 @@ void OutputGenerator::beginFile(GeneratorOptions* options) {
     if (options->filename) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "caplume-gen-XXXXXX").string();
         int fd = mkstemp(tmpl.data());
-        if (fd < 0) throw base::Error("Cannot create a temporary output file in " + std::filesystem::temp_directory_path().string());
+        if (fd < 0)
+            throw base::Error("Cannot create a temporary output file in " +
+                              std::filesystem::temp_directory_path().string());
         ::close(fd);
         temp_path_ = tmpl;
         temp_stream_ = std::make_unique<std::ofstream>(temp_path_, std::ios::binary | std::ios::trunc);
@@ -193,7 +201,8 @@ void OutputGenerator::endFile() {
         std::string name = genOpts && genOpts->filename ? *genOpts->filename : "";
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec))
-            throw base::Error("Cannot write " + (dir / name).string() + ": the output directory does not exist");
+            throw base::Error("Cannot write " + (dir / name).string() +
+                              ": the output directory does not exist");
         base::write_file_atomic(dir / name, content);
     }
     genOpts = nullptr;
@@ -214,10 +223,18 @@ void OutputGenerator::require_open_feature(std::string_view kind, std::string_vi
     if (!featureName) logMsg("error", "Attempt to generate", kind, name, "outside a feature");
 }
 
-void OutputGenerator::genType(TypeInfo&, std::string_view name, OptName) { require_open_feature("type", name); }
-void OutputGenerator::genGroup(GroupInfo&, std::string_view name, OptName) { require_open_feature("group", name); }
-void OutputGenerator::genEnum(EnumInfo&, std::string_view name, OptName) { require_open_feature("enum", name); }
-void OutputGenerator::genCmd(CmdInfo&, std::string_view name, OptName) { require_open_feature("command", name); }
+void OutputGenerator::genType(TypeInfo&, std::string_view name, OptName) {
+    require_open_feature("type", name);
+}
+void OutputGenerator::genGroup(GroupInfo&, std::string_view name, OptName) {
+    require_open_feature("group", name);
+}
+void OutputGenerator::genEnum(EnumInfo&, std::string_view name, OptName) {
+    require_open_feature("enum", name);
+}
+void OutputGenerator::genCmd(CmdInfo&, std::string_view name, OptName) {
+    require_open_feature("command", name);
+}
 void OutputGenerator::genSpirv(SpirvInfo&, std::string_view, OptName) {}
 void OutputGenerator::genFormat(FormatInfo&, std::string_view, OptName) {}
 void OutputGenerator::genSyncStage(SyncStageInfo&) {}
@@ -247,8 +264,10 @@ EnumValue OutputGenerator::enumToValue(pugi::xml_node elem, bool needsNum, int b
         if (hex.size() < 8) hex.resize(8, '0');
         std::reverse(hex.begin(), hex.end());
         std::string text = "0x" + hex;
-        if (bitwidth == 64 || pos >= 32) text += "ULL";
-        else if (forceSuffix) text += "U";
+        if (bitwidth == 64 || pos >= 32)
+            text += "ULL";
+        else if (forceSuffix)
+            text += "U";
         out.text = std::move(text);
         return out;
     }
@@ -268,7 +287,8 @@ EnumValue OutputGenerator::enumToValue(pugi::xml_node elem, bool needsNum, int b
             return out;
         }
         for (pugi::xml_node sib : parent_for_alias_dereference.children("enum")) {
-            if (alias == sib.attribute("name").value()) return enumToValue(sib, needsNum, bitwidth, forceSuffix);
+            if (alias == sib.attribute("name").value())
+                return enumToValue(sib, needsNum, bitwidth, forceSuffix);
         }
         throw base::Error("Could not find the aliased enum value");
     }

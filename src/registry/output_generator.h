@@ -4,14 +4,13 @@
 // and copied into place only at endFile), feature bracketing, default item
 // callbacks, and the helpers that turn registry elements into enumerant
 // values and C declarations.
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <set>
 #include <string>
 #include <string_view>
@@ -71,21 +70,23 @@ struct GeneratorOptions {
     int alignFuncParam = 0;
 
     // The stored form of a pattern option: kNoMatch for absent or empty.
-    static std::string pattern(const std::optional<std::string>& p) { return p && !p->empty() ? *p : kNoMatch; }
+    static std::string pattern(const std::optional<std::string>& p) {
+        return p && !p->empty() ? *p : kNoMatch;
+    }
 };
 
 class MissingGeneratorOptionsError : public base::Error {
-public:
+  public:
     explicit MissingGeneratorOptionsError(const std::string& detail = "")
         : base::Error("Missing generator options" + (detail.empty() ? "" : ": " + detail)) {}
 };
 class MissingRegistryError : public base::Error {
-public:
+  public:
     explicit MissingRegistryError(const std::string& detail = "")
         : base::Error("Missing registry" + (detail.empty() ? "" : ": " + detail)) {}
 };
 class MissingGeneratorOptionsConventionsError : public base::Error {
-public:
+  public:
     explicit MissingGeneratorOptionsConventionsError(const std::string& detail = "")
         : base::Error("Missing conventions in generator options" + (detail.empty() ? "" : ": " + detail)) {}
 };
@@ -94,7 +95,7 @@ public:
 // one feature's dictionary (lookups are linear over those few keys).
 template <class K, class V>
 class SmallOrderedMap {
-public:
+  public:
     V& operator[](const K& key) {
         for (auto& kv : items_)
             if (kv.first == key) return kv.second;
@@ -111,7 +112,7 @@ public:
     size_t size() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
 
-private:
+  private:
     std::vector<std::pair<K, V>> items_;
 };
 
@@ -127,7 +128,7 @@ using DependsListMap = SmallOrderedMap<OptName, NameList>;
 struct FeatureDictionaryEntry {
     DependsExtendsMap enumconstant;
     DependsListMap command;
-    DependsExtendsMap enum_types;  // category "enum"
+    DependsExtendsMap enum_types;    // category "enum"
     DependsExtendsMap struct_types;  // category "struct"
     DependsExtendsMap handle;
     DependsExtendsMap basetype;
@@ -152,7 +153,8 @@ struct StringViewHash {
 // Version or extension name -> what it requires. Keys and names are views
 // into the registry's document and name storage: valid while the Registry
 // that filled the dictionary lives.
-using FeatureDictionary = std::unordered_map<std::string_view, FeatureDictionaryEntry, StringViewHash, std::equal_to<>>;
+using FeatureDictionary =
+    std::unordered_map<std::string_view, FeatureDictionaryEntry, StringViewHash, std::equal_to<>>;
 
 // Enumerant values need more than 64 bits of range: bit 63 of a 64-bit
 // mask is positive, and `dir` makes values negative.
@@ -169,7 +171,7 @@ struct EnumValue {
 EnumInt parseIntegerLiteral(std::string_view text);
 
 class OutputGenerator {
-public:
+  public:
     static constexpr long long extBase = 1000000000;
     static constexpr long long extBlockSize = 1000;
 
@@ -237,18 +239,20 @@ public:
     std::string file_suffix;
     const ConventionsBase* conventions = nullptr;
 
-protected:
+  protected:
     // The default item callbacks need an open feature.
     void require_open_feature(std::string_view kind, std::string_view name);
 
-private:
+  private:
     static void append_word(std::string& out, std::string_view w) {
         if (!out.empty()) out += ' ';
         out += w;
     }
     static void append_word(std::string& out, const char* w) { append_word(out, std::string_view(w)); }
     static void append_word(std::string& out, const std::string& w) { append_word(out, std::string_view(w)); }
-    static void append_word(std::string& out, const OptName& w) { append_word(out, w ? *w : std::string_view("None")); }
+    static void append_word(std::string& out, const OptName& w) {
+        append_word(out, w ? *w : std::string_view("None"));
+    }
     static void append_word(std::string& out, bool b) { append_word(out, b ? "True" : "False"); }
     template <class T, class = std::enable_if_t<std::is_arithmetic_v<T>>>
     static void append_word(std::string& out, T v) {
@@ -264,6 +268,8 @@ private:
 void write(std::ostream& to, std::initializer_list<std::string_view> words);
 // The text, or "" when absent.
 inline std::string_view noneStr(OptName text) { return text ? *text : std::string_view(); }
-inline std::string_view noneStr(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+inline std::string_view noneStr(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
 
 }  // namespace caplume::registry

@@ -22,7 +22,7 @@ struct Doc {
 };
 
 class GeneratorTest : public ::testing::Test {
-protected:
+  protected:
     GeneratorTest() : gen(nullptr, nullptr, nullptr) {
         testing::builderOptions(opts);
         gen.genOpts = &opts;
@@ -77,7 +77,8 @@ TEST_F(GeneratorTest, EnumerantValues) {
 }
 
 TEST_F(GeneratorTest, AliasValuesThroughTheParentGroup) {
-    Doc d(R"(<enums name="G"><enum name="X" bitpos="4"/><enum name="Y" alias="X"/><enum name="Z" alias="W"/></enums>)");
+    Doc d(
+        R"(<enums name="G"><enum name="X" bitpos="4"/><enum name="Y" alias="X"/><enum name="Z" alias="W"/></enums>)");
     pugi::xml_node y = d.root().find_child_by_attribute("enum", "name", "Y");
     EnumValue v = gen.enumToValue(y, true, 32, false, d.root());
     EXPECT_EQ(v.text, "0x00000010");
@@ -109,11 +110,14 @@ TEST_F(GeneratorTest, ParameterDeclarations) {
     };
     const Case cases[] = {
         {"<member>const <type>void</type>*     <name>pNext</name></member>", 0, "    const void* pNext"},
-        {"<member><type>char</type>          <name>deviceName</name>[<enum>VK_MAX_PHYSICAL_DEVICE_NAME_SIZE</enum>]</member>", 0,
-         "    char deviceName[VK_MAX_PHYSICAL_DEVICE_NAME_SIZE]"},
-        {"<member><type>uint32_t</type> <name>instanceCustomIndex</name>:24</member>", 0, "    uint32_t instanceCustomIndex:24"},
+        {"<member><type>char</type>          "
+         "<name>deviceName</name>[<enum>VK_MAX_PHYSICAL_DEVICE_NAME_SIZE</enum>]</member>",
+         0, "    char deviceName[VK_MAX_PHYSICAL_DEVICE_NAME_SIZE]"},
+        {"<member><type>uint32_t</type> <name>instanceCustomIndex</name>:24</member>", 0,
+         "    uint32_t instanceCustomIndex:24"},
         {"<param>  some   free   text  </param>", 0, "    some free text"},
-        {"<param><type>uint32_t</type>* <name>pApiVersion</name></param>", 20, "    uint32_t*       pApiVersion"},
+        {"<param><type>uint32_t</type>* <name>pApiVersion</name></param>", 20,
+         "    uint32_t*       pApiVersion"},
         // A type part longer than the column keeps one blank.
         {"<param>const <type>VkPhysicalDeviceExternalSemaphoreInfo</type>* <name>p</name></param>", 20,
          "    const VkPhysicalDeviceExternalSemaphoreInfo* p"},
@@ -135,9 +139,12 @@ TEST_F(GeneratorTest, CommandDeclarations) {
         </command>)");
     auto [proto, typedef_] = gen.makeCDecls(cmd.root());
     ASSERT_TRUE(proto);
-    EXPECT_EQ(*proto, "VKAPI_ATTR VkResult VKAPI_CALL vkEnumerateInstanceVersion(\n"
-                      "    uint32_t*" + std::string(48 - 13, ' ') + "pApiVersion);");
-    EXPECT_EQ(typedef_, "typedef VkResult (VKAPI_PTR *PFN_vkEnumerateInstanceVersion)(uint32_t* pApiVersion);");
+    EXPECT_EQ(*proto,
+              "VKAPI_ATTR VkResult VKAPI_CALL vkEnumerateInstanceVersion(\n"
+              "    uint32_t*" +
+                  std::string(48 - 13, ' ') + "pApiVersion);");
+    EXPECT_EQ(typedef_,
+              "typedef VkResult (VKAPI_PTR *PFN_vkEnumerateInstanceVersion)(uint32_t* pApiVersion);");
 
     Doc two(R"(<command><proto><type>void</type> <name>vkCmdX</name></proto>
             <param><type>VkCommandBuffer</type> <name>commandBuffer</name></param>
@@ -145,7 +152,9 @@ TEST_F(GeneratorTest, CommandDeclarations) {
     auto [p2, t2] = gen.makeCDecls(two.root());
     EXPECT_EQ(*p2, "VKAPI_ATTR void VKAPI_CALL vkCmdX(\n    VkCommandBuffer" + std::string(48 - 19, ' ') +
                        "commandBuffer,\n    const float" + std::string(48 - 15, ' ') + "blendConstants[4]);");
-    EXPECT_EQ(t2, "typedef void (VKAPI_PTR *PFN_vkCmdX)(VkCommandBuffer commandBuffer, const float blendConstants[4]);");
+    EXPECT_EQ(t2,
+              "typedef void (VKAPI_PTR *PFN_vkCmdX)(VkCommandBuffer commandBuffer, const float "
+              "blendConstants[4]);");
 
     Doc none("<command><proto><type>void</type>   <name>vkNoParams</name></proto></command>");
     opts.alignFuncParam = 0;
@@ -232,7 +241,8 @@ TEST(Options, AbsentPatternsMatchNothing) {
     EXPECT_EQ(GeneratorOptions::pattern(std::string()), kNoMatch);
     EXPECT_EQ(GeneratorOptions::pattern(std::string("VK_KHR_.*")), "VK_KHR_.*");
     base::Regex nomatch(kNoMatch);
-    for (const char* name : {"VK_KHR_surface", "_nomatch_", "_nomatch_^", ""}) EXPECT_FALSE(nomatch.match(name)) << name;
+    for (const char* name : {"VK_KHR_surface", "_nomatch_", "_nomatch_^", ""})
+        EXPECT_FALSE(nomatch.match(name)) << name;
 }
 
 TEST(SortFeatures, OrderOfVersionsAndExtensions) {
@@ -257,10 +267,11 @@ TEST(SortFeatures, OrderOfVersionsAndExtensions) {
         return &f;
     };
     std::vector<FeatureInfo*> list = {
-        ext("VK_EXT_b", "EXT", 3),          ext("VK_KHR_a", "KHR", 9),   version("VK_VERSION_1_10", "1.10"),
-        ext("VK_EXT_late", "EXT", 1, 1),    version("VK_VERSION_1_2", "1.2"), ext("VK_EXT_same2", "EXT", 3),
-        version("VK_VERSION_1_1", "1.1"),   ext("VK_oes_c", "oes", 20),  version("VKSC_VERSION_1_0", "1.0"),
-        ext("VK_NV_x", "NV", 2),
+        ext("VK_EXT_b", "EXT", 3),          ext("VK_KHR_a", "KHR", 9),
+        version("VK_VERSION_1_10", "1.10"), ext("VK_EXT_late", "EXT", 1, 1),
+        version("VK_VERSION_1_2", "1.2"),   ext("VK_EXT_same2", "EXT", 3),
+        version("VK_VERSION_1_1", "1.1"),   ext("VK_oes_c", "oes", 20),
+        version("VKSC_VERSION_1_0", "1.0"), ext("VK_NV_x", "NV", 2),
     };
     regSortFeatures(list);
     std::vector<std::string> names;
@@ -268,9 +279,9 @@ TEST(SortFeatures, OrderOfVersionsAndExtensions) {
     // "1.10" reads as the decimal 1.1 and keeps its place before the equal
     // "1.1"; KHR/OES before other extensions; equal numbers keep their
     // order; a sortorder puts an item last.
-    EXPECT_EQ(names, (std::vector<std::string>{"VK_VERSION_1_10", "VK_VERSION_1_1", "VK_VERSION_1_2", "VKSC_VERSION_1_0",
-                                               "VK_KHR_a", "VK_oes_c", "VK_NV_x", "VK_EXT_b", "VK_EXT_same2",
-                                               "VK_EXT_late"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"VK_VERSION_1_10", "VK_VERSION_1_1", "VK_VERSION_1_2",
+                                               "VKSC_VERSION_1_0", "VK_KHR_a", "VK_oes_c", "VK_NV_x",
+                                               "VK_EXT_b", "VK_EXT_same2", "VK_EXT_late"}));
 }
 
 }  // namespace

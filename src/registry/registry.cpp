@@ -35,10 +35,12 @@ long long decimal_attr(pugi::xml_node n, const char* name) {
         neg = t.front() == '-';
         t.remove_prefix(1);
     }
-    if (t.empty() || t.size() > 18) throw base::Error("invalid literal for int() with base 10: '" + std::string(s) + "'");
+    if (t.empty() || t.size() > 18)
+        throw base::Error("invalid literal for int() with base 10: '" + std::string(s) + "'");
     long long v = 0;
     for (char c : t) {
-        if (c < '0' || c > '9') throw base::Error("invalid literal for int() with base 10: '" + std::string(s) + "'");
+        if (c < '0' || c > '9')
+            throw base::Error("invalid literal for int() with base 10: '" + std::string(s) + "'");
         v = v * 10 + (c - '0');
     }
     return neg ? -v : v;
@@ -59,7 +61,8 @@ bool same_attr(pugi::xml_node a, pugi::xml_node b, const char* key, bool require
 bool same_enum_definition(pugi::xml_node first, pugi::xml_node second) {
     if (!same_attr(first, second, "extends")) return false;
     if (same_attr(first, second, "value", true) || same_attr(first, second, "bitpos", true)) return true;
-    if (same_attr(first, second, "offset", true) && same_attr(first, second, "extnumber") && same_attr(first, second, "dir"))
+    if (same_attr(first, second, "offset", true) && same_attr(first, second, "extnumber") &&
+        same_attr(first, second, "dir"))
         return true;
     return same_attr(first, second, "alias", true);
 }
@@ -82,7 +85,8 @@ bool matchAPIProfile(OptName api, OptName profile, pugi::xml_node elem) {
     std::string_view elem_api = elem.attribute("api").value();
     if (!elem_api.empty()) {
         if (!api)
-            throw base::Error("No API requested, but 'api' attribute is present with value '" + std::string(elem_api) + "'");
+            throw base::Error("No API requested, but 'api' attribute is present with value '" +
+                              std::string(elem_api) + "'");
         if (*api != elem_api) return false;
     }
     std::string_view elem_profile = elem.attribute("profile").value();
@@ -133,7 +137,11 @@ void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName) {
     for (pugi::xml_node f : root.children("feature")) {
         OptName api = attr(f, "api");
         if (!api || !apiNameMatch(apiName, api)) continue;
-        Feature feat{f, f.attribute("name").value(), std::string_view(f.attribute("apitype").value()) == "internal", {}, {}};
+        Feature feat{f,
+                     f.attribute("name").value(),
+                     std::string_view(f.attribute("apitype").value()) == "internal",
+                     {},
+                     {}};
         std::string_view depends = f.attribute("depends").value();
         if (depends.find(',') != std::string_view::npos) {
             feat.bad_depends = std::string(depends);
@@ -141,8 +149,10 @@ void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName) {
             while (!depends.empty()) {
                 size_t plus = depends.find('+');
                 std::string_view part = depends.substr(0, plus);
-                while (!part.empty() && (part.front() == ' ' || part.front() == '\t' || part.front() == '\n')) part.remove_prefix(1);
-                while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\n')) part.remove_suffix(1);
+                while (!part.empty() && (part.front() == ' ' || part.front() == '\t' || part.front() == '\n'))
+                    part.remove_prefix(1);
+                while (!part.empty() && (part.back() == ' ' || part.back() == '\t' || part.back() == '\n'))
+                    part.remove_suffix(1);
                 if (!part.empty()) feat.deps.emplace_back(part);
                 if (plus == std::string_view::npos) break;
                 depends.remove_prefix(plus + 1);
@@ -154,8 +164,9 @@ void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName) {
 
     auto deps_of = [&](const Feature& f) -> const std::vector<std::string>& {
         if (!f.bad_depends.empty())
-            throw base::Error("Feature " + f.name + " has depends=\"" + f.bad_depends +
-                              "\": dependencies of core features must be joined with '+' (AND), not ',' (OR)");
+            throw base::Error(
+                "Feature " + f.name + " has depends=\"" + f.bad_depends +
+                "\": dependencies of core features must be joined with '+' (AND), not ',' (OR)");
         return f.deps;
     };
     // Depth-first over the dependency graph, each feature visited once, so
@@ -260,7 +271,8 @@ void Registry::setGenerator(OutputGenerator* generator) {
 
 template <class T>
 T* Registry::addElementInfo(pugi::xml_node elem, std::string_view name, InfoDict<T>& dict, const char* kind) {
-    auto [rec, added] = dict.add_with(name, [this](std::string_view n) { return intern(n); }, elem);
+    auto [rec, added] = dict.add_with(
+        name, [this](std::string_view n) { return intern(n); }, elem);
     if (added) return rec;
     bool agrees = std::strcmp(kind, "enum") == 0 && same_enum_definition(rec->elem, elem);
     if (!agrees) gen->logMsg("warn", "Attempt to redefine", name, "(this should not happen)");
@@ -304,13 +316,20 @@ void Registry::registerFeatureEnums(FeatureInfo& fi, bool extension) {
             pugi::xml_attribute a_extnumber, a_extname, a_supported, a_version;
             for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
                 const char* an = a.name();
-                if (name_is(an, "name")) name = a.value();
-                else if (name_is(an, "extends")) extends = std::string_view(a.value());
-                else if (name_is(an, "value") || name_is(an, "bitpos") || name_is(an, "alias")) defines |= *a.value() != 0;
-                else if (name_is(an, "extnumber")) a_extnumber = a;
-                else if (name_is(an, "extname")) a_extname = a;
-                else if (name_is(an, "supported")) a_supported = a;
-                else if (name_is(an, "version")) a_version = a;
+                if (name_is(an, "name"))
+                    name = a.value();
+                else if (name_is(an, "extends"))
+                    extends = std::string_view(a.value());
+                else if (name_is(an, "value") || name_is(an, "bitpos") || name_is(an, "alias"))
+                    defines |= *a.value() != 0;
+                else if (name_is(an, "extnumber"))
+                    a_extnumber = a;
+                else if (name_is(an, "extname"))
+                    a_extname = a;
+                else if (name_is(an, "supported"))
+                    a_supported = a;
+                else if (name_is(an, "version"))
+                    a_version = a;
             }
             auto stamp = [&](pugi::xml_attribute& a, const char* attr_name, std::string_view value) {
                 if (!a) a = e.append_attribute(attr_name);
@@ -366,11 +385,13 @@ void Registry::parseTree() {
             }
             addElementInfo(t, name, typedict, "type");
             if (pugi::xml_attribute alias = t.attribute("alias"))
-                *aliasdict.try_emplace_with(name, [this](std::string_view n) { return intern(n); }).first = intern(alias.value());
+                *aliasdict.try_emplace_with(name, [this](std::string_view n) { return intern(n); }).first =
+                    intern(alias.value());
         }
     }
 
-    for (pugi::xml_node enums : reg.children("enums")) addElementInfo(enums, enums.attribute("name").value(), groupdict, "group");
+    for (pugi::xml_node enums : reg.children("enums"))
+        addElementInfo(enums, enums.attribute("name").value(), groupdict, "group");
 
     for (pugi::xml_node enums : reg.children("enums")) {
         std::string_view group = enums.attribute("name").value();
@@ -399,7 +420,8 @@ void Registry::parseTree() {
             }
             addElementInfo(c, name, cmddict, "command");
             if (pugi::xml_attribute alias = c.attribute("alias")) {
-                *aliasdict.try_emplace_with(name, [this](std::string_view n) { return intern(n); }).first = intern(alias.value());
+                *aliasdict.try_emplace_with(name, [this](std::string_view n) { return intern(n); }).first =
+                    intern(alias.value());
                 alias_commands.push_back(c);
             }
         }
@@ -417,7 +439,8 @@ void Registry::parseTree() {
         }
         if (!info || info->elem != c) continue;  // a redefinition: the first definition stays
         pugi::xml_node clone = scratch_.append_copy(target->elem);
-        if (pugi::xml_node proto_name = clone.child("proto").child("name")) proto_name.text().set(std::string(name).c_str());
+        if (pugi::xml_node proto_name = clone.child("proto").child("name"))
+            proto_name.text().set(std::string(name).c_str());
         set_attr(clone, "name", name);
         set_attr(clone, "alias", target->name);
         if (pugi::xml_attribute exp = c.attribute("export")) {
@@ -451,7 +474,8 @@ void Registry::parseTree() {
             size_t u1 = n.find('_');
             if (u1 != std::string_view::npos) {
                 size_t u2 = n.find('_', u1 + 1);
-                fi->category = n.substr(u1 + 1, u2 == std::string_view::npos ? std::string_view::npos : u2 - u1 - 1);
+                fi->category =
+                    n.substr(u1 + 1, u2 == std::string_view::npos ? std::string_view::npos : u2 - u1 - 1);
             }
             fi->version = "0";
             fi->versionNumber = "0";
@@ -469,7 +493,8 @@ void Registry::parseTree() {
         for (pugi::xml_node e : s.children("spirvcapability"))
             addElementInfo(e, e.attribute("name").value(), spirvcapdict, "spirvcapability");
     for (pugi::xml_node s : reg.children("formats"))
-        for (pugi::xml_node e : s.children("format")) addElementInfo(e, e.attribute("name").value(), formatsdict, "format");
+        for (pugi::xml_node e : s.children("format"))
+            addElementInfo(e, e.attribute("name").value(), formatsdict, "format");
     for (pugi::xml_node s : reg.children("sync")) {
         for (pugi::xml_node e : s.children("syncstage"))
             addElementInfo(e, e.attribute("name").value(), syncstagedict, "syncstage");

@@ -4,19 +4,18 @@
 // attributes written back, extending enumerants copied into their groups),
 // indexes every named element in insertion-ordered hash maps, and runs the
 // requirement walk (apiGen) that calls an OutputGenerator for each item.
-#include <pugixml.hpp>
-
 #include <deque>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "base/regex.h"
 #include "base/name_index.h"
+#include "base/regex.h"
 #include "registry/output_generator.h"
 #include "registry/registry_info.h"
 
@@ -28,7 +27,7 @@ using base::NameIndex;
 // record of a name wins; records never move, so pointers stay valid.
 template <class T>
 class InfoDict {
-public:
+  public:
     T* find(std::string_view name) const {
         T* const* p = index_.find(name);
         return p ? *p : nullptr;
@@ -71,7 +70,7 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     std::deque<T> items_;
     NameIndex<T*> index_;
 };
@@ -79,12 +78,14 @@ private:
 // A map from name to value in insertion order, with hashed lookup.
 template <class V>
 class OrderedMap {
-public:
+  public:
     const V* find(std::string_view key) const { return index_.find(key); }
     V* find(std::string_view key) { return index_.find(key); }
     bool contains(std::string_view key) const { return index_.contains(key); }
     // Inserts when absent; an existing key keeps its place and value.
-    std::pair<V*, bool> try_emplace(std::string_view key, V value = V{}) { return index_.try_emplace(key, std::move(value)); }
+    std::pair<V*, bool> try_emplace(std::string_view key, V value = V{}) {
+        return index_.try_emplace(key, std::move(value));
+    }
     // As try_emplace; a new entry's key is make_key(key), hashed once.
     template <class MakeKey>
     std::pair<V*, bool> try_emplace_with(std::string_view key, MakeKey&& make_key, V value = V{}) {
@@ -106,7 +107,7 @@ public:
     auto end() const { return index_.end(); }
     void clear() { index_.clear(); }
 
-private:
+  private:
     NameIndex<V> index_;
 };
 
@@ -126,7 +127,7 @@ void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName);
 enum class ItemKind { Type, Enum, Command };
 
 class Registry {
-public:
+  public:
     // Links generator, options and registry. A null generator becomes a
     // plain OutputGenerator, null options become options for the default
     // conventions' API. Both must outlive the registry.
@@ -157,9 +158,12 @@ public:
 
     // Steps of apiGen, callable on their own by tests and tools.
     bool requireDependsSatisfied(pugi::xml_node require);
-    void fillFeatureDictionary(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile);
-    void requireFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile);
-    void deprecateFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile);
+    void fillFeatureDictionary(pugi::xml_node interface, std::string_view featurename, OptName api,
+                               OptName profile);
+    void requireFeatures(pugi::xml_node interface, std::string_view featurename, OptName api,
+                         OptName profile);
+    void deprecateFeatures(pugi::xml_node interface, std::string_view featurename, OptName api,
+                           OptName profile);
     void removeFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile);
     void markRequired(std::string_view featurename, pugi::xml_node block, bool required);
     void markTypeRequired(std::string_view typename_, bool required);
@@ -197,11 +201,12 @@ public:
     std::optional<std::string> filename;
     bool mergeInternalApis = true;
 
-private:
+  private:
     std::string_view intern(std::string_view s);
     template <class T>
     T* addElementInfo(pugi::xml_node elem, std::string_view name, InfoDict<T>& dict, const char* kind);
-    void addEnumValue(pugi::xml_node enumElem, OptName groupName, std::string_view enumName, std::string_view interned);
+    void addEnumValue(pugi::xml_node enumElem, OptName groupName, std::string_view enumName,
+                      std::string_view interned);
     void registerFeatureEnums(FeatureInfo& fi, bool extension);
     void tagGroupEnums(GroupInfo& group);
     void removeGroupEnum(std::string_view groupName, std::string_view enumName);
@@ -217,12 +222,11 @@ private:
     bool blockPasses(RequireBlock& block, OptName api, OptName profile);
     CmdRefs& cmdRefs(CmdInfo& info);
 
-public:
+  public:
     // The require blocks of a version or extension, read once.
     std::vector<RequireBlock>& requireBlocks(FeatureInfo& feature);
 
-private:
-
+  private:
     std::unique_ptr<pugi::xml_document> tree_;
     // Detached copies the document must not show: alias command clones and
     // enumerants removed from their groups that info records still refer to.
@@ -239,7 +243,8 @@ private:
     std::vector<std::pair<std::string_view, EnumInfo*>> enum_ref_pool_;
     // Name -> group enumerant elements, built on the first removal.
     bool group_enum_index_built_ = false;
-    std::unordered_map<std::string_view, std::vector<pugi::xml_node>, StringViewHash, std::equal_to<>> group_enum_index_;
+    std::unordered_map<std::string_view, std::vector<pugi::xml_node>, StringViewHash, std::equal_to<>>
+        group_enum_index_;
     // Walk state.
     bool emitFeatures_ = false;
     int depth_ = 0;

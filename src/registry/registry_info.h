@@ -2,11 +2,10 @@
 // Info records: one per indexed registry element, holding the element and
 // what the requirement walk learns about it. Names are views into storage
 // owned by the Registry and live as long as it does.
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,7 +49,7 @@ struct CmdRefs {
 struct RequireItem {
     std::string_view name;
     pugi::xml_node elem;
-    void* info = nullptr;  // the item's TypeInfo, EnumInfo or CmdInfo, null when unknown
+    void* info = nullptr;                     // the item's TypeInfo, EnumInfo or CmdInfo, null when unknown
     std::optional<std::string_view> extends;  // enums only
     bool has_alias = false;                   // enums only
 };
@@ -88,15 +87,21 @@ struct BaseInfo {
         if (!deprecation) deprecation = std::make_unique<Deprecation>();
         return *deprecation;
     }
-    const std::optional<std::string>& deprecatedbyversion() const { return deprecation ? deprecation->deprecatedbyversion : kNone; }
-    const std::optional<std::string>& supersededby() const { return deprecation ? deprecation->supersededby : kNone; }
-    const std::optional<std::string>& deprecatedlink() const { return deprecation ? deprecation->deprecatedlink : kNone; }
+    const std::optional<std::string>& deprecatedbyversion() const {
+        return deprecation ? deprecation->deprecatedbyversion : kNone;
+    }
+    const std::optional<std::string>& supersededby() const {
+        return deprecation ? deprecation->supersededby : kNone;
+    }
+    const std::optional<std::string>& deprecatedlink() const {
+        return deprecation ? deprecation->deprecatedlink : kNone;
+    }
     const std::vector<std::string>& deprecatedbyextensions() const {
         static const std::vector<std::string> none;
         return deprecation ? deprecation->deprecatedbyextensions : none;
     }
 
-private:
+  private:
     static inline const std::optional<std::string> kNone{};
 };
 
@@ -131,9 +136,12 @@ struct EnumInfo : BaseInfo {
         extends.reset();
         for (pugi::xml_attribute a = elem.first_attribute(); a; a = a.next_attribute()) {
             std::string_view an = a.name();
-            if (an == "type") type = a.value();
-            else if (an == "alias") alias = std::string_view(a.value());
-            else if (an == "extends") extends = std::string_view(a.value());
+            if (an == "type")
+                type = a.value();
+            else if (an == "alias")
+                alias = std::string_view(a.value());
+            else if (an == "extends")
+                extends = std::string_view(a.value());
         }
     }
 };
@@ -155,11 +163,11 @@ struct FeatureInfo : BaseInfo {
     bool emit = false;
     bool is_extension = false;
     int sortorder = 0;
-    std::string_view category;       // "VERSION", or the extension's second name word
-    std::string_view version;        // the version's name, "0" for an extension
-    std::string_view versionNumber;  // the version's `number`, "0" for an extension
-    long long number = 0;            // the extension's `number`, 0 for a version
-    OptName supported;               // extensions: `supported`, "disabled" when absent
+    std::string_view category;               // "VERSION", or the extension's second name word
+    std::string_view version;                // the version's name, "0" for an extension
+    std::string_view versionNumber;          // the version's `number`, "0" for an extension
+    long long number = 0;                    // the extension's `number`, 0 for a version
+    OptName supported;                       // extensions: `supported`, "disabled" when absent
     std::vector<pugi::xml_node> deprecates;  // versions: the <deprecate> children
     // The <require> blocks, read once when the walk first needs them.
     std::vector<RequireBlock> requireBlocks;

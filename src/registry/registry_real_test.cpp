@@ -22,14 +22,14 @@ constexpr int kGroups = 401;
 constexpr int kCmds = 842;
 constexpr int kEnums = 1011;
 constexpr int kFeatures = 482;  // 5 core versions + 477 extensions
-#define kFirstFeatures                                                                                       \
-    "VK_VERSION_1_0", "VK_VERSION_1_1", "VK_VERSION_1_2", "VK_VERSION_1_3", "VK_VERSION_1_4", "VK_KHR_surface", \
-        "VK_KHR_swapchain", "VK_KHR_display"
+#define kFirstFeatures                                                                        \
+    "VK_VERSION_1_0", "VK_VERSION_1_1", "VK_VERSION_1_2", "VK_VERSION_1_3", "VK_VERSION_1_4", \
+        "VK_KHR_surface", "VK_KHR_swapchain", "VK_KHR_display"
 // Its sortorder puts it after every extension without one.
 constexpr const char* kLastFeature = "VK_EXT_mesh_shader";
 
 class RealRegistry : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static testing::RecordingGenerator gen;
         static GeneratorOptions opts;
@@ -62,7 +62,8 @@ TEST_F(RealRegistry, CallbackCounts) {
     EXPECT_EQ(count("enum "), kEnums);
     EXPECT_EQ(count("begin "), kFeatures);
     EXPECT_EQ(count("end"), kFeatures);
-    EXPECT_EQ(count("spirv "), static_cast<int>(registry_->spirvextdict.size() + registry_->spirvcapdict.size()));
+    EXPECT_EQ(count("spirv "),
+              static_cast<int>(registry_->spirvextdict.size() + registry_->spirvcapdict.size()));
     EXPECT_EQ(count("format "), static_cast<int>(registry_->formatsdict.size()));
 }
 
@@ -84,7 +85,8 @@ TEST_F(RealRegistry, FeatureOrder) {
     for (const auto& e : gen_->events)
         if (e.rfind("begin ", 0) == 0) order.push_back(e.substr(6));
     ASSERT_GE(order.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 8), (std::vector<std::string>{kFirstFeatures}));
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 8),
+              (std::vector<std::string>{kFirstFeatures}));
     EXPECT_EQ(order.back(), kLastFeature);
     // By sortorder, then core versions by number, then KHR extensions, then
     // all others, each by ascending extension number.
@@ -115,7 +117,8 @@ TEST_F(RealRegistry, ItemsLandInTheirFeatures) {
     // Flags through `requires` come after their bits, through `bitvalues`
     // right before them.
     EXPECT_LT(gen_->index_of("group VkFormatFeatureFlagBits"), gen_->index_of("type VkFormatFeatureFlags"));
-    EXPECT_EQ(gen_->index_of("group VkFormatFeatureFlagBits2"), gen_->index_of("type VkFormatFeatureFlags2") + 1);
+    EXPECT_EQ(gen_->index_of("group VkFormatFeatureFlagBits2"),
+              gen_->index_of("type VkFormatFeatureFlags2") + 1);
     // Internal core features were folded into the public versions.
     EXPECT_FALSE(registry_->apidict.find("VK_BASE_VERSION_1_0"));
     EXPECT_TRUE(registry_->apidict.find("VK_VERSION_1_0"));
@@ -128,8 +131,8 @@ TEST_F(RealRegistry, DeclarationsOfAKnownCommand) {
     gen.genOpts = &opts;
     auto [proto, pfn] = gen.makeCDecls(registry_->cmddict.find("vkEnumerateInstanceVersion")->elem);
     ASSERT_TRUE(proto);
-    EXPECT_EQ(*proto, "VKAPI_ATTR VkResult VKAPI_CALL vkEnumerateInstanceVersion(\n    uint32_t*" + std::string(35, ' ') +
-                          "pApiVersion);");
+    EXPECT_EQ(*proto, "VKAPI_ATTR VkResult VKAPI_CALL vkEnumerateInstanceVersion(\n    uint32_t*" +
+                          std::string(35, ' ') + "pApiVersion);");
     EXPECT_EQ(pfn, "typedef VkResult (VKAPI_PTR *PFN_vkEnumerateInstanceVersion)(uint32_t* pApiVersion);");
 }
 
@@ -147,7 +150,8 @@ TEST_F(RealRegistry, GroupsAndCleanUp) {
         size_t start = 0;
         while (start <= ext.size()) {
             size_t comma = ext.find(',', start);
-            std::string_view parent = ext.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            std::string_view parent =
+                ext.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
             TypeInfo* p = registry_->typedict.find(parent);
             ASSERT_TRUE(p && p->required) << t.name << " extends " << parent;
             if (comma == std::string_view::npos) break;

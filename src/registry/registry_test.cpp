@@ -40,7 +40,8 @@ TEST(ApiNames, Matching) {
     EXPECT_FALSE(apiNameMatch("vulkan", ""));
 
     pugi::xml_document d;
-    d.load_string(R"(<r><require/><require api="vulkan"/><require api="vulkan,vulkansc"/><require profile="core"/></r>)");
+    d.load_string(
+        R"(<r><require/><require api="vulkan"/><require api="vulkan,vulkansc"/><require profile="core"/></r>)");
     std::vector<pugi::xml_node> blocks;
     for (auto b : d.document_element().children()) blocks.push_back(b);
     EXPECT_TRUE(matchAPIProfile("vulkan", std::nullopt, blocks[0]));
@@ -105,11 +106,12 @@ TEST(Reader, InternalFeaturesFoldIntoTheFirstDependentPublicOne) {
         if (is_element(c)) blocks.push_back(std::string(c.name()) + ":" + c.attribute("comment").value());
     // Requires, then deprecates, then removes of each internal feature, in
     // document order of the internal features.
-    EXPECT_EQ(blocks, (std::vector<std::string>{"require:core", "require:base", "require:base2", "deprecate:",
-                                                "require:graphics"}));
+    EXPECT_EQ(blocks, (std::vector<std::string>{"require:core", "require:base", "require:base2",
+                                                "deprecate:", "require:graphics"}));
     EXPECT_TRUE(reg.apidict.find("VK_UNUSED_VERSION_1_0"));
     EXPECT_FALSE(reg.apidict.find("VK_BASE_VERSION_1_0"));
-    EXPECT_TRUE(root.find_child_by_attribute("feature", "name", "VK_VERSION_1_1").children("require").empty());
+    EXPECT_TRUE(
+        root.find_child_by_attribute("feature", "name", "VK_VERSION_1_1").children("require").empty());
 }
 
 TEST(Reader, InternalMergeCanBeTurnedOff) {
@@ -187,9 +189,11 @@ TEST(Reader, ExtendingEnumerantsAreTaggedAndCopiedIntoTheirGroups) {
                          "VK_STRUCTURE_TYPE_TWELVE_KHR extnumber=12 extname=VK_KHR_twelve supported=vulkan",
                      }));
     // The first definition of a name is the one indexed.
-    EXPECT_EQ(reg.enumdict.find("VK_STRUCTURE_TYPE_SHARED")->elem.attribute("version").value(), std::string("VK_VERSION_1_1"));
+    EXPECT_EQ(reg.enumdict.find("VK_STRUCTURE_TYPE_SHARED")->elem.attribute("version").value(),
+              std::string("VK_VERSION_1_1"));
     // An extension without `supported` stamps an empty one.
-    pugi::xml_node nosupport = reg.groupdict.find("VkResult")->elem.find_child_by_attribute("enum", "name", "VK_RESULT_NOSUPPORT");
+    pugi::xml_node nosupport =
+        reg.groupdict.find("VkResult")->elem.find_child_by_attribute("enum", "name", "VK_RESULT_NOSUPPORT");
     EXPECT_EQ(nosupport.attribute("supported").value(), std::string(""));
     EXPECT_TRUE(nosupport.attribute("supported"));
 
@@ -263,12 +267,14 @@ TEST(Reader, DuplicateEnumerants) {
         EXPECT_EQ(f.reg->enumdict.find("VK_DUP")->elem.attribute("value").value(), std::string("7"));
     }
     // Offsets agree only with the same extension number and direction.
-    for (auto [second, warn] : {std::pair{R"(extnumber="3" offset="1")", false}, {R"(extnumber="4" offset="1")", true},
+    for (auto [second, warn] : {std::pair{R"(extnumber="3" offset="1")", false},
+                                {R"(extnumber="4" offset="1")", true},
                                 {R"(extnumber="3" offset="1" dir="-")", true}}) {
         std::string xml = R"(<registry><enums name="VkResult" type="enum"/>
             <feature api="vulkan" name="VK_VERSION_1_0" number="1.0"><require>
             <enum extends="VkResult" extnumber="3" offset="1" name="VK_DUP"/>
-            <enum extends="VkResult" )" + std::string(second) + R"( name="VK_DUP"/></require></feature></registry>)";
+            <enum extends="VkResult" )" +
+                          std::string(second) + R"( name="VK_DUP"/></require></feature></registry>)";
         Fixture f(xml);
         EXPECT_EQ(f.warnings.str().find("Attempt to redefine") != std::string::npos, warn) << second;
     }
@@ -293,7 +299,10 @@ TEST(Reader, AliasCommandsTakeTheTargetsSignature) {
     EXPECT_FALSE(reg.cmddict.find("vkTrimEXT")->elem.attribute("export"));
     // The written-back name of the target and the untouched document.
     EXPECT_EQ(reg.cmddict.find("vkTrim")->elem.attribute("name").value(), std::string("vkTrim"));
-    pugi::xml_node original = reg.tree()->document_element().child("commands").find_child_by_attribute("command", "name", "vkTrimKHR");
+    pugi::xml_node original = reg.tree()
+                                  ->document_element()
+                                  .child("commands")
+                                  .find_child_by_attribute("command", "name", "vkTrimKHR");
     EXPECT_TRUE(original.children("param").empty());
     // No target: the alias keeps its own element, with a warning.
     EXPECT_TRUE(reg.cmddict.find("vkOrphanKHR")->getParams().empty());
@@ -322,7 +331,8 @@ TEST(Reader, BadInputEndsInAClearError) {
     const Case cases[] = {
         {"this is not xml", "Cannot parse registry"},
         {"<registry><types><type name=\"A\">", "Cannot parse registry"},
-        {"<registry><types><type category=\"struct\"><member/></type></types></registry>", "Type without a name!"},
+        {"<registry><types><type category=\"struct\"><member/></type></types></registry>",
+         "Type without a name!"},
         {"<registry><commands><command><proto><type>void</type></proto></command></commands></registry>",
          "Command without a name!"},
         {R"(<registry><types><type name="VkFooKHR" alias="VkFoo"/></types><enums name="VkFooKHR" type="enum"/></registry>)",
@@ -330,7 +340,8 @@ TEST(Reader, BadInputEndsInAClearError) {
         {R"(<registry><enums name="G1" type="enum"><enum value="1" name="E"/></enums>
             <enums name="G2" type="enum"><enum value="1" name="E"/></enums></registry>)",
          "E"},
-        {R"(<registry><extensions><extension name="VK_KHR_x" number="twelve"/></extensions></registry>)", "twelve"},
+        {R"(<registry><extensions><extension name="VK_KHR_x" number="twelve"/></extensions></registry>)",
+         "twelve"},
     };
     for (const auto& c : cases) {
         std::string err = error_of([&] { Fixture f(c.xml); });
@@ -338,7 +349,8 @@ TEST(Reader, BadInputEndsInAClearError) {
     }
     Registry empty;
     EXPECT_EQ(error_of([&] { empty.parseTree(); }), "Tree not initialized!");
-    EXPECT_NE(error_of([&] { empty.loadFile("/nonexistent/vk.xml"); }).find("/nonexistent/vk.xml"), std::string::npos);
+    EXPECT_NE(error_of([&] { empty.loadFile("/nonexistent/vk.xml"); }).find("/nonexistent/vk.xml"),
+              std::string::npos);
 }
 
 // Inputs the registry fuzz target found crashing (run under the sanitizer
@@ -364,8 +376,10 @@ TEST(Reader, FuzzFindingsLoadOrFailCleanly) {
             Fixture f(c.xml);
             f.run();
         });
-        if (c.message_part.empty()) EXPECT_EQ(err, "(no error)") << c.xml;
-        else EXPECT_NE(err.find(c.message_part), std::string::npos) << c.xml << " -> " << err;
+        if (c.message_part.empty())
+            EXPECT_EQ(err, "(no error)") << c.xml;
+        else
+            EXPECT_NE(err.find(c.message_part), std::string::npos) << c.xml << " -> " << err;
     }
 }
 

@@ -85,9 +85,12 @@ std::vector<RequireBlock>& Registry::requireBlocks(FeatureInfo& feature) {
             } else if (name_is(tag, "enum")) {
                 for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
                     const char* an = a.name();
-                    if (name_is(an, "name")) item.name = a.value();
-                    else if (name_is(an, "extends")) item.extends = std::string_view(a.value());
-                    else if (name_is(an, "alias")) item.has_alias = true;
+                    if (name_is(an, "name"))
+                        item.name = a.value();
+                    else if (name_is(an, "extends"))
+                        item.extends = std::string_view(a.value());
+                    else if (name_is(an, "alias"))
+                        item.has_alias = true;
                 }
                 item.info = enumdict.find(item.name);
                 enums.push_back(item);
@@ -122,10 +125,14 @@ TypeRefs& Registry::typeRefs(TypeInfo& info) {
     r.built = true;
     for (pugi::xml_attribute a = info.elem.first_attribute(); a; a = a.next_attribute()) {
         const char* an = a.name();
-        if (name_is(an, "category")) r.category = a.value();
-        else if (name_is(an, "alias")) r.alias = a.value();
-        else if (name_is(an, "requires")) r.requires_ = a.value();
-        else if (name_is(an, "bitvalues")) r.bitvalues = a.value();
+        if (name_is(an, "category"))
+            r.category = a.value();
+        else if (name_is(an, "alias"))
+            r.alias = a.value();
+        else if (name_is(an, "requires"))
+            r.requires_ = a.value();
+        else if (name_is(an, "bitvalues"))
+            r.bitvalues = a.value();
     }
     r.types.begin = static_cast<uint32_t>(type_ref_pool_.size());
     r.enums.begin = static_cast<uint32_t>(enum_ref_pool_.size());
@@ -164,7 +171,8 @@ CmdRefs& Registry::cmdRefs(CmdInfo& info) {
 }
 
 bool Registry::blockPasses(RequireBlock& block, OptName api, OptName profile) {
-    if (block.passes < 0) block.passes = matchAPIProfile(api, profile, block.elem) && requireDependsSatisfied(block.elem);
+    if (block.passes < 0)
+        block.passes = matchAPIProfile(api, profile, block.elem) && requireDependsSatisfied(block.elem);
     return block.passes == 1;
 }
 
@@ -214,7 +222,8 @@ void Registry::fillFeatureDictionary(pugi::xml_node interface, std::string_view 
                 if (alias.empty()) break;
                 TypeInfo* next = typedict.find(alias);
                 if (!next) gen->logMsg("error", "Missing alias", alias);
-                if (++steps > typedict.size()) throw base::Error("Alias cycle among types at " + std::string(t.name));
+                if (++steps > typedict.size())
+                    throw base::Error("Alias cycle among types at " + std::string(t.name));
                 info = next;
             }
             DependsExtendsMap* by_depends = rec.types(typeRefs(*info).category);
@@ -250,12 +259,15 @@ void Registry::fillFeatureDictionary(pugi::xml_node interface, std::string_view 
     }
 }
 
-void Registry::requireFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile) {
+void Registry::requireFeatures(pugi::xml_node interface, std::string_view featurename, OptName api,
+                               OptName profile) {
     for (RequireBlock& block : blocksOf(interface, featurename)) {
         if (!blockPasses(block, api, profile)) continue;
         for (const RequireItem& t : block.types) {
-            if (t.info) markTypeInfoRequired(*static_cast<TypeInfo*>(t.info), true);
-            else markTypeRequired(t.name, true);
+            if (t.info)
+                markTypeInfoRequired(*static_cast<TypeInfo*>(t.info), true);
+            else
+                markTypeRequired(t.name, true);
         }
         for (const RequireItem& e : block.enums) markEnumRequired(e.name, true);
         for (const RequireItem& c : block.commands) markCmdRequired(c.name, true);
@@ -291,35 +303,47 @@ void Registry::deprecateFeatures(pugi::xml_node interface, std::string_view feat
             std::string_view name = t.attribute("name").value();
             BaseInfo* info = groupdict.find(name);
             if (!info) info = typedict.find(name);
-            if (!info) missing(name);
-            else apply(*info, t, "Type", true);
+            if (!info)
+                missing(name);
+            else
+                apply(*info, t, "Type", true);
         }
         for (pugi::xml_node e : block.children("enum")) {
             std::string_view name = e.attribute("name").value();
-            if (EnumInfo* info = enumdict.find(name)) apply(*info, e, "Enum", true);
-            else missing(name);
+            if (EnumInfo* info = enumdict.find(name))
+                apply(*info, e, "Enum", true);
+            else
+                missing(name);
         }
         for (pugi::xml_node c : block.children("command")) {
             std::string_view name = c.attribute("name").value();
-            if (CmdInfo* info = cmddict.find(name)) apply(*info, c, "Command", false);
-            else missing(name);
+            if (CmdInfo* info = cmddict.find(name))
+                apply(*info, c, "Command", false);
+            else
+                missing(name);
         }
         for (pugi::xml_node f : block.children("feature")) {
             std::string_view struct_name = f.attribute("struct").value();
             std::string_view member_name = f.attribute("name").value();
             TypeInfo* info = typedict.find(struct_name);
-            if (!info) gen->logMsg("error", "Structure", struct_name, "of deprecated member", member_name, "is not present in registry");
+            if (!info)
+                gen->logMsg("error", "Structure", struct_name, "of deprecated member", member_name,
+                            "is not present in registry");
             pugi::xml_node member = child_with_name(info->elem, "member", member_name);
-            if (!member) gen->logMsg("error", "Member", member_name, "of", struct_name, "is tagged for deprecation but not present in registry");
+            if (!member)
+                gen->logMsg("error", "Member", member_name, "of", struct_name,
+                            "is tagged for deprecation but not present in registry");
             std::string_view previous = member.attribute("deprecated").value();
             if (!previous.empty() && previous != "true")
-                gen->logMsg("error", "Member", member_name, "of", struct_name, "already has deprecated =", previous);
+                gen->logMsg("error", "Member", member_name, "of", struct_name,
+                            "already has deprecated =", previous);
             set_attr(member, "deprecated", "true");
         }
     }
 }
 
-void Registry::removeFeatures(pugi::xml_node interface, std::string_view featurename, OptName api, OptName profile) {
+void Registry::removeFeatures(pugi::xml_node interface, std::string_view featurename, OptName api,
+                              OptName profile) {
     for (pugi::xml_node block : interface.children("remove"))
         if (matchAPIProfile(api, profile, block)) markRequired(featurename, block, false);
 }
@@ -353,10 +377,13 @@ void Registry::markTypeInfoRequired(TypeInfo& info, bool required) {
         for (uint32_t i = r.types.begin; i < r.types.begin + r.types.count; ++i) {
             auto [dep, dep_info] = type_ref_pool_[i];
             if (dep == info.name) continue;
-            if (dep_info) markTypeInfoRequired(*dep_info, true);
-            else markTypeRequired(dep, true);
+            if (dep_info)
+                markTypeInfoRequired(*dep_info, true);
+            else
+                markTypeRequired(dep, true);
         }
-        for (uint32_t i = r.enums.begin; i < r.enums.begin + r.enums.count; ++i) markEnumRequired(enum_ref_pool_[i].first, true);
+        for (uint32_t i = r.enums.begin; i < r.enums.begin + r.enums.count; ++i)
+            markEnumRequired(enum_ref_pool_[i].first, true);
         if (!r.bitvalues.empty()) markTypeRequired(r.bitvalues, true);
     }
     info.required = required;
@@ -399,8 +426,10 @@ void Registry::markCmdRequired(std::string_view name, bool required) {
         if (required) {
             for (uint32_t i = r.types.begin; i < r.types.begin + r.types.count; ++i) {
                 auto [dep, dep_info] = type_ref_pool_[i];
-                if (dep_info) markTypeInfoRequired(*dep_info, true);
-                else markTypeRequired(dep, true);
+                if (dep_info)
+                    markTypeInfoRequired(*dep_info, true);
+                else
+                    markTypeRequired(dep, true);
             }
         }
         // Command aliases are separate declarations, not C aliases, so the
@@ -416,7 +445,8 @@ void Registry::buildGroupEnumIndex() {
     if (group_enum_index_built_) return;
     group_enum_index_built_ = true;
     for (pugi::xml_node enums : tree_->document_element().children("enums"))
-        for (pugi::xml_node e : enums.children("enum")) group_enum_index_[intern(e.attribute("name").value())].push_back(e);
+        for (pugi::xml_node e : enums.children("enum"))
+            group_enum_index_[intern(e.attribute("name").value())].push_back(e);
 }
 
 void Registry::forgetGroupEnum(pugi::xml_node node) {
@@ -438,7 +468,8 @@ void Registry::forgetGroupEnum(pugi::xml_node node) {
 void Registry::removeGroupEnum(std::string_view groupName, std::string_view enumName) {
     GroupInfo* group = groupdict.find(groupName);
     if (!group) {
-        gen->logMsg("warn", "markEnumRequired: Cannot remove enum", enumName, "from nonexistent group", groupName);
+        gen->logMsg("warn", "markEnumRequired: Cannot remove enum", enumName, "from nonexistent group",
+                    groupName);
         return;
     }
     buildGroupEnumIndex();
@@ -458,7 +489,8 @@ void Registry::removeEnumEverywhere(std::string_view enumName) {
     buildGroupEnumIndex();
     auto it = group_enum_index_.find(enumName);
     if (it == group_enum_index_.end() || it->second.empty()) {
-        gen->logMsg("warn", std::string("markEnumRequired: ") + std::string(enumName) + ") not found in any <enums> tag");
+        gen->logMsg("warn", std::string("markEnumRequired: ") + std::string(enumName) +
+                                ") not found in any <enums> tag");
         return;
     }
     std::vector<pugi::xml_node> nodes = it->second;
@@ -519,7 +551,8 @@ void Registry::tagValidExtensionStructs() {
 }
 
 void Registry::tagGroupEnums(GroupInfo& group) {
-    const OptName defaultExtensions = genOpts->defaultExtensions ? OptName(*genOpts->defaultExtensions) : std::nullopt;
+    const OptName defaultExtensions =
+        genOpts->defaultExtensions ? OptName(*genOpts->defaultExtensions) : std::nullopt;
     std::vector<std::string_view> aliases;
     for (pugi::xml_node e = group.elem.first_child(); e; e = e.next_sibling()) {
         if (!name_is(e.name(), "enum")) continue;
@@ -528,13 +561,20 @@ void Registry::tagGroupEnums(GroupInfo& group) {
         pugi::xml_attribute required_attr;
         for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
             const char* an = a.name();
-            if (name_is(an, "name")) name = a.value();
-            else if (name_is(an, "extname")) extname = a.value();
-            else if (name_is(an, "version")) version = a.value();
-            else if (name_is(an, "supported")) supported = a.value();
-            else if (name_is(an, "alias")) alias = a.value();
-            else if (name_is(an, "extends")) extends = true;
-            else if (name_is(an, "required")) required_attr = a;
+            if (name_is(an, "name"))
+                name = a.value();
+            else if (name_is(an, "extname"))
+                extname = a.value();
+            else if (name_is(an, "version"))
+                version = a.value();
+            else if (name_is(an, "supported"))
+                supported = a.value();
+            else if (name_is(an, "alias"))
+                alias = a.value();
+            else if (name_is(an, "extends"))
+                extends = true;
+            else if (name_is(an, "required"))
+                required_attr = a;
         }
         bool required = false;
         if (extname) {
@@ -566,7 +606,9 @@ void Registry::tagGroupEnums(GroupInfo& group) {
     if (aliases.empty()) return;
     std::sort(aliases.begin(), aliases.end());
     for (pugi::xml_node e : group.elem.children("enum")) {
-        if (!std::binary_search(aliases.begin(), aliases.end(), std::string_view(e.attribute("name").value()))) continue;
+        if (!std::binary_search(aliases.begin(), aliases.end(),
+                                std::string_view(e.attribute("name").value())))
+            continue;
         pugi::xml_attribute a = e.attribute("required");
         if (!a) a = e.append_attribute("required");
         a.set_value("true", 4);
@@ -648,7 +690,8 @@ void Registry::generateRequiredInterface(pugi::xml_node interface) {
         for (const RequireItem& t : block.types)
             if (t.info) generateType(*static_cast<TypeInfo*>(t.info), t.name);
         for (const RequireItem& e : block.enums)
-            if (e.info && (!e.extends || e.extends->empty())) generateEnum(*static_cast<EnumInfo*>(e.info), e.name);
+            if (e.info && (!e.extends || e.extends->empty()))
+                generateEnum(*static_cast<EnumInfo*>(e.info), e.name);
         for (const RequireItem& c : block.commands)
             if (c.info) generateFeature(c.name, ItemKind::Command, true);
     }
@@ -665,7 +708,8 @@ void Registry::apiGen() {
     base::Regex regEmitExtensions = compile(genOpts->emitExtensions);
     base::Regex regEmitSpirv = compile(genOpts->emitSpirv);
     base::Regex regEmitFormats = compile(genOpts->emitFormats);
-    const OptName defaultExtensions = genOpts->defaultExtensions ? OptName(*genOpts->defaultExtensions) : std::nullopt;
+    const OptName defaultExtensions =
+        genOpts->defaultExtensions ? OptName(*genOpts->defaultExtensions) : std::nullopt;
 
     genFeatures.clear();
     removedExtensionNames.clear();
@@ -684,7 +728,8 @@ void Registry::apiGen() {
     std::vector<FeatureInfo*> exts;
     exts.reserve(extdict.size());
     for (FeatureInfo& ei : extdict) exts.push_back(&ei);
-    std::stable_sort(exts.begin(), exts.end(), [](const FeatureInfo* a, const FeatureInfo* b) { return a->number < b->number; });
+    std::stable_sort(exts.begin(), exts.end(),
+                     [](const FeatureInfo* a, const FeatureInfo* b) { return a->number < b->number; });
     for (FeatureInfo* ei : exts) {
         OptName supported = attr(ei->elem, "supported");
         bool include = apiNameMatch(defaultExtensions, supported);

@@ -27,7 +27,7 @@ TEST(Walk, EmitsEveryItemOnceInTheFixedOrder) {
         "begin VK_VERSION_1_0",
         "type VK_DEFINE_HANDLE",  // what an item names comes before it
         "type VkDevice",
-        "group VkFooFlagBits",    // `requires` names the bits: before the flags type
+        "group VkFooFlagBits",  // `requires` names the bits: before the flags type
         "type vk_platform",
         "type uint32_t",
         "type VkFlags",
@@ -48,7 +48,7 @@ TEST(Walk, EmitsEveryItemOnceInTheFixedOrder) {
         "type VkSharedFeatures",  // also required by VK_KHR_shared: emitted here only
         "type VkOrphan",
         "end",
-        "begin VK_KHR_shared",    // KHR before other extensions
+        "begin VK_KHR_shared",  // KHR before other extensions
         "type VkSharedFeaturesKHR -> VkSharedFeatures",
         "enum VK_KHR_SHARED_SPEC_VERSION",
         "enum VK_KHR_SHARED_EXTENSION_NAME",
@@ -82,26 +82,30 @@ TEST(Walk, SelectionHonoursThePatterns) {
              testing::builderOptions(o);
              o.versions = "VK_VERSION_1_0";
          },
-         {"VK_VERSION_1_0", "VK_KHR_shared", "VK_NV_remover", "VK_EXT_depends"}, {}},
+         {"VK_VERSION_1_0", "VK_KHR_shared", "VK_NV_remover", "VK_EXT_depends"},
+         {}},
         {[](GeneratorOptions& o) {
              testing::builderOptions(o);
              o.removeExtensions = "VK_NV_.*|VK_EXT_disabled";
          },
-         {"VK_VERSION_1_0", "VK_VERSION_1_1", "VK_KHR_shared", "VK_EXT_depends"}, {"VK_NV_remover"}},
+         {"VK_VERSION_1_0", "VK_VERSION_1_1", "VK_KHR_shared", "VK_EXT_depends"},
+         {"VK_NV_remover"}},
         // An added extension still needs `supported` to list the API.
         {[](GeneratorOptions& o) {
              testing::builderOptions(o);
              o.defaultExtensions.reset();
              o.addExtensions = "VK_EXT_.*";
          },
-         {"VK_VERSION_1_0", "VK_VERSION_1_1", "VK_EXT_depends"}, {}},
+         {"VK_VERSION_1_0", "VK_VERSION_1_1", "VK_EXT_depends"},
+         {}},
         {[](GeneratorOptions& o) {
              testing::builderOptions(o);
              o.addExtensions = "VK_EXT_disabled";
              o.apiname = "disabled";
              o.defaultExtensions.reset();
          },
-         {"VK_EXT_disabled"}, {}},
+         {"VK_EXT_disabled"},
+         {}},
     };
     for (const auto& c : cases) {
         Fixture f(walk_xml(), c.configure);
@@ -139,9 +143,9 @@ TEST(Walk, TaggingFollowsDependsAndRemoval) {
     EXPECT_TRUE(required("VkDependent"));       // depends="VK_VERSION_1_1": selected
     EXPECT_FALSE(required("VkOnlyIfEnabled"));  // depends on a disabled extension
     EXPECT_FALSE(required("VkDisabledStruct"));
-    EXPECT_FALSE(required("VkRemoved"));        // required, then removed
-    EXPECT_TRUE(required("VkBarFlags2"));       // through a member
-    EXPECT_TRUE(required("VkBarFlagBits2"));    // through `bitvalues`
+    EXPECT_FALSE(required("VkRemoved"));      // required, then removed
+    EXPECT_TRUE(required("VkBarFlags2"));     // through a member
+    EXPECT_TRUE(required("VkBarFlagBits2"));  // through `bitvalues`
     EXPECT_FALSE(reg.cmddict.find("vkDisabledCmd")->required);
     EXPECT_EQ(f.gen.index_of("type VkRemoved"), -1);
 
@@ -149,7 +153,8 @@ TEST(Walk, TaggingFollowsDependsAndRemoval) {
     EXPECT_FALSE(reg.enumdict.find("VK_ERROR_OUT_OF_HOST_MEMORY")->required);
     pugi::xml_node result = reg.groupdict.find("VkResult")->elem;
     EXPECT_FALSE(result.find_child_by_attribute("enum", "name", "VK_ERROR_OUT_OF_HOST_MEMORY"));
-    EXPECT_EQ(reg.enumdict.find("VK_ERROR_OUT_OF_HOST_MEMORY")->elem.attribute("value").value(), std::string("-1"));
+    EXPECT_EQ(reg.enumdict.find("VK_ERROR_OUT_OF_HOST_MEMORY")->elem.attribute("value").value(),
+              std::string("-1"));
 
     // The feature dictionary lists what passed the tests, by depends value.
     const FeatureDictionaryEntry& dep = f.gen.featureDictionary.at("VK_EXT_depends");
@@ -164,7 +169,8 @@ TEST(Walk, TaggingFollowsDependsAndRemoval) {
     EXPECT_EQ(*constants->find(std::nullopt), NameList{"VK_EXT_DEPENDS_SPEC_VERSION"});
     const FeatureDictionaryEntry& shared = f.gen.featureDictionary.at("VK_KHR_shared");
     // An alias is filed under its target's category and structextends.
-    const NameList* structs = shared.struct_types.find(std::nullopt)->find(std::string_view("VkDeviceCreateInfo,VkDisabledStruct"));
+    const NameList* structs =
+        shared.struct_types.find(std::nullopt)->find(std::string_view("VkDeviceCreateInfo,VkDisabledStruct"));
     ASSERT_TRUE(structs);
     EXPECT_EQ(*structs, (NameList{"VkSharedFeatures", "VkSharedFeaturesKHR"}));
     EXPECT_EQ(*shared.command.find(std::nullopt), NameList{"vkCreateThingKHR"});
@@ -180,14 +186,16 @@ TEST(Walk, GroupEnumerantsAreTaggedRequired) {
             out.push_back(std::string(e.attribute("name").value()) + (e.attribute("required") ? " +" : " -"));
         return out;
     };
-    EXPECT_EQ(tagged("VkStructureType"), (std::vector<std::string>{
-                                             "VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO +",
-                                             "VK_STRUCTURE_TYPE_SHARED_FEATURES +",      // by VK_VERSION_1_1
-                                             "VK_STRUCTURE_TYPE_SHARED_FEATURES +",      // by VK_KHR_shared
-                                             "VK_STRUCTURE_TYPE_SHARED_FEATURES_KHR +",  // alias, by the extension
-                                             "VK_STRUCTURE_TYPE_ONLY_IF_ENABLED -",      // its block was skipped
-                                         }));
-    EXPECT_EQ(tagged("VkResult"), (std::vector<std::string>{"VK_SUCCESS +", "VK_ERROR_SHARED +", "VK_DISABLED_RESULT -"}));
+    EXPECT_EQ(tagged("VkStructureType"),
+              (std::vector<std::string>{
+                  "VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO +",
+                  "VK_STRUCTURE_TYPE_SHARED_FEATURES +",      // by VK_VERSION_1_1
+                  "VK_STRUCTURE_TYPE_SHARED_FEATURES +",      // by VK_KHR_shared
+                  "VK_STRUCTURE_TYPE_SHARED_FEATURES_KHR +",  // alias, by the extension
+                  "VK_STRUCTURE_TYPE_ONLY_IF_ENABLED -",      // its block was skipped
+              }));
+    EXPECT_EQ(tagged("VkResult"),
+              (std::vector<std::string>{"VK_SUCCESS +", "VK_ERROR_SHARED +", "VK_DISABLED_RESULT -"}));
     EXPECT_EQ(tagged("VkFooFlagBits"), (std::vector<std::string>{"VK_FOO_A_BIT +", "VK_FOO_DEPENDS_BIT +"}));
 }
 
@@ -205,11 +213,13 @@ TEST(Walk, DeprecationAndCleanUp) {
     EXPECT_EQ(bit->deprecatedbyextensions(), std::vector<std::string>{"VK_EXT_depends"});
     EXPECT_FALSE(bit->deprecatedbyversion());
     EXPECT_EQ(bit->deprecatedlink(), "ext-deprecation");
-    pugi::xml_node member = child_with_name(reg.typedict.find("VkDeviceCreateInfo")->elem, "member", "legacyCount");
+    pugi::xml_node member =
+        child_with_name(reg.typedict.find("VkDeviceCreateInfo")->elem, "member", "legacyCount");
     EXPECT_STREQ(member.attribute("deprecated").value(), "true");
 
     // References to unrequired items are stripped.
-    EXPECT_STREQ(reg.typedict.find("VkSharedFeatures")->elem.attribute("structextends").value(), "VkDeviceCreateInfo");
+    EXPECT_STREQ(reg.typedict.find("VkSharedFeatures")->elem.attribute("structextends").value(),
+                 "VkDeviceCreateInfo");
     EXPECT_STREQ(reg.typedict.find("VkOrphan")->elem.attribute("structextends").value(), "");
     EXPECT_STREQ(reg.cmddict.find("vkCreateThing")->elem.attribute("successcodes").value(), "VK_SUCCESS");
     EXPECT_STREQ(reg.cmddict.find("vkCreateThing")->elem.attribute("errorcodes").value(), "VK_ERROR_SHARED");
@@ -218,7 +228,8 @@ TEST(Walk, DeprecationAndCleanUp) {
 
     // Valid pNext structures per parent, sorted; the orphan is in no list.
     ASSERT_EQ(reg.validextensionstructs.size(), 1u);
-    EXPECT_EQ(*reg.validextensionstructs.find("VkDeviceCreateInfo"), (std::vector<std::string_view>{"VkSharedFeatures"}));
+    EXPECT_EQ(*reg.validextensionstructs.find("VkDeviceCreateInfo"),
+              (std::vector<std::string_view>{"VkSharedFeatures"}));
     EXPECT_FALSE(reg.validextensionstructs.find("VkDisabledStruct"));
 }
 
@@ -234,7 +245,8 @@ TEST(Walk, ValidExtensionStructsAreSortedByCharacterCode) {
         <type name="VkParent"/><type name="Vkb"/><type name="VkB"/><type name="VkA"/><type name="VkU"/>
         </require></feature></registry>)");
     f.run();
-    EXPECT_EQ(*f.reg->validextensionstructs.find("VkParent"), (std::vector<std::string_view>{"VkA", "VkB", "Vkb"}));
+    EXPECT_EQ(*f.reg->validextensionstructs.find("VkParent"),
+              (std::vector<std::string_view>{"VkA", "VkB", "Vkb"}));
 }
 
 TEST(Walk, ErrorsInTheWalk) {
@@ -268,7 +280,8 @@ TEST(Walk, ErrorsInTheWalk) {
             <type category="struct" name="VkAliasOfNothing" alias="VkNothing"/>
             <type category="struct" name="VkCycleA" alias="VkCycleB"/>
             <type category="struct" name="VkCycleB" alias="VkCycleA"/>
-            </types>)") + c.body + "</registry>";
+            </types>)") + c.body +
+                          "</registry>";
         Fixture f(xml);
         std::string err = "(no error)";
         try {
@@ -310,7 +323,8 @@ TEST(Walk, ReferenceCyclesEnd) {
                   o.requireCommandAliases = true;
               });
     f.run();
-    for (const char* e : {"type VkA", "type VkB", "type VkC", "group VkE", "cmd vkP -> vkQ", "cmd vkQ -> vkP"})
+    for (const char* e :
+         {"type VkA", "type VkB", "type VkC", "group VkE", "cmd vkP -> vkQ", "cmd vkQ -> vkP"})
         EXPECT_GE(f.gen.index_of(e), 0) << e;
     // Members first: the structure pointed at is emitted before its user.
     EXPECT_LT(f.gen.index_of("type VkC"), f.gen.index_of("type VkB"));
@@ -322,9 +336,11 @@ TEST(Walk, DeepChainsEndInAnErrorNotACrash) {
     std::string xml = "<registry><types>";
     const int n = 20000;
     for (int i = 0; i < n; ++i)
-        xml += "<type category=\"struct\" name=\"S" + std::to_string(i) + "\"><member><type>S" + std::to_string(i + 1) +
-               "</type> <name>m</name></member></type>";
-    xml += "</types><feature api=\"vulkan\" name=\"VK_VERSION_1_0\" number=\"1.0\"><require><type name=\"S0\"/></require></feature></registry>";
+        xml += "<type category=\"struct\" name=\"S" + std::to_string(i) + "\"><member><type>S" +
+               std::to_string(i + 1) + "</type> <name>m</name></member></type>";
+    xml +=
+        "</types><feature api=\"vulkan\" name=\"VK_VERSION_1_0\" number=\"1.0\"><require><type "
+        "name=\"S0\"/></require></feature></registry>";
     Fixture f(xml);
     EXPECT_THROW(f.run(), base::Error);
 }

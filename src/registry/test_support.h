@@ -13,7 +13,7 @@
 namespace caplume::registry::testing {
 
 class RecordingGenerator : public OutputGenerator {
-public:
+  public:
     explicit RecordingGenerator(std::ostream* warn = nullptr) : OutputGenerator(nullptr, warn, nullptr) {}
 
     void beginFeature(pugi::xml_node interface, bool emit_feature) override {
@@ -40,11 +40,17 @@ public:
         OutputGenerator::genCmd(info, name, alias);
         record("cmd", name, alias);
     }
-    void genSpirv(SpirvInfo&, std::string_view name, OptName) override { events.push_back("spirv " + std::string(name)); }
-    void genFormat(FormatInfo&, std::string_view name, OptName) override { events.push_back("format " + std::string(name)); }
+    void genSpirv(SpirvInfo&, std::string_view name, OptName) override {
+        events.push_back("spirv " + std::string(name));
+    }
+    void genFormat(FormatInfo&, std::string_view name, OptName) override {
+        events.push_back("format " + std::string(name));
+    }
     void genSyncStage(SyncStageInfo& i) override { events.push_back("syncstage " + std::string(i.name)); }
     void genSyncAccess(SyncAccessInfo& i) override { events.push_back("syncaccess " + std::string(i.name)); }
-    void genSyncPipeline(SyncPipelineInfo& i) override { events.push_back("syncpipeline " + std::string(i.name)); }
+    void genSyncPipeline(SyncPipelineInfo& i) override {
+        events.push_back("syncpipeline " + std::string(i.name));
+    }
 
     // Index of the first event equal to `e`, or -1.
     int index_of(const std::string& e) const {
@@ -56,16 +62,19 @@ public:
     std::string feature_of(const std::string& e) const {
         std::string current;
         for (const auto& ev : events) {
-            if (ev.rfind("begin ", 0) == 0) current = ev.substr(6);
-            else if (ev == "end") current.clear();
-            else if (ev == e) return current;
+            if (ev.rfind("begin ", 0) == 0)
+                current = ev.substr(6);
+            else if (ev == "end")
+                current.clear();
+            else if (ev == e)
+                return current;
         }
         return "?";
     }
 
     std::vector<std::string> events;
 
-private:
+  private:
     void record(const char* kind, std::string_view name, OptName alias) {
         std::string e = std::string(kind) + " " + std::string(name);
         if (alias) e += " -> " + std::string(*alias);

@@ -3,9 +3,8 @@
 // element has text (the character data before its first child element) and
 // each child has tail text (the character data after its end tag, up to the
 // next element). Only element children count as children.
-#include <pugixml.hpp>
-
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 #include <string_view>
 
@@ -20,12 +19,16 @@ inline std::optional<std::string_view> attr(pugi::xml_node n, const char* name) 
     return std::string_view(a.value());
 }
 // The value of an attribute, or "" when absent.
-inline std::string_view attr_or_empty(pugi::xml_node n, const char* name) { return n.attribute(name).value(); }
+inline std::string_view attr_or_empty(pugi::xml_node n, const char* name) {
+    return n.attribute(name).value();
+}
 // True when the attribute is present and not empty (a "truthy" attribute).
 inline bool has_value(pugi::xml_node n, const char* name) { return *n.attribute(name).value() != '\0'; }
 
 inline bool is_element(pugi::xml_node n) { return n.type() == pugi::node_element; }
-inline bool is_text(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+inline bool is_text(pugi::xml_node n) {
+    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
 
 // Text before the first child element. The common case (one text node)
 // costs no copy; see `text_of` for the complete value.

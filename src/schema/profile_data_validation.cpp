@@ -19,7 +19,9 @@ const Json* member(const Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-std::string version_number(VK_VERSION v) { return std::to_string(v.major()) + "." + std::to_string(v.minor()); }
+std::string version_number(VK_VERSION v) {
+    return std::to_string(v.major()) + "." + std::to_string(v.minor());
+}
 
 // Two arrays hold the same elements in any order (each element matched once,
 // so [a, a, b] and [a, b, b] differ); other values compare as values.
@@ -39,7 +41,8 @@ bool same_capability_value(const Json& a, const Json& b) {
 
 // A promotion target of the extension that is a core version at or below
 // `version`; targets that are other extensions do not count.
-bool promoted_to_version_at_most(const model::VulkanObject& vk, std::string_view extension, VK_VERSION version) {
+bool promoted_to_version_at_most(const model::VulkanObject& vk, std::string_view extension,
+                                 VK_VERSION version) {
     for (const auto& target : model::getExtensionPromotedTo(vk, extension)) {
         if (target.rfind("VK_VERSION_", 0) != 0) continue;
         VK_VERSION promoted = VK_VERSION::from_string(target);
@@ -78,8 +81,12 @@ VK_VERSION VulkanProfilesDataValidation::profile_api_version(const Json& entry) 
 
 std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const DocumentMap& map) const {
     std::vector<DataIssue> issues;
-    auto warn = [&](std::string message) { issues.push_back({DataIssue::Severity::Warning, std::move(message)}); };
-    auto fail = [&](std::string message) { issues.push_back({DataIssue::Severity::Error, std::move(message)}); };
+    auto warn = [&](std::string message) {
+        issues.push_back({DataIssue::Severity::Warning, std::move(message)});
+    };
+    auto fail = [&](std::string message) {
+        issues.push_back({DataIssue::Severity::Error, std::move(message)});
+    };
 
     const ProfileIndex index(map);
     profiles::ProfileCollector collector(map);
@@ -97,7 +104,8 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
 
             VK_VERSION version = profile_api_version(entry);
             if (version.is_none()) {
-                fail("Profile '" + name + "' has api-version " + base::write_json_compact(*member(entry, "api-version")) +
+                fail("Profile '" + name + "' has api-version " +
+                     base::write_json_compact(*member(entry, "api-version")) +
                      " which is not a Vulkan version (expected <major>.<minor>.<patch>, such as 1.3.250); "
                      "its version checks are skipped");
             }
@@ -109,7 +117,8 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
             const Json* block_list = member(entry, "capabilities");
             for (const auto& block_name : profiles::collect_block_names(block_list ? *block_list : Json())) {
                 if (!reported_blocks.insert(block_name).second) continue;
-                const Json* block = blocks && blocks->is_object() ? member(*blocks, block_name.c_str()) : nullptr;
+                const Json* block =
+                    blocks && blocks->is_object() ? member(*blocks, block_name.c_str()) : nullptr;
                 if (!block) {
                     warn("Profile '" + name + "' names capability block '" + block_name +
                          "' which is not defined in its file");
@@ -119,7 +128,8 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
             }
 
             size_t reached = 0;
-            for (auto& message : required_profile_issues(index, name, entry, reached)) warn(std::move(message));
+            for (auto& message : required_profile_issues(index, name, entry, reached))
+                warn(std::move(message));
             if (reached > kMaxRequiredProfiles) {
                 fail("Profile '" + name + "' requires more than " + std::to_string(kMaxRequiredProfiles) +
                      " profiles, directly or through others; its capabilities are not checked");
@@ -128,17 +138,20 @@ std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const 
 
             Json collected = collector.collect(document, entry);
             std::set<std::string, std::less<>> enabled;
-            if (const Json* extensions = member(collected, "extensions"); extensions && extensions->is_object())
+            if (const Json* extensions = member(collected, "extensions");
+                extensions && extensions->is_object())
                 for (auto e = extensions->begin(); e != extensions->end(); ++e) enabled.insert(e.key());
 
             for (const char* category_name : {"features", "properties"}) {
                 const Json* category = member(collected, category_name);
                 if (!category || !category->is_object()) continue;
                 if (!version.is_none())
-                    for (auto& message : validate_core_structures_and_extensions(name, version, *category, enabled))
+                    for (auto& message :
+                         validate_core_structures_and_extensions(name, version, *category, enabled))
                         warn(std::move(message));
                 CheckedPairs checked;
-                for (auto& message : validate_aliased_capabilities(name, *category, checked)) warn(std::move(message));
+                for (auto& message : validate_aliased_capabilities(name, *category, checked))
+                    warn(std::move(message));
             }
         }
     }
@@ -159,10 +172,9 @@ std::vector<std::string> VulkanProfilesDataValidation::validate_required_profile
 
 // The walk stops once it has reached more than kMaxRequiredProfiles
 // profiles; `reached` tells the caller how far it got.
-std::vector<std::string> VulkanProfilesDataValidation::required_profile_issues(const ProfileIndex& index,
-                                                                               const std::string& profile_name,
-                                                                               const Json& profile_entry,
-                                                                               size_t& reached) const {
+std::vector<std::string> VulkanProfilesDataValidation::required_profile_issues(
+    const ProfileIndex& index, const std::string& profile_name, const Json& profile_entry,
+    size_t& reached) const {
     std::vector<std::string> issues;
     VK_VERSION own = profile_api_version(profile_entry);
 
@@ -191,8 +203,9 @@ std::vector<std::string> VulkanProfilesDataValidation::required_profile_issues(c
             if (!cycle_reported) {
                 std::string chain;
                 for (const auto& step : path) chain += "'" + step + "' -> ";
-                issues.push_back("Profile '" + profile_name + "' requires itself through its required profiles: " +
-                                 chain + "'" + name + "'");
+                issues.push_back("Profile '" + profile_name +
+                                 "' requires itself through its required profiles: " + chain + "'" + name +
+                                 "'");
                 cycle_reported = true;
             }
             continue;
@@ -210,8 +223,9 @@ std::vector<std::string> VulkanProfilesDataValidation::required_profile_issues(c
         if (!entry.is_object()) continue;
         VK_VERSION required = profile_api_version(entry);
         if (!own.is_none() && !required.is_none() && own < required) {
-            issues.push_back("Profile '" + profile_name + "' targets Vulkan " + own.name() + " but inherits profile '" +
-                             name + "' which targets newer Vulkan " + required.name());
+            issues.push_back("Profile '" + profile_name + "' targets Vulkan " + own.name() +
+                             " but inherits profile '" + name + "' which targets newer Vulkan " +
+                             required.name());
         }
         path.push_back(name);
         stack.push_back({profiles::string_items(member(entry, "profiles"))});
@@ -235,26 +249,28 @@ std::vector<std::string> VulkanProfilesDataValidation::validate_core_structures_
         auto defining = model::getStructDefiningExtensions(vk_, structure);
         if (defining.empty()) continue;
         bool declared = std::any_of(defining.begin(), defining.end(), [&](const std::string& extension) {
-            return enabled_extensions.count(extension) || promoted_to_version_at_most(vk_, extension, api_version);
+            return enabled_extensions.count(extension) ||
+                   promoted_to_version_at_most(vk_, extension, api_version);
         });
         if (!declared) {
             issues.push_back("Structure '" + structure + "' in profile '" + profile_name +
-                             "' belongs to extension '" + *defining.begin() + "' which is not declared in extensions");
+                             "' belongs to extension '" + *defining.begin() +
+                             "' which is not declared in extensions");
         }
     }
     return issues;
 }
 
-std::vector<std::string> VulkanProfilesDataValidation::validate_aliased_capabilities(const std::string& profile_name,
-                                                                                     const Json& category,
-                                                                                     CheckedPairs& checked) const {
+std::vector<std::string> VulkanProfilesDataValidation::validate_aliased_capabilities(
+    const std::string& profile_name, const Json& category, CheckedPairs& checked) const {
     std::vector<std::string> issues;
     if (!category.is_object()) return issues;
     for (auto s = category.begin(); s != category.end(); ++s) {
         if (!s->is_object()) continue;
         for (auto m = s->begin(); m != s->end(); ++m) {
             if (!checked.emplace(s.key(), m.key()).second) continue;
-            const auto& aliases = model::gatherCapabilityAliases(vk_, model::StructCapabilityAlias(s.key(), m.key()));
+            const auto& aliases =
+                model::gatherCapabilityAliases(vk_, model::StructCapabilityAlias(s.key(), m.key()));
             for (const auto& alias : aliases) {
                 if (!alias.is_struct()) continue;
                 checked.emplace(alias.struct_, alias.member);
@@ -264,9 +280,8 @@ std::vector<std::string> VulkanProfilesDataValidation::validate_aliased_capabili
                 if (!other || same_capability_value(*m, *other)) continue;
                 issues.push_back("Member '" + m.key() + "' in structure '" + s.key() + "' (value: " +
                                  base::write_json_compact(*m) + ") has mismatching value with member '" +
-                                 alias.member + "' in aliased structure '" + alias.struct_ +
-                                 "' (value: " + base::write_json_compact(*other) + ") in profile '" + profile_name +
-                                 "'");
+                                 alias.member + "' in aliased structure '" + alias.struct_ + "' (value: " +
+                                 base::write_json_compact(*other) + ") in profile '" + profile_name + "'");
             }
         }
     }

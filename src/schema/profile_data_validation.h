@@ -38,7 +38,7 @@ struct DataIssue {
 };
 
 class VulkanProfilesDataValidation {
-public:
+  public:
     using CheckedPairs = std::set<std::pair<std::string, std::string>>;
 
     explicit VulkanProfilesDataValidation(const model::VulkanObject& vk) : vk_(vk) {}
@@ -63,8 +63,8 @@ public:
         const std::set<std::string, std::less<>>& enabled_extensions) const;
     // Check 3 over one category; pairs already compared (either side) are
     // recorded in `checked` so a disagreement is reported once.
-    std::vector<std::string> validate_aliased_capabilities(const std::string& profile_name, const Json& category,
-                                                           CheckedPairs& checked) const;
+    std::vector<std::string> validate_aliased_capabilities(const std::string& profile_name,
+                                                           const Json& category, CheckedPairs& checked) const;
 
     // The API version a profile entry targets (major and minor only): 1.0
     // when it has no api-version, NONE when its api-version is not a version.
@@ -79,8 +79,9 @@ public:
     // Profile name -> its first definition in map order.
     struct ProfileIndex;
 
-private:
-    std::vector<std::string> required_profile_issues(const ProfileIndex& index, const std::string& profile_name,
+  private:
+    std::vector<std::string> required_profile_issues(const ProfileIndex& index,
+                                                     const std::string& profile_name,
                                                      const Json& profile_entry, size_t& reached) const;
 
     const model::VulkanObject& vk_;

@@ -39,7 +39,7 @@ profiles::DocumentMap map_of(std::vector<Json> docs) {
 }
 
 class DataValidation : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { vk_ = model::buildVulkanObject("vulkan", kBuilderXml, false).release(); }
     static void TearDownTestSuite() {
         delete vk_;
@@ -56,12 +56,12 @@ TEST_F(DataValidation, ProfileApiVersionReading) {
         V::Tuple want;
     };
     const Case cases[] = {
-        {R"({})", {1, 0}},                             // no api-version reads as 1.0
-        {R"({"api-version": "1.3.250"})", {1, 3}},     // the patch does not count
+        {R"({})", {1, 0}},                          // no api-version reads as 1.0
+        {R"({"api-version": "1.3.250"})", {1, 3}},  // the patch does not count
         {R"({"api-version": "1.2"})", {1, 2}},
-        {R"({"api-version": "latest"})", {-1, -1}},    // not a version
+        {R"({"api-version": "latest"})", {-1, -1}},  // not a version
         {R"({"api-version": ""})", {-1, -1}},
-        {R"({"api-version": 1.3})", {-1, -1}},         // a number, not a version text
+        {R"({"api-version": 1.3})", {-1, -1}},  // a number, not a version text
         {R"({"api-version": null})", {-1, -1}},
     };
     for (const auto& c : cases) {
@@ -80,22 +80,32 @@ TEST_F(DataValidation, CoreStructuresAndExtensions) {
     const std::string tail = " but profile 'VP_T' targets Vulkan ";
     const Case cases[] = {
         // A bundle is core from its own version, whatever version declares it.
-        {"VkPhysicalDeviceVulkan11Features", V::V1_1(), {},
+        {"VkPhysicalDeviceVulkan11Features",
+         V::V1_1(),
+         {},
          {"Core structure 'VkPhysicalDeviceVulkan11Features' requires Vulkan 1.2" + tail + "VK_VERSION_1_1"}},
         {"VkPhysicalDeviceVulkan11Features", V::V1_2(), {}, {}},
-        {"VkPhysicalDeviceWidgetFeatures", V::V1_0(), {},
+        {"VkPhysicalDeviceWidgetFeatures",
+         V::V1_0(),
+         {},
          {"Core structure 'VkPhysicalDeviceWidgetFeatures' requires Vulkan 1.1" + tail + "VK_VERSION_1_0"}},
         // The extension's name of a promoted structure: declared by the
         // extension, or by the promotion once the profile's version has it.
-        {"VkPhysicalDeviceWidgetFeaturesKHR", V::V1_0(), {},
-         {"Structure 'VkPhysicalDeviceWidgetFeaturesKHR' in profile 'VP_T' belongs to extension 'VK_KHR_widget' "
+        {"VkPhysicalDeviceWidgetFeaturesKHR",
+         V::V1_0(),
+         {},
+         {"Structure 'VkPhysicalDeviceWidgetFeaturesKHR' in profile 'VP_T' belongs to extension "
+          "'VK_KHR_widget' "
           "which is not declared in extensions"}},
         {"VkPhysicalDeviceWidgetFeaturesKHR", V::V1_0(), {"VK_KHR_widget"}, {}},
         {"VkPhysicalDeviceWidgetFeaturesKHR", V::V1_1(), {}, {}},
         {"VkPhysicalDeviceWidgetFeaturesKHR", V::V1_3(), {}, {}},
         // Never promoted: only the extension declares it, at any version.
-        {"VkAcmeGadgetPropertiesACME", V::V1_4(), {"VK_KHR_widget"},
-         {"Structure 'VkAcmeGadgetPropertiesACME' in profile 'VP_T' belongs to extension 'VK_ACME_gadget' which "
+        {"VkAcmeGadgetPropertiesACME",
+         V::V1_4(),
+         {"VK_KHR_widget"},
+         {"Structure 'VkAcmeGadgetPropertiesACME' in profile 'VP_T' belongs to extension 'VK_ACME_gadget' "
+          "which "
           "is not declared in extensions"}},
         {"VkAcmeGadgetPropertiesACME", V::V1_0(), {"VK_ACME_gadget"}, {}},
         // Structures the registry does not know give nothing to say.
@@ -106,8 +116,9 @@ TEST_F(DataValidation, CoreStructuresAndExtensions) {
         SCOPED_TRACE(std::string(c.structure) + " at " + c.version.name());
         Json category = Json::object();
         category[c.structure] = parse(R"({"x": true})");
-        EXPECT_THAT(validator().validate_core_structures_and_extensions("VP_T", c.version, category, c.enabled),
-                    ElementsAreArray(c.want));
+        EXPECT_THAT(
+            validator().validate_core_structures_and_extensions("VP_T", c.version, category, c.enabled),
+            ElementsAreArray(c.want));
     }
     // Several structures: issues in category order.
     Json category = parse(R"({"VkAcmeGadgetPropertiesACME": {}, "VkPhysicalDeviceVulkan11Features": {},
@@ -127,11 +138,13 @@ TEST_F(DataValidation, AliasedCapabilities) {
     const Case cases[] = {
         {"one disagreement, reported from the side met first",
          R"({"VkGizmoInfo": {"gizmo": true}, "VkPhysicalDeviceVulkan11Features": {"gizmoLevel": false}})",
-         {"Member 'gizmo' in structure 'VkGizmoInfo' (value: true) has mismatching value with member 'gizmoLevel' "
+         {"Member 'gizmo' in structure 'VkGizmoInfo' (value: true) has mismatching value with member "
+          "'gizmoLevel' "
           "in aliased structure 'VkPhysicalDeviceVulkan11Features' (value: false) in profile 'VP_T'"}},
         {"the other side first",
          R"({"VkPhysicalDeviceVulkan11Features": {"gizmoLevel": false}, "VkGizmoInfo": {"gizmo": true}})",
-         {"Member 'gizmoLevel' in structure 'VkPhysicalDeviceVulkan11Features' (value: false) has mismatching value "
+         {"Member 'gizmoLevel' in structure 'VkPhysicalDeviceVulkan11Features' (value: false) has "
+          "mismatching value "
           "with member 'gizmo' in aliased structure 'VkGizmoInfo' (value: true) in profile 'VP_T'"}},
         {"equal flag lists in another order",
          R"({"VkGizmoInfo": {"gizmo": ["VK_B", "VK_A", "VK_C"]},
@@ -140,23 +153,30 @@ TEST_F(DataValidation, AliasedCapabilities) {
         {"lists with the same names in other counts",
          R"({"VkGizmoInfo": {"gizmo": ["VK_A", "VK_A", "VK_B"]},
              "VkPhysicalDeviceVulkan11Features": {"gizmoLevel": ["VK_A", "VK_B", "VK_B"]}})",
-         {"Member 'gizmo' in structure 'VkGizmoInfo' (value: [\"VK_A\", \"VK_A\", \"VK_B\"]) has mismatching value "
+         {"Member 'gizmo' in structure 'VkGizmoInfo' (value: [\"VK_A\", \"VK_A\", \"VK_B\"]) has mismatching "
+          "value "
           "with member 'gizmoLevel' in aliased structure 'VkPhysicalDeviceVulkan11Features' (value: "
           "[\"VK_A\", \"VK_B\", \"VK_B\"]) in profile 'VP_T'"}},
-        {"numbers compare as values", R"({"VkGizmoInfo": {"gizmo": 4}, "VkPhysicalDeviceVulkan11Features": {"gizmoLevel": 4.0}})", {}},
+        {"numbers compare as values",
+         R"({"VkGizmoInfo": {"gizmo": 4}, "VkPhysicalDeviceVulkan11Features": {"gizmoLevel": 4.0}})",
+         {}},
         {"the aliased structure is absent", R"({"VkGizmoInfo": {"gizmo": true}})", {}},
         {"the aliased member is absent",
-         R"({"VkGizmoInfo": {"gizmo": true}, "VkPhysicalDeviceVulkan11Features": {"widget": false}})", {}},
+         R"({"VkGizmoInfo": {"gizmo": true}, "VkPhysicalDeviceVulkan11Features": {"widget": false}})",
+         {}},
         {"a structure that is not an object is passed over",
-         R"({"VkGizmoInfo": true, "VkPhysicalDeviceVulkan11Features": {"gizmoLevel": false}})", {}},
+         R"({"VkGizmoInfo": true, "VkPhysicalDeviceVulkan11Features": {"gizmoLevel": false}})",
+         {}},
         // Three names of one capability: the first meets both others; the
         // two others were marked checked and say nothing more between them.
         {"three names of one capability",
          R"({"VkPhysicalDeviceWidgetFeatures": {"widget": true},
              "VkPhysicalDeviceWidgetFeaturesKHR": {"widget": false},
              "VkPhysicalDeviceVulkan11Features": {"widget": true, "widgetColor": true}})",
-         {"Member 'widget' in structure 'VkPhysicalDeviceWidgetFeatures' (value: true) has mismatching value with "
-          "member 'widget' in aliased structure 'VkPhysicalDeviceWidgetFeaturesKHR' (value: false) in profile "
+         {"Member 'widget' in structure 'VkPhysicalDeviceWidgetFeatures' (value: true) has mismatching value "
+          "with "
+          "member 'widget' in aliased structure 'VkPhysicalDeviceWidgetFeaturesKHR' (value: false) in "
+          "profile "
           "'VP_T'"}},
     };
     for (const auto& c : cases) {
@@ -182,18 +202,22 @@ TEST_F(DataValidation, RequiredProfileApiVersions) {
     const Case cases[] = {
         {"a required profile at a newer version",
          {R"({"VP_A": {"api-version": "1.2.0", "profiles": ["VP_B"]}, "VP_B": {"api-version": "1.3.0"}})"},
-         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_2 but inherits profile 'VP_B' which targets newer Vulkan "
+         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_2 but inherits profile 'VP_B' which targets newer "
+          "Vulkan "
           "VK_VERSION_1_3"}},
         {"only major and minor count",
-         {R"({"VP_A": {"api-version": "1.3.0", "profiles": ["VP_B"]}, "VP_B": {"api-version": "1.3.280"}})"}, {}},
+         {R"({"VP_A": {"api-version": "1.3.0", "profiles": ["VP_B"]}, "VP_B": {"api-version": "1.3.280"}})"},
+         {}},
         {"every level is compared with the profile checked, across files",
          {R"({"VP_A": {"api-version": "1.1.0", "profiles": ["VP_B"]}})",
           R"({"VP_B": {"api-version": "1.1.0", "profiles": ["VP_C"]}, "VP_C": {"api-version": "1.3.0"}})"},
-         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_1 but inherits profile 'VP_C' which targets newer Vulkan "
+         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_1 but inherits profile 'VP_C' which targets newer "
+          "Vulkan "
           "VK_VERSION_1_3"}},
         {"a missing api-version reads as 1.0",
          {R"({"VP_A": {"profiles": ["VP_B"]}, "VP_B": {"api-version": "1.1.0"}})"},
-         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_B' which targets newer Vulkan "
+         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_B' which targets newer "
+          "Vulkan "
           "VK_VERSION_1_1"}},
         {"a required profile defined nowhere is skipped with its own requirements",
          {R"({"VP_A": {"api-version": "1.0.0", "profiles": ["VP_X", "VP_B"]}, "VP_B": {"api-version": "1.0.0"}})"},
@@ -202,9 +226,11 @@ TEST_F(DataValidation, RequiredProfileApiVersions) {
          {R"({"VP_A": {"api-version": "1.0.0", "profiles": ["VP_B"]},
               "VP_B": {"api-version": "1.2.0", "profiles": ["VP_C", "VP_A"]},
               "VP_C": {"api-version": "1.0.0", "profiles": ["VP_A", "VP_B"]}})"},
-         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_B' which targets newer Vulkan "
+         {"Profile 'VP_A' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_B' which targets newer "
+          "Vulkan "
           "VK_VERSION_1_2",
-          "Profile 'VP_A' requires itself through its required profiles: 'VP_A' -> 'VP_B' -> 'VP_C' -> 'VP_A'"}},
+          "Profile 'VP_A' requires itself through its required profiles: 'VP_A' -> 'VP_B' -> 'VP_C' -> "
+          "'VP_A'"}},
         {"a profile that requires itself",
          {R"({"VP_A": {"api-version": "1.0.0", "profiles": ["VP_A"]}})"},
          {"Profile 'VP_A' requires itself through its required profiles: 'VP_A' -> 'VP_A'"}},
@@ -241,7 +267,8 @@ TEST_F(DataValidation, WholeMaps) {
         std::vector<DataIssue> want;
     };
     const std::string acme_issue =
-        "Structure 'VkAcmeGadgetPropertiesACME' in profile 'VP_A' belongs to extension 'VK_ACME_gadget' which is "
+        "Structure 'VkAcmeGadgetPropertiesACME' in profile 'VP_A' belongs to extension 'VK_ACME_gadget' "
+        "which is "
         "not declared in extensions";
     const Case cases[] = {
         {"an extension declared by a required profile in another file counts",
@@ -260,13 +287,16 @@ TEST_F(DataValidation, WholeMaps) {
            R"({"VP_A": {"api-version": "1.1.0", "profiles": ["VP_B"], "capabilities": ["base", ["v1", "v2"]]},
                "VP_B": {"api-version": "1.2.0"}})"}},
          {{S::Warning,
-           "Profile 'VP_A' targets Vulkan VK_VERSION_1_1 but inherits profile 'VP_B' which targets newer Vulkan "
+           "Profile 'VP_A' targets Vulkan VK_VERSION_1_1 but inherits profile 'VP_B' which targets newer "
+           "Vulkan "
            "VK_VERSION_1_2"},
           {S::Warning,
-           "Core structure 'VkPhysicalDeviceVulkan11Features' requires Vulkan 1.2 but profile 'VP_A' targets Vulkan "
+           "Core structure 'VkPhysicalDeviceVulkan11Features' requires Vulkan 1.2 but profile 'VP_A' targets "
+           "Vulkan "
            "VK_VERSION_1_1"},
           {S::Warning,
-           "Member 'gizmo' in structure 'VkGizmoInfo' (value: true) has mismatching value with member 'gizmoLevel' "
+           "Member 'gizmo' in structure 'VkGizmoInfo' (value: true) has mismatching value with member "
+           "'gizmoLevel' "
            "in aliased structure 'VkPhysicalDeviceVulkan11Features' (value: false) in profile 'VP_A'"},
           {S::Warning, acme_issue}}},
         {"a block named but defined nowhere",
@@ -287,7 +317,8 @@ TEST_F(DataValidation, WholeMaps) {
            "Profile 'VP_A' has api-version \"one point three\" which is not a Vulkan version (expected "
            "<major>.<minor>.<patch>, such as 1.3.250); its version checks are skipped"},
           {S::Warning,
-           "Member 'gizmoLevel' in structure 'VkPhysicalDeviceVulkan11Features' (value: false) has mismatching "
+           "Member 'gizmoLevel' in structure 'VkPhysicalDeviceVulkan11Features' (value: false) has "
+           "mismatching "
            "value with member 'gizmo' in aliased structure 'VkGizmoInfo' (value: true) in profile 'VP_A'"}}},
         {"a profile entry that is not an object",
          {{R"({})", R"({"VP_A": [1, 2]})"}},
@@ -324,19 +355,23 @@ TEST_F(DataValidation, LongChainsOfRequiredProfilesAreBounded) {
     auto map = map_of({document(R"({"b": {"features": {"VkGizmoInfo": {"gizmo": true}}}})", entries.dump())});
     auto issues = validator().validate_data_issues(map);
     ASSERT_GE(issues.size(), 2u);
-    EXPECT_EQ(issues[0], (DataIssue{DataIssue::Severity::Error,
-                                    "Profile 'VP_P0' requires more than " + std::to_string(k) +
-                                        " profiles, directly or through others; its capabilities are not checked"}));
+    EXPECT_EQ(issues[0],
+              (DataIssue{DataIssue::Severity::Error,
+                         "Profile 'VP_P0' requires more than " + std::to_string(k) +
+                             " profiles, directly or through others; its capabilities are not checked"}));
     EXPECT_EQ(issues[1].message, "Profile 'VP_P1' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_P" +
                                      std::to_string(k + 1) + "' which targets newer Vulkan VK_VERSION_1_3");
-    size_t errors = std::count_if(issues.begin(), issues.end(), [](const DataIssue& i) { return i.is_error(); });
+    size_t errors =
+        std::count_if(issues.begin(), issues.end(), [](const DataIssue& i) { return i.is_error(); });
     EXPECT_EQ(errors, 1u);
 }
 
 // The same checks on structures of the real registry.
 class RealDataValidation : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { vk_ = model::buildVulkanObject("vulkan", CAPLUME_REAL_REGISTRY, false).release(); }
+  protected:
+    static void SetUpTestSuite() {
+        vk_ = model::buildVulkanObject("vulkan", CAPLUME_REAL_REGISTRY, false).release();
+    }
     static void TearDownTestSuite() {
         delete vk_;
         vk_ = nullptr;
@@ -359,11 +394,13 @@ TEST_F(RealDataValidation, RegistryStructures) {
         {"a 1.3 bundle in a 1.2 profile",
          R"({"b": {"features": {"VkPhysicalDeviceVulkan13Features": {"dynamicRendering": true}}}})",
          R"({"VP_A": {"api-version": "1.2.0", "capabilities": ["b"]}})",
-         {"Core structure 'VkPhysicalDeviceVulkan13Features' requires Vulkan 1.3 but profile 'VP_A' targets Vulkan "
+         {"Core structure 'VkPhysicalDeviceVulkan13Features' requires Vulkan 1.3 but profile 'VP_A' targets "
+          "Vulkan "
           "VK_VERSION_1_2"}},
         {"mesh shaders without their extension",
          R"({"b": {"features": {"VkPhysicalDeviceMeshShaderFeaturesEXT": {"meshShader": true}}}})",
-         R"({"VP_A": {"api-version": "1.3.0", "capabilities": ["b"]}})", {mesh_issue}},
+         R"({"VP_A": {"api-version": "1.3.0", "capabilities": ["b"]}})",
+         {mesh_issue}},
         {"mesh shaders with the extension in a required profile",
          R"({"b": {"features": {"VkPhysicalDeviceMeshShaderFeaturesEXT": {"meshShader": true}}},
              "e": {"extensions": {"VK_EXT_mesh_shader": 1}}})",
@@ -372,7 +409,8 @@ TEST_F(RealDataValidation, RegistryStructures) {
          {}},
         {"a structure of an extension promoted to 1.2, at 1.2",
          R"({"b": {"features": {"VkPhysicalDeviceTimelineSemaphoreFeaturesKHR": {"timelineSemaphore": true}}}})",
-         R"({"VP_A": {"api-version": "1.2.0", "capabilities": ["b"]}})", {}},
+         R"({"VP_A": {"api-version": "1.2.0", "capabilities": ["b"]}})",
+         {}},
         {"the same at 1.1",
          R"({"b": {"features": {"VkPhysicalDeviceTimelineSemaphoreFeaturesKHR": {"timelineSemaphore": true}}}})",
          R"({"VP_A": {"api-version": "1.1.0", "capabilities": ["b"]}})",
@@ -382,14 +420,16 @@ TEST_F(RealDataValidation, RegistryStructures) {
          R"({"b": {"properties": {
                "VkPhysicalDeviceSubgroupProperties": {"supportedStages": ["VK_SHADER_STAGE_COMPUTE_BIT", "VK_SHADER_STAGE_FRAGMENT_BIT"]},
                "VkPhysicalDeviceVulkan11Properties": {"subgroupSupportedStages": ["VK_SHADER_STAGE_FRAGMENT_BIT", "VK_SHADER_STAGE_COMPUTE_BIT"]}}}})",
-         R"({"VP_A": {"api-version": "1.2.0", "capabilities": ["b"]}})", {}},
+         R"({"VP_A": {"api-version": "1.2.0", "capabilities": ["b"]}})",
+         {}},
         {"aliased flag lists that differ",
          R"({"b": {"properties": {
                "VkPhysicalDeviceSubgroupProperties": {"supportedStages": ["VK_SHADER_STAGE_COMPUTE_BIT"]},
                "VkPhysicalDeviceVulkan11Properties": {"subgroupSupportedStages": ["VK_SHADER_STAGE_FRAGMENT_BIT", "VK_SHADER_STAGE_COMPUTE_BIT"]}}}})",
          R"({"VP_A": {"api-version": "1.2.0", "capabilities": ["b"]}})",
          {"Member 'supportedStages' in structure 'VkPhysicalDeviceSubgroupProperties' (value: "
-          "[\"VK_SHADER_STAGE_COMPUTE_BIT\"]) has mismatching value with member 'subgroupSupportedStages' in aliased "
+          "[\"VK_SHADER_STAGE_COMPUTE_BIT\"]) has mismatching value with member 'subgroupSupportedStages' in "
+          "aliased "
           "structure 'VkPhysicalDeviceVulkan11Properties' (value: "
           "[\"VK_SHADER_STAGE_FRAGMENT_BIT\", \"VK_SHADER_STAGE_COMPUTE_BIT\"]) in profile 'VP_A'"}},
     };
@@ -404,7 +444,8 @@ TEST_F(RealDataValidation, ExampleProfilesHaveNoErrors) {
     VulkanProfilesDataValidation validation(*vk_);
     auto map = profiles::load_profiles_jsons(std::string(CAPLUME_SOURCE_DIR) + "/examples");
     ASSERT_FALSE(map.empty());
-    for (const auto& issue : validation.validate_data_issues(map)) EXPECT_FALSE(issue.is_error()) << issue.message;
+    for (const auto& issue : validation.validate_data_issues(map))
+        EXPECT_FALSE(issue.is_error()) << issue.message;
 }
 
 // Every value of the example profiles replaced by a value of each other kind:
@@ -421,7 +462,8 @@ TEST_F(RealDataValidation, SurvivesEveryValueOfTheWrongKind) {
     VulkanProfilesDataValidation validation(*vk_);
     const auto examples = profiles::load_profiles_jsons(std::string(CAPLUME_SOURCE_DIR) + "/examples");
     ASSERT_EQ(examples.size(), 2u);
-    const std::vector<Json> kinds = {nullptr, true, 7, -1.5, "text", Json::array({"x", 2}), Json::object({{"k", 1}})};
+    const std::vector<Json> kinds = {
+        nullptr, true, 7, -1.5, "text", Json::array({"x", 2}), Json::object({{"k", 1}})};
     size_t runs = 0;
     for (size_t d = 0; d < examples.size(); ++d) {
         std::vector<Json::json_pointer> pointers;

@@ -8,8 +8,8 @@ namespace caplume::schema {
 using base::Json;
 
 // The base definitions of integer types without upper bounds.
-Json integer_definition();                  // {"type": "integer"}
-Json unsigned_integer_definition();         // {"type": "integer", "minimum": 0}
+Json integer_definition();           // {"type": "integer"}
+Json unsigned_integer_definition();  // {"type": "integer", "minimum": 0}
 
 // Items of a profile's `capabilities` and `optionals`: a block name, or a
 // list of alternative block names.

@@ -26,10 +26,23 @@ namespace {
 
 // Platform types a profile cannot describe; members of these types are left
 // out of structure definitions.
-const std::unordered_set<std::string> kExternalTypes = {
-    "HWND",      "DWORD",     "HANDLE",     "Window",       "Display",       "LPCWSTR",
-    "VisualID",  "HINSTANCE", "_XDisplay",  "wl_display",   "wl_surface",    "zx_handle_t",
-    "CAMetalLayer", "ANativeWindow", "GgpFrameToken", "GgpStreamDescriptor", "SECURITY_ATTRIBUTES"};
+const std::unordered_set<std::string> kExternalTypes = {"HWND",
+                                                        "DWORD",
+                                                        "HANDLE",
+                                                        "Window",
+                                                        "Display",
+                                                        "LPCWSTR",
+                                                        "VisualID",
+                                                        "HINSTANCE",
+                                                        "_XDisplay",
+                                                        "wl_display",
+                                                        "wl_surface",
+                                                        "zx_handle_t",
+                                                        "CAMetalLayer",
+                                                        "ANativeWindow",
+                                                        "GgpFrameToken",
+                                                        "GgpStreamDescriptor",
+                                                        "SECURITY_ATTRIBUTES"};
 
 Json ref(const std::string& name) { return Json::object({{"$ref", "#/definitions/" + name}}); }
 
@@ -41,7 +54,8 @@ Json bounded_integer(int64_t minimum, int64_t maximum) {
 
 // An object schema that allows exactly the given properties.
 Json closed_object(Json properties) {
-    return Json::object({{"type", "object"}, {"additionalProperties", false}, {"properties", std::move(properties)}});
+    return Json::object(
+        {{"type", "object"}, {"additionalProperties", false}, {"properties", std::move(properties)}});
 }
 
 Json closed_object(const char* description, Json properties) {
@@ -73,7 +87,8 @@ Json enum_of(std::vector<std::string> names) {
 using Dimension = std::variant<int64_t, std::string>;
 
 std::optional<int64_t> parse_count(std::string text) {
-    while (!text.empty() && std::string_view("UuLl").find(text.back()) != std::string_view::npos) text.pop_back();
+    while (!text.empty() && std::string_view("UuLl").find(text.back()) != std::string_view::npos)
+        text.pop_back();
     if (text.empty()) return std::nullopt;
     int base = 10;
     std::string_view digits = text;
@@ -91,7 +106,7 @@ std::optional<int64_t> parse_count(std::string text) {
 }  // namespace
 
 class VulkanProfilesSchemaGenerator2::Builder {
-public:
+  public:
     explicit Builder(const VulkanObject& vk) : vk_(vk) {
         for (auto& name : model::gatherDynamicStructs(vk)) dynamic_.insert(std::move(name));
     }
@@ -113,34 +128,37 @@ public:
         Json members = Json::object();
         members["extensions"] =
             closed_object("The block that stores required extensions.", extension_properties());
-        members["features"] = closed_object("The block that stores features requirements.", std::move(features));
+        members["features"] =
+            closed_object("The block that stores features requirements.", std::move(features));
         members["properties"] =
             closed_object("The block that stores properties requirements.", std::move(properties));
         members["formats"] =
             closed_object("The block that store formats capabilities definitions.", format_properties());
         members["queueFamiliesProperties"] = unique_array_of(closed_object(std::move(queue_families)));
-        members["videoProfiles"] = unique_array_of(closed_object(Json::object(
-            {{"profile", closed_object(std::move(video_profiles))},
-             {"capabilities", closed_object(std::move(video_capabilities))},
-             {"formats", unique_array_of(closed_object(std::move(video_formats)))}})));
+        members["videoProfiles"] = unique_array_of(closed_object(
+            Json::object({{"profile", closed_object(std::move(video_profiles))},
+                          {"capabilities", closed_object(std::move(video_capabilities))},
+                          {"formats", unique_array_of(closed_object(std::move(video_formats)))}})));
         block["properties"] = std::move(members);
 
         Json doc = Json::object();
         doc["$schema"] = base::kDraft07SchemaUri;
-        doc["$id"] = std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.8.2-" + vk_.headerVersion + ".json#";
+        doc["$id"] =
+            std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.8.2-" + vk_.headerVersion + ".json#";
         doc["title"] = "Vulkan Profiles Schema for Vulkan " + vk_.headerVersionComplete;
         doc["additionalProperties"] = true;
         doc["required"] = Json::array({"capabilities", "profiles"});
         doc["definitions"] = std::move(definitions_);
         doc["properties"] = Json::object(
-            {{"capabilities", Json::object({{"description", "The block that specifies the list of capabilities sets."},
-                                            {"type", "object"},
-                                            {"additionalProperties", std::move(block)}})},
+            {{"capabilities",
+              Json::object({{"description", "The block that specifies the list of capabilities sets."},
+                            {"type", "object"},
+                            {"additionalProperties", std::move(block)}})},
              {"profiles", profiles_property()}});
         return doc;
     }
 
-private:
+  private:
     const VulkanObject& vk_;
     std::unordered_set<std::string> dynamic_;
     Json definitions_ = Json::object();
@@ -164,22 +182,24 @@ private:
     }
 
     void add_base_definitions() {
-        definitions_["status"] = Json::object(
-            {{"description",
-              "The development status of the setting. When missing, this property is inherited from parent nodes. "
-              "If no parent node defines it, the default value is 'STABLE'."},
-             {"type", "string"},
-             {"enum", Json::array({"ALPHA", "BETA", "STABLE", "DEPRECATED"})}});
+        definitions_["status"] =
+            Json::object({{"description",
+                           "The development status of the setting. When missing, this property is inherited "
+                           "from parent nodes. "
+                           "If no parent node defines it, the default value is 'STABLE'."},
+                          {"type", "string"},
+                          {"enum", Json::array({"ALPHA", "BETA", "STABLE", "DEPRECATED"})}});
         definitions_["contributor"] = Json::object(
             {{"type", "object"},
              {"additionalProperties", false},
              {"required", Json::array({"company"})},
              {"properties",
-              Json::object({{"company", type_only("string")},
-                            {"email", Json::object({{"type", "string"},
-                                                    {"pattern", "^[a-zA-Z0-9_.]+@[a-zA-Z0-9\\-].[a-zA-Z0-9\\-.]+$"}})},
-                            {"github", Json::object({{"type", "string"}, {"pattern", "^[A-Za-z0-9_-]+$"}})},
-                            {"contact", type_only("boolean")}})}});
+              Json::object(
+                  {{"company", type_only("string")},
+                   {"email", Json::object({{"type", "string"},
+                                           {"pattern", "^[a-zA-Z0-9_.]+@[a-zA-Z0-9\\-].[a-zA-Z0-9\\-.]+$"}})},
+                   {"github", Json::object({{"type", "string"}, {"pattern", "^[A-Za-z0-9_-]+$"}})},
+                   {"contact", type_only("boolean")}})}});
         definitions_["uint8_t"] = bounded_integer(0, 255);
         definitions_["int32_t"] = bounded_integer(-2147483648LL, 2147483647LL);
         definitions_["uint32_t"] = bounded_integer(0, 4294967295LL);
@@ -290,7 +310,8 @@ private:
         } else {
             items = Json::object({{"enum", Json::array({0})}});
         }
-        definitions_[f.name] = Json::object({{"type", "array"}, {"items", std::move(items)}, {"uniqueItems", true}});
+        definitions_[f.name] =
+            Json::object({{"type", "array"}, {"items", std::move(items)}, {"uniqueItems", true}});
     }
 
     bool is_enumerated(const std::string& type) const {
@@ -387,16 +408,19 @@ private:
             {{"type", "object"},
              {"required", Json::array({"revision", "date", "author", "comment"})},
              {"properties",
-              Json::object({{"revision", type_only("integer")},
-                            {"date", Json::object({{"type", "string"},
-                                                   {"pattern",
-                                                    "((?:19|20)\\d\\d)-(0?[1-9]|1[012])-([12][0-9]|3[01]|0?[1-9])"}})},
-                            {"author", type_only("string")},
-                            {"comment", type_only("string")}})}});
+              Json::object(
+                  {{"revision", type_only("integer")},
+                   {"date", Json::object({{"type", "string"},
+                                          {"pattern",
+                                           "((?:19|20)\\d\\d)-(0?[1-9]|1[012])-([12][0-9]|3[01]|0?[1-9])"}})},
+                   {"author", type_only("string")},
+                   {"comment", type_only("string")}})}});
         Json properties = Json::object();
-        properties["version"] = Json::object({{"description", "The revision of the profile."}, {"type", "integer"}});
-        properties["label"] = Json::object(
-            {{"description", "The label used to present the profile to the Vulkan developer."}, {"type", "string"}});
+        properties["version"] =
+            Json::object({{"description", "The revision of the profile."}, {"type", "integer"}});
+        properties["label"] =
+            Json::object({{"description", "The label used to present the profile to the Vulkan developer."},
+                          {"type", "string"}});
         properties["description"] =
             Json::object({{"description", "The description of the profile."}, {"type", "string"}});
         properties["status"] = Json::object(
@@ -406,9 +430,10 @@ private:
             Json::object({{"description", "The Vulkan API version against which the profile is written."},
                           {"type", "string"},
                           {"pattern", "^[0-9]+.[0-9]+.[0-9]+$"}});
-        properties["contributors"] = Json::object({{"type", "object"},
-                                                   {"description", "The list of contributors of the profile."},
-                                                   {"additionalProperties", ref("contributor")}});
+        properties["contributors"] =
+            Json::object({{"type", "object"},
+                          {"description", "The list of contributors of the profile."},
+                          {"additionalProperties", ref("contributor")}});
         properties["history"] = Json::object({{"description", "The version history of the profile file"},
                                               {"type", "array"},
                                               {"uniqueItems", true},
@@ -418,8 +443,9 @@ private:
         properties["capabilities"] = profile_capabilities_property();
         properties["optionals"] = profile_optionals_property();
         properties["fallback"] =
-            Json::object({{"description", "The list of profiles recommended if the checked profile is not supported by "
-                                          "the platform."},
+            Json::object({{"description",
+                           "The list of profiles recommended if the checked profile is not supported by "
+                           "the platform."},
                           {"type", "array"},
                           {"additionalProperties", false},
                           {"uniqueItems", true},
@@ -429,10 +455,11 @@ private:
              {"additionalProperties", false},
              {"required", Json::array({"label", "description", "version", "api-version", "capabilities"})},
              {"properties", std::move(properties)}});
-        return Json::object({{"description", "The list of profile definitions."},
-                             {"type", "object"},
-                             {"additionalProperties", false},
-                             {"patternProperties", Json::object({{"^VP_[A-Z0-9]+_[A-Za-z0-9_]+", std::move(profile)}})}});
+        return Json::object(
+            {{"description", "The list of profile definitions."},
+             {"type", "object"},
+             {"additionalProperties", false},
+             {"patternProperties", Json::object({{"^VP_[A-Z0-9]+_[A-Za-z0-9_]+", std::move(profile)}})}});
     }
 };
 

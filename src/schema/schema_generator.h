@@ -14,7 +14,7 @@ namespace caplume::schema {
 using base::Json;
 
 class VulkanProfilesSchemaGenerator2 {
-public:
+  public:
     // Builds the whole schema at once.
     explicit VulkanProfilesSchemaGenerator2(const model::VulkanObject& vk);
 
@@ -24,7 +24,7 @@ public:
     // (atomically: a failed write leaves any previous file as it was).
     void generate(const std::string& path) const;
 
-private:
+  private:
     class Builder;
     Json schema_;
 };

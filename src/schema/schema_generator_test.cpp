@@ -59,15 +59,16 @@ TEST(SchemaGenerator, DocumentHeaderAndTopLevelOrder) {
     const Json& s = video_schema();
     EXPECT_EQ(s.at("$id"), "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#");
     EXPECT_EQ(s.at("title"), "Vulkan Profiles Schema for Vulkan 1.4.363");
-    EXPECT_EQ(keys(s), (std::vector<std::string>{"$schema", "$id", "title", "additionalProperties", "required",
-                                                 "definitions", "properties"}));
+    EXPECT_EQ(keys(s), (std::vector<std::string>{"$schema", "$id", "title", "additionalProperties",
+                                                 "required", "definitions", "properties"}));
     std::vector<std::string> first = keys(s.at("definitions"));
     first.resize(11);
-    EXPECT_EQ(first, (std::vector<std::string>{"status", "contributor", "uint8_t", "int32_t", "uint32_t", "int64_t",
-                                               "uint64_t", "VkDeviceSize", "char", "float", "size_t"}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"status", "contributor", "uint8_t", "int32_t", "uint32_t", "int64_t",
+                                        "uint64_t", "VkDeviceSize", "char", "float", "size_t"}));
     EXPECT_EQ(keys(s.at("properties").at("capabilities").at("additionalProperties").at("properties")),
-              (std::vector<std::string>{"extensions", "features", "properties", "formats", "queueFamiliesProperties",
-                                        "videoProfiles"}));
+              (std::vector<std::string>{"extensions", "features", "properties", "formats",
+                                        "queueFamiliesProperties", "videoProfiles"}));
 }
 
 TEST(SchemaGenerator, PassesTheDraft07MetaSchemaCheck) {
@@ -106,13 +107,15 @@ TEST(SchemaGenerator, DefinitionsFollowTheirMembersTypes) {
 TEST(SchemaGenerator, MemberValueForms) {
     const Json& props = def("VkPhysicalDeviceProperties").at("properties");
     EXPECT_EQ(props.at("deviceName"), Json::parse(R"({"type": "string", "maxLength": 255})"));
-    EXPECT_EQ(props.at("pipelineCacheUUID"),
-              Json::parse(R"({"type": "array", "items": {"$ref": "#/definitions/uint8_t"}, "uniqueItems": false,
+    EXPECT_EQ(
+        props.at("pipelineCacheUUID"),
+        Json::parse(R"({"type": "array", "items": {"$ref": "#/definitions/uint8_t"}, "uniqueItems": false,
                               "maxItems": 16})"));
     EXPECT_EQ(props.at("deviceType"), ref("VkPhysicalDeviceType"));
     const Json& limits = def("VkPhysicalDeviceLimits").at("properties");
-    EXPECT_EQ(limits.at("maxComputeWorkGroupSize"),
-              Json::parse(R"({"type": "array", "items": {"$ref": "#/definitions/uint32_t"}, "uniqueItems": false,
+    EXPECT_EQ(
+        limits.at("maxComputeWorkGroupSize"),
+        Json::parse(R"({"type": "array", "items": {"$ref": "#/definitions/uint32_t"}, "uniqueItems": false,
                               "maxItems": 3})"));
     EXPECT_EQ(limits.at("framebufferColorSampleCounts"), ref("VkSampleCountFlags"));
     EXPECT_EQ(def("VkSampleCountFlags"),
@@ -133,7 +136,8 @@ TEST(SchemaGenerator, MemberValueForms) {
     // Enumerants and their aliases, sorted by character code.
     const Json& layouts = def("VkImageLayout").at("enum");
     EXPECT_TRUE(std::is_sorted(layouts.begin(), layouts.end()));
-    EXPECT_NE(std::find(layouts.begin(), layouts.end(), "VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL_KHR"), layouts.end());
+    EXPECT_NE(std::find(layouts.begin(), layouts.end(), "VK_IMAGE_LAYOUT_DEPTH_READ_ONLY_OPTIMAL_KHR"),
+              layouts.end());
 }
 
 TEST(SchemaGenerator, FormatsQueueFamiliesAndExtensions) {
@@ -181,7 +185,6 @@ TEST(SchemaGenerator, VideoChainsAndVideoStandardTypes) {
     EXPECT_FALSE(plain_schema().at("definitions").contains("StdVideoH264ProfileIdc"));
 }
 
-
 const char* const kValidProfile = R"({
     "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
     "capabilities": {
@@ -216,26 +219,31 @@ TEST(SchemaGenerator, AcceptsAndRejectsDocuments) {
     };
     const std::vector<Case> cases = {
         {"valid", valid, ""},
-        {"unknown structure", edited("/capabilities/base/features/VkPhysicalDeviceNoSuchFeatures", Json::object()),
+        {"unknown structure",
+         edited("/capabilities/base/features/VkPhysicalDeviceNoSuchFeatures", Json::object()),
          "capabilities -> base -> features -> VkPhysicalDeviceNoSuchFeatures"},
         {"member of the wrong type",
          edited("/capabilities/base/features/VkPhysicalDeviceFeatures/robustBufferAccess", 1),
          "capabilities -> base -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess"},
         {"unknown flag name",
-         edited("/capabilities/base/properties/VkPhysicalDeviceProperties/limits/framebufferColorSampleCounts/0",
-                "VK_SAMPLE_COUNT_3_BIT"),
+         edited(
+             "/capabilities/base/properties/VkPhysicalDeviceProperties/limits/framebufferColorSampleCounts/0",
+             "VK_SAMPLE_COUNT_3_BIT"),
          "capabilities -> base -> properties -> VkPhysicalDeviceProperties -> limits -> "
          "framebufferColorSampleCounts -> 0"},
         {"too many work group sizes",
-         edited("/capabilities/base/properties/VkPhysicalDeviceProperties/limits/maxComputeWorkGroupSize/3", 1),
-         "capabilities -> base -> properties -> VkPhysicalDeviceProperties -> limits -> maxComputeWorkGroupSize"},
+         edited("/capabilities/base/properties/VkPhysicalDeviceProperties/limits/maxComputeWorkGroupSize/3",
+                1),
+         "capabilities -> base -> properties -> VkPhysicalDeviceProperties -> limits -> "
+         "maxComputeWorkGroupSize"},
         {"unknown extension", edited("/capabilities/base/extensions/VK_KHR_no_such_extension", 1),
          "capabilities -> base -> extensions -> VK_KHR_no_such_extension"},
         {"unknown format", edited("/capabilities/base/formats/VK_FORMAT_NOPE", Json::object()),
          "capabilities -> base -> formats -> VK_FORMAT_NOPE"},
-        {"profile name outside the pattern", edited("/profiles/vp_lower_case", valid["profiles"]["VP_TEST_case"]),
-         "profiles -> vp_lower_case"},
-        {"missing label", [&] {
+        {"profile name outside the pattern",
+         edited("/profiles/vp_lower_case", valid["profiles"]["VP_TEST_case"]), "profiles -> vp_lower_case"},
+        {"missing label",
+         [&] {
              Json doc = valid;
              doc["profiles"]["VP_TEST_case"].erase("label");
              return doc;

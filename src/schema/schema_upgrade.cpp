@@ -69,13 +69,15 @@ void main_schema_upgrade(const std::optional<std::string>& input, const std::opt
     for (auto& [path, doc] : loaded) {
         std::string old_name = base::file_name(path);
         std::string new_name = upgraded_schema_name(old_name);
-        base::output_stream() << "Upgrading schema '" << old_name << "' to '" << new_name << "'..." << std::endl;
+        base::output_stream() << "Upgrading schema '" << old_name << "' to '" << new_name << "'..."
+                              << std::endl;
         upgrade_schema_document(doc);
         // The key's directory does not matter: saving uses the file name only.
         upgraded.set(new_name, std::move(doc));
     }
     profiles::save_profiles_jsons(upgraded, output, format);
-    base::log_info("Upgraded " + std::to_string(upgraded.size()) + " profile schema(s) saved to " + output.value_or(""));
+    base::log_info("Upgraded " + std::to_string(upgraded.size()) + " profile schema(s) saved to " +
+                   output.value_or(""));
 }
 
 }  // namespace caplume::schema

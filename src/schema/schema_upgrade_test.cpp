@@ -3,11 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "base/log_capture.h"
-
 #include <sstream>
 
 #include "base/error.h"
+#include "base/log_capture.h"
 #include "base/logging.h"
 #include "base/temp_dir.h"
 
@@ -30,19 +29,24 @@ TEST(SchemaUpgrade, UpgradesOldLayoutsByteForByte) {
     Captured c;
     main_schema_upgrade(kFixtures, tmp / "out", base::OutputFormatType::pretty);
     for (const char* name : {"profiles-0.8.2-204.json", "profiles-0.8.2-250.json"})
-        EXPECT_EQ(TempDir::read(tmp / ("out/" + std::string(name))), TempDir::read(kFixtures + "/expected/" + name))
+        EXPECT_EQ(TempDir::read(tmp / ("out/" + std::string(name))),
+                  TempDir::read(kFixtures + "/expected/" + name))
             << name;
-    EXPECT_THAT(c.output(), testing::HasSubstr("Upgrading schema 'profiles-0.8.1-250.json' to 'profiles-0.8.2-250.json'...\n"));
+    EXPECT_THAT(
+        c.output(),
+        testing::HasSubstr("Upgrading schema 'profiles-0.8.1-250.json' to 'profiles-0.8.2-250.json'...\n"));
     EXPECT_THAT(c.text(), testing::HasSubstr("INFO: Upgraded 2 profile schema(s) saved to " + tmp / "out\n"));
 }
 
 TEST(SchemaUpgrade, SingleFileOutputAndNames) {
     TempDir tmp;
     Captured c;
-    main_schema_upgrade(kFixtures + "/profiles-0.8.1-250.json", tmp / "one.json", base::OutputFormatType::flatten);
+    main_schema_upgrade(kFixtures + "/profiles-0.8.1-250.json", tmp / "one.json",
+                        base::OutputFormatType::flatten);
     std::string text = TempDir::read(tmp / "one.json");
     EXPECT_THAT(text, testing::HasSubstr("\"required\": [ \"label\" ],"));
-    EXPECT_THAT(text, testing::HasSubstr("\"$id\": \"https://schema.tavrune.org/vulkan/profiles-0.8.2-250.json#\""));
+    EXPECT_THAT(
+        text, testing::HasSubstr("\"$id\": \"https://schema.tavrune.org/vulkan/profiles-0.8.2-250.json#\""));
     EXPECT_EQ(upgraded_schema_name("profiles-0.8.0-1.json"), "profiles-0.8.2-1.json");
     EXPECT_EQ(upgraded_schema_name("profiles-0.8.2-1.json"), "profiles-0.8.2-1.json");
 }

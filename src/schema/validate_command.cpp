@@ -47,7 +47,8 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
     int passed = profiles::validate_profiles_jsons(options.input, *options.schema, &report);
     // An unusable schema validated nothing; its ERROR line says so.
     if (!report.schema_unusable)
-        base::log_info("Validated " + std::to_string(passed) + " file(s) against schema " + *options.schema + ".");
+        base::log_info("Validated " + std::to_string(passed) + " file(s) against schema " + *options.schema +
+                       ".");
 }
 
 // The profile files of the input, as load_profiles_jsons gives them, but
@@ -68,12 +69,15 @@ profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<st
     return map;
 }
 
-void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk, ValidateResult& result) {
+void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk,
+                       ValidateResult& result) {
     profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
     for (const auto& issue : result.issues) {
-        if (issue.is_error()) base::log_error(issue.message);
-        else base::log_warning(issue.message);
+        if (issue.is_error())
+            base::log_error(issue.message);
+        else
+            base::log_warning(issue.message);
     }
 }
 
@@ -104,7 +108,8 @@ ValidateResult main_validate(const ValidateOptions& options) {
         std::string registry = model::resolve_registry_path(options.registry);
         video = std::filesystem::is_regular_file(model::video_registry_path(registry), ec);
     }
-    std::shared_ptr<const model::VulkanObject> vk = model::initVulkanObject(options.api, options.registry, video);
+    std::shared_ptr<const model::VulkanObject> vk =
+        model::initVulkanObject(options.api, options.registry, video);
 
     ValidateResult result;
     if (schema_mode) {

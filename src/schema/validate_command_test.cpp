@@ -58,13 +58,16 @@ ValidateOptions on(const std::string& input, std::vector<std::string> modes = {"
 }
 
 const std::string kInvalidLine =
-    "ERROR: Profile file '" + kMixed + "/c_invalid.json' failed schema validation: Expected boolean, found string "
+    "ERROR: Profile file '" + kMixed +
+    "/c_invalid.json' failed schema validation: Expected boolean, found string "
     "(at capabilities -> base -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n";
 const std::string kNewerLine =
-    "WARNING: Profile 'VP_TEST_newer' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_TEST_base' which "
+    "WARNING: Profile 'VP_TEST_newer' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_TEST_base' "
+    "which "
     "targets newer Vulkan VK_VERSION_1_1\n";
 const std::string kCoreLine =
-    "WARNING: Core structure 'VkPhysicalDeviceWidgetFeatures' requires Vulkan 1.1 but profile 'VP_TEST_newer' "
+    "WARNING: Core structure 'VkPhysicalDeviceWidgetFeatures' requires Vulkan 1.1 but profile "
+    "'VP_TEST_newer' "
     "targets Vulkan VK_VERSION_1_0\n";
 
 TEST(ValidateCommand, TwoValidFilesAndAnInvalidOne) {
@@ -74,7 +77,8 @@ TEST(ValidateCommand, TwoValidFilesAndAnInvalidOne) {
     EXPECT_THAT(verbose.log, HasSubstr("INFO: Validation Message: Expected boolean, found string\n"
                                        "INFO: Location in JSON: capabilities -> base -> features -> "
                                        "VkPhysicalDeviceFeatures -> robustBufferAccess\n"
-                                       "INFO: Invalid value/context: \"yes\"\n" + kInvalidLine));
+                                       "INFO: Invalid value/context: \"yes\"\n" +
+                                       kInvalidLine));
     EXPECT_TRUE(verbose.result.schema_checked);
     EXPECT_EQ(verbose.result.schema.passed, 2);
     ASSERT_EQ(verbose.result.schema.failures.size(), 1u);
@@ -125,13 +129,15 @@ TEST(ValidateCommand, OnlyTheSchemaModeBuildsASchema) {
         o.schema = c.schema_file;
         Outcome r = run(o);
         EXPECT_EQ(generated_schema_count() - before, c.generated);
-        EXPECT_EQ(r.result.schema_checked, std::find(c.modes.begin(), c.modes.end(), "schema") != c.modes.end());
+        EXPECT_EQ(r.result.schema_checked,
+                  std::find(c.modes.begin(), c.modes.end(), "schema") != c.modes.end());
     }
 }
 
 TEST(ValidateCommand, GivenSchemaFiles) {
     base::TempDir tmp;
-    std::string accepting = tmp.write("profiles-0.8.2-42.json", R"({"$schema": "http://json-schema.org/draft-07/schema#",
+    std::string accepting =
+        tmp.write("profiles-0.8.2-42.json", R"({"$schema": "http://json-schema.org/draft-07/schema#",
         "$id": "https://schema.tavrune.org/vulkan/profiles-0.8.2-42.json#", "type": "object",
         "properties": {"capabilities": {"additionalProperties": {"properties": {"features": {"additionalProperties":
             {"additionalProperties": {"type": "boolean"}}}}}}}})");
@@ -142,14 +148,16 @@ TEST(ValidateCommand, GivenSchemaFiles) {
     directory.schema = accepting;
     Outcome dir = run(directory, base::Level::Info);
     EXPECT_THAT(dir.log, HasSubstr("INFO: Validated 2 file(s) against schema " + accepting + ".\n"));
-    EXPECT_THAT(dir.log, HasSubstr("ERROR: Profile file '" + kMixed + "/c_invalid.json' failed schema validation: "));
+    EXPECT_THAT(dir.log,
+                HasSubstr("ERROR: Profile file '" + kMixed + "/c_invalid.json' failed schema validation: "));
     EXPECT_TRUE(dir.result.failed());
 
     // A file: no count line.
     ValidateOptions file = on(kMixed + "/a_base.json", {"schema"});
     file.schema = accepting;
     Outcome one = run(file, base::Level::Info);
-    EXPECT_THAT(one.log, HasSubstr("INFO: Validating profile file: " + kMixed + "/a_base.json with " + accepting));
+    EXPECT_THAT(one.log,
+                HasSubstr("INFO: Validating profile file: " + kMixed + "/a_base.json with " + accepting));
     EXPECT_THAT(one.log, Not(HasSubstr("Validated")));
     EXPECT_FALSE(one.result.failed());
 
@@ -176,9 +184,9 @@ TEST(ValidateCommand, GivenSchemaFiles) {
 TEST(ValidateCommand, BadInput) {
     struct Case {
         const char* what;
-        std::string profiles_file;      // written as d/p.json
+        std::string profiles_file;  // written as d/p.json
         std::vector<std::string> modes;
-        std::string log;                // at the default level, with "$d" for the directory
+        std::string log;  // at the default level, with "$d" for the directory
         bool failed;
     };
     const std::string profile_head = R"("version": 1, "label": "L", "description": "D")";
@@ -193,7 +201,8 @@ TEST(ValidateCommand, BadInput) {
          "{" + kHeader + R"(, "capabilities": {"b": [1, 2]}, "profiles": {"VP_T_a": {)" + profile_head +
              R"(, "api-version": "1.1.0", "capabilities": ["b"]}}})",
          {"schema", "analysis"},
-         "ERROR: Profile file '$d/p.json' failed schema validation: Expected object, found array (at capabilities -> "
+         "ERROR: Profile file '$d/p.json' failed schema validation: Expected object, found array (at "
+         "capabilities -> "
          "b)\nERROR: Capability block 'b' of profile 'VP_T_a' is not an object\n",
          true},
         {"a capabilities list naming an undefined block",
@@ -206,15 +215,20 @@ TEST(ValidateCommand, BadInput) {
          "{" + kHeader + R"(, "capabilities": {}, "profiles": {"VP_T_a": {)" + profile_head +
              R"(, "api-version": "1.1.0", "profiles": ["VP_T_nowhere"], "capabilities": []}}})",
          {"analysis"},
-         "WARNING: Profile 'VP_T_a' requires profile 'VP_T_nowhere' which is not defined in any loaded file\n",
+         "WARNING: Profile 'VP_T_a' requires profile 'VP_T_nowhere' which is not defined in any loaded "
+         "file\n",
          false},
         {"a cycle of required profiles",
          "{" + kHeader + R"(, "capabilities": {"b": {"extensions": {"VK_ACME_gadget": 1}}}, "profiles": {
-             "VP_T_a": {)" + profile_head + R"(, "api-version": "1.1.0", "profiles": ["VP_T_b"], "capabilities": ["b"]},
-             "VP_T_b": {)" + profile_head + R"(, "api-version": "1.1.0", "profiles": ["VP_T_a"], "capabilities": ["b"]}}})",
+             "VP_T_a": {)" +
+             profile_head + R"(, "api-version": "1.1.0", "profiles": ["VP_T_b"], "capabilities": ["b"]},
+             "VP_T_b": {)" +
+             profile_head + R"(, "api-version": "1.1.0", "profiles": ["VP_T_a"], "capabilities": ["b"]}}})",
          {"schema", "analysis"},
-         "WARNING: Profile 'VP_T_a' requires itself through its required profiles: 'VP_T_a' -> 'VP_T_b' -> 'VP_T_a'\n"
-         "WARNING: Profile 'VP_T_b' requires itself through its required profiles: 'VP_T_b' -> 'VP_T_a' -> 'VP_T_b'\n",
+         "WARNING: Profile 'VP_T_a' requires itself through its required profiles: 'VP_T_a' -> 'VP_T_b' -> "
+         "'VP_T_a'\n"
+         "WARNING: Profile 'VP_T_b' requires itself through its required profiles: 'VP_T_b' -> 'VP_T_a' -> "
+         "'VP_T_b'\n",
          false},
         {"an api-version that is not a version",
          "{" + kHeader + R"(, "capabilities": {}, "profiles": {"VP_T_a": {)" + profile_head +
@@ -244,10 +258,13 @@ TEST(ValidateCommand, InputsThatCannotBeValidated) {
     EXPECT_TRUE(broken.result.failed());
     // With both modes it is reported once, and the other files are still
     // analysed.
-    tmp.write("d/p.json", "{" + kHeader + R"(, "capabilities": {}, "profiles": {"VP_T_a": {"profiles": ["VP_T_x"]}}})");
+    tmp.write("d/p.json",
+              "{" + kHeader + R"(, "capabilities": {}, "profiles": {"VP_T_a": {"profiles": ["VP_T_x"]}}})");
     Outcome both = run(on(tmp / "d"));
-    EXPECT_EQ(both.log.find("Failed to load profile file"), both.log.rfind("Failed to load profile file")) << both.log;
-    EXPECT_THAT(both.log, HasSubstr("WARNING: Profile 'VP_T_a' requires profile 'VP_T_x' which is not defined"));
+    EXPECT_EQ(both.log.find("Failed to load profile file"), both.log.rfind("Failed to load profile file"))
+        << both.log;
+    EXPECT_THAT(both.log,
+                HasSubstr("WARNING: Profile 'VP_T_a' requires profile 'VP_T_x' which is not defined"));
     EXPECT_TRUE(both.result.failed());
     Outcome analysis = run(on(tmp / "d", {"analysis"}));
     EXPECT_THAT(analysis.log, HasSubstr("Failed to load profile file"));

@@ -51,8 +51,8 @@ Json order_structures(Json&& structures, const std::string& first, const std::ve
 }
 
 template <class Covers, class Fold>
-Json fold_structures(const VulkanObject& vk, const Json& input, const std::vector<std::string>& active, Covers covers,
-                     Fold fold) {
+Json fold_structures(const VulkanObject& vk, const Json& input, const std::vector<std::string>& active,
+                     Covers covers, Fold fold) {
     Json result = Json::object();
     if (!input.is_object()) return result;
     for (const std::string& name : bundle_first_order(input)) {
@@ -73,7 +73,8 @@ Json fold_structures(const VulkanObject& vk, const Json& input, const std::vecto
         }
         Json& target = result[*bundle];
         if (!target.is_object()) target = Json::object();
-        for (const auto& [member, value] : members.items()) fold(target, name_in_bundle(vk, *bundle, name, member), value);
+        for (const auto& [member, value] : members.items())
+            fold(target, name_in_bundle(vk, *bundle, name, member), value);
     }
     return result;
 }
@@ -107,7 +108,8 @@ void _restore_member_orders(Json& structures, const MemberOrders& orders) {
     }
 }
 
-CanonicalCapabilities canonicalize_capabilities_for_version(const VulkanObject& vk, model::VK_VERSION api_version,
+CanonicalCapabilities canonicalize_capabilities_for_version(const VulkanObject& vk,
+                                                            model::VK_VERSION api_version,
                                                             const Json& features, const Json& properties) {
     // Without a readable version no bundle is known to be in effect, so
     // nothing folds.

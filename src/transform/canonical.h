@@ -28,8 +28,8 @@ struct CanonicalCapabilities {
 // order they entered; members keep their input order, members received by a
 // bundle follow its own.
 CanonicalCapabilities canonicalize_capabilities_for_version(const model::VulkanObject& vk,
-                                                            model::VK_VERSION api_version, const Json& features,
-                                                            const Json& properties);
+                                                            model::VK_VERSION api_version,
+                                                            const Json& features, const Json& properties);
 
 // Structure name -> the order of its member names.
 using MemberOrders = std::unordered_map<std::string, std::vector<std::string>>;

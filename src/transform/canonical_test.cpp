@@ -59,8 +59,8 @@ const CanonicalCase kCases[] = {
      "{}"},
     {"structures that are not objects are left out", "1.2",
      R"({"VkPhysicalDevice16BitStorageFeatures": true, "VkPhysicalDeviceFeatures": {"robustBufferAccess": false}})",
-     R"({"VkPhysicalDeviceMultiviewProperties": 4})", R"({"VkPhysicalDeviceFeatures": {"robustBufferAccess": false}})",
-     "{}"},
+     R"({"VkPhysicalDeviceMultiviewProperties": 4})",
+     R"({"VkPhysicalDeviceFeatures": {"robustBufferAccess": false}})", "{}"},
     {"covered properties move whatever their value, under the bundle's name, and merge to the stricter one",
      "1.2", "{}",
      R"({"VkPhysicalDeviceMultiviewProperties": {"maxMultiviewViewCount": 16, "maxMultiviewInstanceIndex": 0},
@@ -80,8 +80,8 @@ TEST_P(CanonicalizeTest, FoldsAndOrders) {
     Json features = json(c.features);
     Json properties = json(c.properties);
     const Json features_before = features, properties_before = properties;
-    CanonicalCapabilities got =
-        canonicalize_capabilities_for_version(small_model(), model::VK_VERSION(c.version), features, properties);
+    CanonicalCapabilities got = canonicalize_capabilities_for_version(
+        small_model(), model::VK_VERSION(c.version), features, properties);
     EXPECT_EQ(base::write_json_compact(got.features), base::write_json_compact(json(c.want_features)));
     EXPECT_EQ(base::write_json_compact(got.properties), base::write_json_compact(json(c.want_properties)));
     // The inputs are left as they were.

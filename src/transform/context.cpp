@@ -27,8 +27,8 @@ const Json* property_in_entry(const Json& entry, std::string_view structure, std
     return nullptr;
 }
 
-bool context_has_feature(const model::VulkanObject& vk, const ContextFeatures& context, const std::string& structure,
-                         const std::string& member) {
+bool context_has_feature(const model::VulkanObject& vk, const ContextFeatures& context,
+                         const std::string& structure, const std::string& member) {
     if (context.contains(structure, member)) return true;
     for (const model::CapabilityAlias& alias :
          model::gatherCapabilityAliases(vk, model::StructCapabilityAlias(structure, member)))
@@ -38,8 +38,8 @@ bool context_has_feature(const model::VulkanObject& vk, const ContextFeatures& c
 
 }  // namespace
 
-const Json* get_parent_property_value(const Json& properties, std::string_view structure, std::string_view property,
-                                      const model::VulkanObject& vk) {
+const Json* get_parent_property_value(const Json& properties, std::string_view structure,
+                                      std::string_view property, const model::VulkanObject& vk) {
     if (const Json* entry = member_of(properties, structure))
         if (const Json* v = property_in_entry(*entry, structure, property)) return v;
     for (const model::CapabilityAlias& alias : model::gatherCapabilityAliases(
@@ -51,8 +51,8 @@ const Json* get_parent_property_value(const Json& properties, std::string_view s
     return nullptr;
 }
 
-bool isStructExtensionEnabled(const model::VulkanObject& vk, std::string_view structure, model::VK_VERSION version,
-                              const ExtensionSet& enabled) {
+bool isStructExtensionEnabled(const model::VulkanObject& vk, std::string_view structure,
+                              model::VK_VERSION version, const ExtensionSet& enabled) {
     std::vector<std::string> keys;
     if (const auto* requirements = vk.aliasTypeRequirements.find(structure))
         for (const auto& e : *requirements) keys.push_back(e.key);
@@ -154,7 +154,8 @@ CapabilityContext build_required_profiles_context(const profiles::DocumentMap& m
     if (!entry.is_object()) return context;
     std::vector<std::string> required = profiles::string_items(member_of(entry, "profiles"));
     if (required.empty()) return context;
-    update_context_from_capabilities(profiles::collect_required_profiles_capabilities(map, required), context);
+    update_context_from_capabilities(profiles::collect_required_profiles_capabilities(map, required),
+                                     context);
     return context;
 }
 

@@ -18,14 +18,14 @@ using base::Json;
 
 // (structure, member) pairs whose value is known to be true.
 class ContextFeatures {
-public:
+  public:
     void insert(std::string_view structure, std::string_view member) { keys_.insert(key(structure, member)); }
     bool contains(std::string_view structure, std::string_view member) const {
         return keys_.count(key(structure, member)) != 0;
     }
     size_t size() const { return keys_.size(); }
 
-private:
+  private:
     // '\x1f' never occurs in a structure name, so the joined key is unambiguous.
     static std::string key(std::string_view structure, std::string_view member) {
         std::string k;
@@ -50,13 +50,13 @@ struct CapabilityContext {
 // capability aliases; for VkPhysicalDeviceProperties in its `limits` and
 // then its `sparseProperties`. Null when absent (its plain members are
 // never found).
-const Json* get_parent_property_value(const Json& properties, std::string_view structure, std::string_view property,
-                                      const model::VulkanObject& vk);
+const Json* get_parent_property_value(const Json& properties, std::string_view structure,
+                                      std::string_view property, const model::VulkanObject& vk);
 
 // Whether the structure can be used by a profile of `version` (NONE: not
 // known) that enables `enabled` extensions.
-bool isStructExtensionEnabled(const model::VulkanObject& vk, std::string_view structure, model::VK_VERSION version,
-                              const ExtensionSet& enabled);
+bool isStructExtensionEnabled(const model::VulkanObject& vk, std::string_view structure,
+                              model::VK_VERSION version, const ExtensionSet& enabled);
 
 // The candidate features that are true and that the context does not hold
 // under their own name or an alias; with `override_core`, every true one.

@@ -26,9 +26,9 @@ TEST(GetParentPropertyValueTest, LooksUnderOwnNameNestedLimitsAndAliases) {
         {"VkPhysicalDeviceProperties", "residencyStandard2DBlockShape", "true"},
         {"VkPhysicalDeviceProperties", "apiVersion", nullptr},  // plain members are never found
         {"VkPhysicalDeviceMultiviewProperties", "maxMultiviewViewCount", "6"},
-        {"VkPhysicalDeviceVulkan11Properties", "maxMultiviewViewCount", "6"},       // through the alias
-        {"VkPhysicalDeviceVulkan11Properties", "maxMultiviewInstanceCount", "9"},   // alias with another name
-        {"VkPhysicalDeviceMultiviewPropertiesKHR", "maxMultiviewViewCount", "6"},   // structure alias name
+        {"VkPhysicalDeviceVulkan11Properties", "maxMultiviewViewCount", "6"},      // through the alias
+        {"VkPhysicalDeviceVulkan11Properties", "maxMultiviewInstanceCount", "9"},  // alias with another name
+        {"VkPhysicalDeviceMultiviewPropertiesKHR", "maxMultiviewViewCount", "6"},  // structure alias name
         {"VkPhysicalDeviceVulkan12Properties", "maxTimelineSemaphoreValueDifference", nullptr},
         {"VkPhysicalDeviceLimits", "maxImageDimension2D", nullptr},
     };
@@ -73,8 +73,9 @@ TEST(IsStructExtensionEnabledTest, ByVersionAndEnabledExtensions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.structure) + " at " + c.version);
-        EXPECT_EQ(isStructExtensionEnabled(small_model(), c.structure, model::VK_VERSION(c.version), c.enabled),
-                  c.want);
+        EXPECT_EQ(
+            isStructExtensionEnabled(small_model(), c.structure, model::VK_VERSION(c.version), c.enabled),
+            c.want);
     }
 }
 
@@ -158,8 +159,9 @@ TEST(UpdateContextTest, AddsExtensionsTrueFeaturesAndMergedProperties) {
     EXPECT_TRUE(context.features.contains("VkPhysicalDeviceFeatures", "geometryShader"));
     EXPECT_FALSE(context.features.contains("VkPhysicalDeviceFeatures", "robustBufferAccess"));
     EXPECT_EQ(context.features.size(), 1u);
-    EXPECT_EQ(text(context.properties),
-              R"({"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192, "minMemoryMapAlignment": 256}}})");
+    EXPECT_EQ(
+        text(context.properties),
+        R"({"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192, "minMemoryMapAlignment": 256}}})");
 }
 
 TEST(RequiredProfilesContextTest, GathersEveryRequiredProfileAcrossFilesAndSurvivesCycles) {
@@ -177,7 +179,8 @@ TEST(RequiredProfilesContextTest, GathersEveryRequiredProfileAcrossFilesAndSurvi
     EXPECT_TRUE(context.features.contains("VkPhysicalDeviceGizmoFeaturesEXT", "gizmo"));
     EXPECT_EQ(context.extensions, ExtensionSet{"VK_EXT_gizmo"});
 
-    CapabilityContext lone = build_required_profiles_context(map, (*map.find("top.json"))["profiles"]["LONE"]);
+    CapabilityContext lone =
+        build_required_profiles_context(map, (*map.find("top.json"))["profiles"]["LONE"]);
     EXPECT_EQ(lone.features.size(), 0u);
     EXPECT_TRUE(lone.extensions.empty());
 }

@@ -24,8 +24,9 @@ std::string file_label(const std::string& path) { return base::file_name(path); 
 
 // Reports every cycle of the "requires" relation once, by an iterative
 // depth-first walk (a long chain of profiles must not exhaust the stack).
-void warn_required_profile_cycles(const std::vector<std::string>& order,
-                                  const std::unordered_map<std::string, std::vector<std::string>>& requires_of) {
+void warn_required_profile_cycles(
+    const std::vector<std::string>& order,
+    const std::unordered_map<std::string, std::vector<std::string>>& requires_of) {
     enum class Mark { None, Open, Done };
     std::unordered_map<std::string, Mark> mark;
     struct Frame {
@@ -72,8 +73,8 @@ model::VK_VERSION profile_api_version(const Json& entry, std::string_view profil
         model::VK_VERSION v = model::VK_VERSION::from_string(value->get<std::string>());
         if (!v.is_none()) return v;
     }
-    throw base::Error("Profile '" + std::string(profile_name) + "': 'api-version' is not a version: " +
-                      base::write_json_compact(*value));
+    throw base::Error("Profile '" + std::string(profile_name) +
+                      "': 'api-version' is not a version: " + base::write_json_compact(*value));
 }
 
 void check_profile_documents(const profiles::DocumentMap& map) {
@@ -99,7 +100,8 @@ void check_profile_documents(const profiles::DocumentMap& map) {
                 continue;
             }
             profile_api_version(entry, name);
-            for (const std::string& block : profiles::collect_block_names(entry.value("capabilities", Json())))
+            for (const std::string& block :
+                 profiles::collect_block_names(entry.value("capabilities", Json())))
                 if (!blocks || !blocks->is_object() || !blocks->contains(block))
                     base::log_warning("Profile '" + name + "' names capability block '" + block + "' that '" +
                                       file_label(path) + "' does not define; it is ignored");

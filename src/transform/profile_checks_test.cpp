@@ -49,7 +49,8 @@ TEST(CheckProfileDocumentsTest, WarnsAboutDanglingReferencesAndCycles) {
         std::vector<std::string> want;
     } cases[] = {
         {"a clean pair of files",
-         {{"/in/a.json", R"({"capabilities": {"x": {}}, "profiles": {"A": {"capabilities": ["x"], "profiles": ["B"]}}})"},
+         {{"/in/a.json",
+           R"({"capabilities": {"x": {}}, "profiles": {"A": {"capabilities": ["x"], "profiles": ["B"]}}})"},
           {"/in/b.json", R"({"capabilities": {"y": {}}, "profiles": {"B": {"capabilities": [["y"]]}}})"}},
          {}},
         {"block that is not an object, block and profile defined nowhere",
@@ -57,9 +58,11 @@ TEST(CheckProfileDocumentsTest, WarnsAboutDanglingReferencesAndCycles) {
                              "profiles": {"A": {"capabilities": ["y", ["x", "missing"]], "profiles": ["GHOST"]},
                                           "Z": 7}})"}},
          {"WARNING: Capability block 'x' of 'a.json' is not an object; it is ignored",
-          "WARNING: Profile 'A' names capability block 'missing' that 'a.json' does not define; it is ignored",
+          "WARNING: Profile 'A' names capability block 'missing' that 'a.json' does not define; it is "
+          "ignored",
           "WARNING: Profile 'Z' of 'a.json' is not an object; it is ignored",
-          "WARNING: Profile 'A' requires profile 'GHOST' that no loaded file defines; it contributes nothing"}},
+          "WARNING: Profile 'A' requires profile 'GHOST' that no loaded file defines; it contributes "
+          "nothing"}},
         {"a document without blocks",
          {{"/in/a.json", R"({"profiles": {"A": {"capabilities": ["x"]}}})"}},
          {"WARNING: Profile 'A' names capability block 'x' that 'a.json' does not define; it is ignored"}},
@@ -91,7 +94,8 @@ TEST(CheckProfileDocumentsTest, LongRequirementChainDoesNotExhaustTheStack) {
     for (int f = 0; f < files; ++f) {
         Json profiles = Json::object();
         for (int i = f * per_file; i < (f + 1) * per_file; ++i)
-            profiles["P" + std::to_string(i)] = Json{{"profiles", Json::array({"P" + std::to_string((i + 1) % n)})}};
+            profiles["P" + std::to_string(i)] =
+                Json{{"profiles", Json::array({"P" + std::to_string((i + 1) % n)})}};
         map.set("/in/chain" + std::to_string(f) + ".json", Json{{"profiles", std::move(profiles)}});
     }
     LogCapture log;
@@ -103,7 +107,8 @@ TEST(CheckProfileDocumentsTest, LongRequirementChainDoesNotExhaustTheStack) {
 
 TEST(CheckProfileDocumentsTest, UnreadableApiVersionIsAnError) {
     profiles::DocumentMap map;
-    map.set("/in/a.json", json(R"({"profiles": {"OK": {"api-version": "1.2.0"}, "BAD": {"api-version": "1.x"}}})"));
+    map.set("/in/a.json",
+            json(R"({"profiles": {"OK": {"api-version": "1.2.0"}, "BAD": {"api-version": "1.x"}}})"));
     EXPECT_THROW(check_profile_documents(map), base::Error);
 }
 

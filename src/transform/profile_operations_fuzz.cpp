@@ -52,7 +52,8 @@ void exercise_block(const caplume::model::VulkanObject& vk, const caplume::base:
         if (features.is_object())
             (void)transform::filter_features_against_context(vk, features, context.features, override_core);
         if (properties.is_object())
-            (void)transform::filter_properties_against_context(vk, properties, context.properties, override_core);
+            (void)transform::filter_properties_against_context(vk, properties, context.properties,
+                                                               override_core);
     }
 }
 

@@ -6,8 +6,8 @@
 namespace caplume::transform {
 
 const std::vector<std::string>& pull_bit_values() {
-    static const std::vector<std::string> values = {"required-capabilities",     "promoted-extensions",
-                                                    "ignore-extension-versions", "ignore-unsupported",
+    static const std::vector<std::string> values = {"required-capabilities",           "promoted-extensions",
+                                                    "ignore-extension-versions",       "ignore-unsupported",
                                                     "override-with-core-capabilities", "aliases"};
     return values;
 }
@@ -45,7 +45,9 @@ std::vector<Bits> parse_words(const std::vector<std::string>& values, const std:
 
 }  // namespace
 
-std::optional<PullBits> parse_pull_bit(std::string_view word) { return parse_word<PullBits>(pull_bit_values(), word); }
+std::optional<PullBits> parse_pull_bit(std::string_view word) {
+    return parse_word<PullBits>(pull_bit_values(), word);
+}
 std::optional<StripBits> parse_strip_bit(std::string_view word) {
     return parse_word<StripBits>(strip_bit_values(), word);
 }

@@ -8,10 +8,11 @@ namespace caplume::transform {
 namespace {
 
 TEST(TransformBitsTest, WordsRoundTripInDeclarationOrder) {
-    EXPECT_EQ(pull_bit_values(),
-              (std::vector<std::string>{"required-capabilities", "promoted-extensions", "ignore-extension-versions",
-                                        "ignore-unsupported", "override-with-core-capabilities", "aliases"}));
-    EXPECT_EQ(strip_bit_values(), (std::vector<std::string>{"helper-values", "duplication", "promoted-extensions"}));
+    EXPECT_EQ(pull_bit_values(), (std::vector<std::string>{"required-capabilities", "promoted-extensions",
+                                                           "ignore-extension-versions", "ignore-unsupported",
+                                                           "override-with-core-capabilities", "aliases"}));
+    EXPECT_EQ(strip_bit_values(),
+              (std::vector<std::string>{"helper-values", "duplication", "promoted-extensions"}));
     for (const std::string& word : pull_bit_values()) EXPECT_EQ(to_string(*parse_pull_bit(word)), word);
     for (const std::string& word : strip_bit_values()) EXPECT_EQ(to_string(*parse_strip_bit(word)), word);
     EXPECT_EQ(parse_pull_bits({"aliases", "required-capabilities"}),

@@ -55,7 +55,8 @@ void check_selected_profiles(const profiles::DocumentMap& map, const std::vector
                           base::join(missing, ", "));
 }
 
-profiles::DocumentMap select_profiles(const profiles::DocumentMap& map, const std::vector<std::string>& selected) {
+profiles::DocumentMap select_profiles(const profiles::DocumentMap& map,
+                                      const std::vector<std::string>& selected) {
     std::unordered_set<std::string> wanted(selected.begin(), selected.end());
     profiles::DocumentMap out;
     for (const auto& [path, doc] : map) {
@@ -79,7 +80,8 @@ void main_transform(const TransformOptions& options) {
     if (options.validate) run_validation_before_transform(options);
 
     profiles::DocumentMap map = profiles::load_profiles_jsons(options.input);
-    if (map.empty()) throw base::Error("No profiles JSON files loaded from '" + options.input.value_or("") + "'");
+    if (map.empty())
+        throw base::Error("No profiles JSON files loaded from '" + options.input.value_or("") + "'");
 
     std::vector<std::string> selected = selected_profile_names(options.input_profiles);
     check_selected_profiles(map, selected);

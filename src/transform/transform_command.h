@@ -36,7 +36,8 @@ void check_selected_profiles(const profiles::DocumentMap& map, const std::vector
 
 // The documents that define a selected profile, each a shallow copy whose
 // `profiles` holds only the selected ones, in document order.
-profiles::DocumentMap select_profiles(const profiles::DocumentMap& map, const std::vector<std::string>& selected);
+profiles::DocumentMap select_profiles(const profiles::DocumentMap& map,
+                                      const std::vector<std::string>& selected);
 
 // Throws base::Error on every failure (status 1); nothing is written then.
 void main_transform(const TransformOptions& options);

@@ -12,9 +12,9 @@
 namespace caplume::transform {
 namespace {
 
+using base::Json;
 using testing::json;
 using testing::LogCapture;
-using base::Json;
 
 // A document's first line, up to its members.
 const char* kSchemaLine = R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-7.json#", )";
@@ -61,9 +61,10 @@ TEST(SelectionTest, MissingProfilesAreNamedInOrder) {
         check_selected_profiles(map, {"VP_NOPE", "VP_FIRST", "first_block", "VP_ALSO_NOPE"});
         FAIL() << "expected an error";
     } catch (const base::Error& e) {
-        EXPECT_STREQ(e.what(),
-                     "Profile(s) specified in '--input-profiles' not found in database: VP_NOPE, first_block, "
-                     "VP_ALSO_NOPE");
+        EXPECT_STREQ(
+            e.what(),
+            "Profile(s) specified in '--input-profiles' not found in database: VP_NOPE, first_block, "
+            "VP_ALSO_NOPE");
         EXPECT_EQ(e.status(), 1);
     }
 }
@@ -86,7 +87,7 @@ TEST(SelectionTest, KeepsOnlyDocumentsDefiningSelectedProfilesWithTheirOtherMemb
 }
 
 class MainTransformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tmp.write("in/first.json", kFirst);
         tmp.write("in/second.json", kSecond);
@@ -118,8 +119,8 @@ TEST_F(MainTransformTest, WithoutTransformsDocumentsAreWrittenBackUnchanged) {
         main_transform(options);
         for (const char* name : {"first.json", "second.json"}) {
             std::string written = base::read_file(tmp / ("out/" + std::string(name)));
-            EXPECT_EQ(written, profiles::profile_file_text(json(base::read_file(tmp / ("in/" + std::string(name)))),
-                                                           format));
+            EXPECT_EQ(written, profiles::profile_file_text(
+                                   json(base::read_file(tmp / ("in/" + std::string(name)))), format));
         }
         EXPECT_EQ(log.lines().back(), "INFO: Transformed profile files saved to " + tmp / "out");
     }
@@ -174,7 +175,8 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
         {"a file that fails validation run first",
          [this](TransformOptions& o) {
              tmp.write("invalid/bad.json",
-                       std::string(kSchemaLine) + R"("profiles": {"VP_BAD": {"version": "one", "capabilities": []}}})");
+                       std::string(kSchemaLine) +
+                           R"("profiles": {"VP_BAD": {"version": "one", "capabilities": []}}})");
              o.input = tmp / "invalid";
              o.registry = CAPLUME_REAL_REGISTRY;
              o.validate = std::vector<std::string>{"schema"};
@@ -182,11 +184,14 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
          "Validation of '" + tmp / "invalid" + "' failed; nothing was transformed"},
         {"a profile whose api-version is not a version",
          [this](TransformOptions& o) {
-             tmp.write("bad/bad.json", std::string(kSchemaLine) + R"("profiles": {"VP_BAD": {"api-version": "1.x", "capabilities": []}}})");
+             tmp.write("bad/bad.json",
+                       std::string(kSchemaLine) +
+                           R"("profiles": {"VP_BAD": {"api-version": "1.x", "capabilities": []}}})");
              o.input = tmp / "bad";
          },
          "Profile 'VP_BAD': 'api-version' is not a version: \"1.x\""},
-        {"a registry that cannot be read", [](TransformOptions& o) { o.registry = "/nonexistent/vk.xml"; }, ""},
+        {"a registry that cannot be read", [](TransformOptions& o) { o.registry = "/nonexistent/vk.xml"; },
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +216,8 @@ TEST_F(MainTransformTest, ValidationRunsFirstWhenAsked) {
     EXPECT_TRUE(std::filesystem::exists(tmp / "out/vp_tavrune_desktop.json"));
     // The validation reports before the transform's last line.
     std::vector<std::string> lines = log.lines();
-    auto validated = std::find(lines.begin(), lines.end(), "INFO: Validated 2 file(s) against generated schema.");
+    auto validated =
+        std::find(lines.begin(), lines.end(), "INFO: Validated 2 file(s) against generated schema.");
     EXPECT_NE(validated, lines.end()) << base::join(lines, "\n");
     EXPECT_EQ(lines.back(), "INFO: Transformed profile files saved to " + tmp / "out");
 }
@@ -224,7 +230,8 @@ TEST_F(MainTransformTest, DanglingReferencesAreWarnedAboutAndTheFilesStillWritte
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
                   "WARNING: Capability block 'odd' of 'third.json' is not an object; it is ignored",
-                  "WARNING: Profile 'VP_THIRD' names capability block 'gone' that 'third.json' does not define; it is "
+                  "WARNING: Profile 'VP_THIRD' names capability block 'gone' that 'third.json' does not "
+                  "define; it is "
                   "ignored",
                   "WARNING: Profile 'VP_THIRD' requires profile 'VP_NOWHERE' that no loaded file defines; it "
                   "contributes nothing",

@@ -7,17 +7,23 @@
 
 namespace caplume::transform {
 
-bool TransformRequest::has(PullBits bit) const { return std::find(pull.begin(), pull.end(), bit) != pull.end(); }
-bool TransformRequest::has(StripBits bit) const { return std::find(strip.begin(), strip.end(), bit) != strip.end(); }
+bool TransformRequest::has(PullBits bit) const {
+    return std::find(pull.begin(), pull.end(), bit) != pull.end();
+}
+bool TransformRequest::has(StripBits bit) const {
+    return std::find(strip.begin(), strip.end(), bit) != strip.end();
+}
 
 namespace {
 
 TransformStage pull_stage(PullBits bit, StageRunner run = {}) {
-    return {"--pull " + to_string(bit), [bit](const TransformRequest& r) { return r.has(bit); }, std::move(run)};
+    return {"--pull " + to_string(bit), [bit](const TransformRequest& r) { return r.has(bit); },
+            std::move(run)};
 }
 
 TransformStage strip_stage(StripBits bit, StageRunner run = {}) {
-    return {"--strip " + to_string(bit), [bit](const TransformRequest& r) { return r.has(bit); }, std::move(run)};
+    return {"--strip " + to_string(bit), [bit](const TransformRequest& r) { return r.has(bit); },
+            std::move(run)};
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct TransformRequest {
     bool has(StripBits bit) const;
 };
 
-using StageRunner =
-    std::function<void(const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& request)>;
+using StageRunner = std::function<void(const model::VulkanObject& vk, profiles::DocumentMap& map,
+                                       const TransformRequest& request)>;
 
 struct TransformStage {
     std::string option;  // the command-line words that ask for it ("--pull aliases")
@@ -41,8 +41,8 @@ struct TransformStage {
 const std::vector<TransformStage>& transform_stages();
 
 // The options of requested stages that have no runner, in pipeline order.
-std::vector<std::string> unavailable_transform_options(const TransformRequest& request,
-                                                       const std::vector<TransformStage>& stages = transform_stages());
+std::vector<std::string> unavailable_transform_options(
+    const TransformRequest& request, const std::vector<TransformStage>& stages = transform_stages());
 // Throws base::Error naming them when there are any.
 void check_transforms_available(const TransformRequest& request,
                                 const std::vector<TransformStage>& stages = transform_stages());

@@ -40,12 +40,17 @@ TEST(TransformPipelineTest, StagesRunInFixedOrderWhateverTheOptionOrder) {
          {"--pull required-capabilities", "--pull promoted-extensions", "--pull aliases", "--consolidate",
           "--strip helper-values", "--strip duplication", "--strip promoted-extensions", "--sort"}},
         {"a repeated option runs its stage once",
-         {{PullBits::ALIASES, PullBits::ALIASES}, false, {StripBits::DUPLICATION, StripBits::DUPLICATION}, false},
+         {{PullBits::ALIASES, PullBits::ALIASES},
+          false,
+          {StripBits::DUPLICATION, StripBits::DUPLICATION},
+          false},
          {"--pull aliases", "--strip duplication"}},
-        {"the library's strip set", {{PullBits::ALIASES}, false, {StripBits::DUPLICATION, StripBits::HELPER_VALUES}, false},
+        {"the library's strip set",
+         {{PullBits::ALIASES}, false, {StripBits::DUPLICATION, StripBits::HELPER_VALUES}, false},
          {"--pull aliases", "--strip helper-values", "--strip duplication"}},
         {"modifiers alone select nothing",
-         {{PullBits::IGNORE_UNSUPPORTED, PullBits::IGNORE_EXTENSION_VERSIONS, PullBits::OVERRIDE_CORE_CAPABILITIES},
+         {{PullBits::IGNORE_UNSUPPORTED, PullBits::IGNORE_EXTENSION_VERSIONS,
+           PullBits::OVERRIDE_CORE_CAPABILITIES},
           false,
           {},
           false},
@@ -67,8 +72,10 @@ TEST(TransformPipelineTest, MissingTransformsAreNamedAndNothingRuns) {
     for (TransformStage& stage : stages)
         if (stage.option != "--strip duplication") stage.run = nullptr;
 
-    TransformRequest request{{PullBits::IGNORE_UNSUPPORTED, PullBits::ALIASES}, false, {StripBits::DUPLICATION}, true};
-    EXPECT_EQ(unavailable_transform_options(request, stages), (std::vector<std::string>{"--pull aliases", "--sort"}));
+    TransformRequest request{
+        {PullBits::IGNORE_UNSUPPORTED, PullBits::ALIASES}, false, {StripBits::DUPLICATION}, true};
+    EXPECT_EQ(unavailable_transform_options(request, stages),
+              (std::vector<std::string>{"--pull aliases", "--sort"}));
     profiles::DocumentMap map;
     try {
         transform_profiles_files(small_model(), map, request, stages);

@@ -14,7 +14,8 @@ namespace {
 using testing::json;
 
 const model::VulkanObject& real_model() {
-    static const std::shared_ptr<const model::VulkanObject> vk = model::initVulkanObject("vulkan", CAPLUME_REAL_REGISTRY);
+    static const std::shared_ptr<const model::VulkanObject> vk =
+        model::initVulkanObject("vulkan", CAPLUME_REAL_REGISTRY);
     return *vk;
 }
 
@@ -47,8 +48,8 @@ TEST(RealRegistryTransformTest, CanonicalisationFoldsIntoTheVersionsBundles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.features);
-        CanonicalCapabilities got =
-            canonicalize_capabilities_for_version(real_model(), model::VK_VERSION(c.version), json(c.features), json("{}"));
+        CanonicalCapabilities got = canonicalize_capabilities_for_version(
+            real_model(), model::VK_VERSION(c.version), json(c.features), json("{}"));
         EXPECT_EQ(text(got.features), text(json(c.want)));
         EXPECT_EQ(text(got.properties), "{}");
     }
@@ -57,9 +58,11 @@ TEST(RealRegistryTransformTest, CanonicalisationFoldsIntoTheVersionsBundles) {
 TEST(RealRegistryTransformTest, FiltersSeeAliasesAndSatisfaction) {
     ContextFeatures features;
     features.insert("VkPhysicalDevice16BitStorageFeatures", "storageBuffer16BitAccess");
-    const Json candidate = json(R"({"VkPhysicalDeviceVulkan11Features": {"storageBuffer16BitAccess": true}})");
+    const Json candidate =
+        json(R"({"VkPhysicalDeviceVulkan11Features": {"storageBuffer16BitAccess": true}})");
     EXPECT_EQ(text(filter_features_against_context(real_model(), candidate, features, false)), "{}");
-    EXPECT_EQ(text(filter_features_against_context(real_model(), candidate, features, true)), text(candidate));
+    EXPECT_EQ(text(filter_features_against_context(real_model(), candidate, features, true)),
+              text(candidate));
 
     const Json limit = json(R"({"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 4096}}})");
     struct Case {
@@ -76,8 +79,8 @@ TEST(RealRegistryTransformTest, FiltersSeeAliasesAndSatisfaction) {
     }
 
     const Json multiview = json(R"({"VkPhysicalDeviceMultiviewProperties": {"maxMultiviewViewCount": 6}})");
-    const Json* found =
-        get_parent_property_value(multiview, "VkPhysicalDeviceVulkan11Properties", "maxMultiviewViewCount", real_model());
+    const Json* found = get_parent_property_value(multiview, "VkPhysicalDeviceVulkan11Properties",
+                                                  "maxMultiviewViewCount", real_model());
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(*found, 6);
 }
@@ -98,7 +101,9 @@ TEST(RealRegistryTransformTest, StructureAvailability) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.structure) + " at " + c.version);
-        EXPECT_EQ(isStructExtensionEnabled(real_model(), c.structure, model::VK_VERSION(c.version), c.enabled), c.want);
+        EXPECT_EQ(
+            isStructExtensionEnabled(real_model(), c.structure, model::VK_VERSION(c.version), c.enabled),
+            c.want);
     }
 }
 

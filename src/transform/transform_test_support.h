@@ -16,7 +16,8 @@ namespace caplume::transform::testing {
 inline const std::string kSmallRegistry = std::string(CAPLUME_TESTDATA_DIR) + "/transform/vk.xml";
 
 inline const model::VulkanObject& small_model() {
-    static const std::unique_ptr<model::VulkanObject> vk = model::buildVulkanObject("vulkan", kSmallRegistry, false);
+    static const std::unique_ptr<model::VulkanObject> vk =
+        model::buildVulkanObject("vulkan", kSmallRegistry, false);
     return *vk;
 }
 
