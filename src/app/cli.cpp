@@ -10,41 +10,6 @@
 namespace caplume::app {
 using base::UsageError;
 
-bool Options::has(const std::string& name) const {
-    auto it = values_.find(name);
-    return it != values_.end() && !std::holds_alternative<std::monostate>(it->second);
-}
-
-std::optional<std::string> Options::text(const std::string& name) const {
-    auto it = values_.find(name);
-    if (it == values_.end()) return std::nullopt;
-    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
-    return std::nullopt;
-}
-
-bool Options::flag(const std::string& name) const {
-    auto it = values_.find(name);
-    if (it == values_.end()) return false;
-    if (auto* b = std::get_if<bool>(&it->second)) return *b;
-    return false;
-}
-
-std::optional<std::vector<std::string>> Options::list(const std::string& name) const {
-    auto it = values_.find(name);
-    if (it == values_.end()) return std::nullopt;
-    if (auto* l = std::get_if<std::vector<std::string>>(&it->second)) return *l;
-    return std::nullopt;
-}
-
-std::string OptionSpec::setting_name() const {
-    for (const auto& n : names) {
-        if (base::starts_with(n, "--")) return base::replace_all(n.substr(2), "-", "_");
-    }
-    return names.empty() ? std::string() : names.front().substr(1);
-}
-
-std::string OptionSpec::display_names() const { return base::join(names, "/"); }
-
 namespace {
 
 std::string quoted_choices(const std::vector<std::string>& choices) {

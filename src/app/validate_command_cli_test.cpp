@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli_tester.h"
-#include "app/commands.h"
+#include "app/command_table.h"
 #include "schema/validate_command.h"
 
 namespace caplume::app {

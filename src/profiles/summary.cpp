@@ -115,4 +115,21 @@ void main_summary(const std::optional<std::string>& input, const std::optional<s
     }
 }
 
+void main_summary(const base::Options& o) {
+    main_summary(o.text("input"), o.text("input_profiles"), o.text("output"));
+}
+
+base::CommandSpec summary_command() {
+    using base::text_option;
+    return {"summary",
+            "List profiles from a file or directory with profile version, Vulkan API version, and schema "
+            "header version.",
+            {text_option({"--registry", "-r"}, false, "Use specified Vulkan registry file (vk.xml)."),
+             text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
+             text_option({"--input-profiles"}, false, "Comma separated list of profile names to summarize."),
+             text_option({"--output", "-o"}, false, "Path to output file for summary report.")},
+            {},
+            main_summary};
+}
+
 }  // namespace caplume::profiles

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command.h"
 #include "base/json_writer.h"
 
 namespace caplume::profiles {
@@ -19,5 +20,8 @@ std::string format_summary_table(const std::vector<std::vector<std::string>>& ro
 
 void main_summary(const std::optional<std::string>& input, const std::optional<std::string>& input_profiles,
                   const std::optional<std::string>& output);
+// The driver on parsed settings, and the command's declaration.
+void main_summary(const base::Options& options);
+base::CommandSpec summary_command();
 
 }  // namespace caplume::profiles

@@ -15,6 +15,7 @@
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
 #include "schema/schema_fragments.h"
+#include "schema/schema_upgrade.h"
 
 namespace caplume::schema {
 
@@ -481,6 +482,32 @@ void main_schema_generate(const std::string& api, const std::string& registry, c
     if (!registry.empty()) alternative = registry;
     std::shared_ptr<const VulkanObject> vk = model::initVulkanObject(api, alternative, true);
     VulkanProfilesSchemaGenerator2(*vk).generate(output);
+}
+
+void main_schema(const base::Options& o) {
+    if (o.has("input")) {
+        main_schema_upgrade(o.text("input"), o.text("output"),
+                            base::parse_output_format(o.text("format").value_or("pretty")).value());
+        return;
+    }
+    main_schema_generate(o.text("api").value_or("vulkan"), o.text("registry").value_or(""),
+                         o.text("output").value_or(""));
+}
+
+base::CommandSpec schema_command() {
+    using base::text_option;
+    return {
+        "schema",
+        "Generate a profile json schema file or upgrade profile JSON file(s) to schema 0.8.2.",
+        {text_option({"--registry", "-r"}, false, "Use a specific Vulkan registry file (vk.xml)."),
+         text_option({"--input", "-i"}, false, "Path to input profiles JSON file or directory to upgrade."),
+         text_option({"--output", "-o"}, true,
+                     "Path to output profile schema file or upgraded profiles file/directory."),
+         base::flag_option({"--upgrade"},
+                           "Upgrade input profile JSON file(s) from schema 0.8.0 / 0.8.1 to 0.8.2."),
+         base::format_option("Formatting style for output files."), base::api_option()},
+        {},
+        main_schema};
 }
 
 }  // namespace caplume::schema

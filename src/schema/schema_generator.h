@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command.h"
 #include "base/json_writer.h"
 #include "model/vulkan_object.h"
 
@@ -33,5 +34,10 @@ class VulkanProfilesSchemaGenerator2 {
 // `registry` (the shipped registry when empty) with video support and
 // writes the schema to `output`.
 void main_schema_generate(const std::string& api, const std::string& registry, const std::string& output);
+
+// The `schema` command on parsed settings: an upgrade when `input` is given,
+// else a generation. And the command's declaration.
+void main_schema(const base::Options& options);
+base::CommandSpec schema_command();
 
 }  // namespace caplume::schema

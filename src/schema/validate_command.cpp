@@ -120,4 +120,53 @@ ValidateResult main_validate(const ValidateOptions& options) {
     return result;
 }
 
+std::vector<std::string> parse_validation_modes(const std::vector<std::string>& words) {
+    if (words.empty()) return {"schema", "analysis"};
+    std::vector<std::string> items;
+    for (const auto& word : words) {
+        for (const auto& raw : base::split(word, ',')) {
+            std::string item(base::trim(raw));
+            if (item.empty()) continue;
+            if (item != "schema" && item != "analysis")
+                throw std::string("invalid choice: '" + item + "' (choose from 'schema', 'analysis')");
+            if (std::find(items.begin(), items.end(), item) == items.end()) items.push_back(item);
+        }
+    }
+    return items;
+}
+
+// Schema failures (and profiles the analysis cannot read) end the command
+// with status 1 once everything has been reported.
+void main_validate(const base::Options& o) {
+    ValidateOptions v;
+    v.input = o.text("input").value_or("");
+    v.schema = o.text("schema");
+    if (auto modes = o.list("mode"))
+        v.modes = *modes;
+    else if (auto mode = o.text("mode"))  // one mode given as a single text (pipeline settings)
+        v.modes = {*mode};
+    v.api = o.text("api").value_or("vulkan");
+    v.registry = o.text("registry");
+    if (main_validate(v).failed()) throw base::ExitRequest(1);
+}
+
+base::CommandSpec validate_command() {
+    using base::text_option;
+    base::OptionSpec modes{{"--mode", "-m"}, base::ArgKind::Words};
+    modes.help = "Validation mode(s) to execute (default: schema analysis).";
+    modes.metavar = "MODE";
+    modes.convert_words = parse_validation_modes;
+    modes.default_value = std::vector<std::string>{"schema", "analysis"};
+    return {"validate",
+            "Validate a profile file against a profile schema or perform static analysis.",
+            {base::api_option(),
+             text_option({"--registry", "-r"}, false, "Use a specific Vulkan registry file (vk.xml)."),
+             text_option({"--schema", "-s"}, false,
+                         "Use a profile schema (profiles-*.json). By default, generate a profile schema "
+                         "vk.xml."),
+             text_option({"--input", "-i"}, true, "Path to the input profiles files."), modes},
+            {},
+            main_validate};
+}
+
 }  // namespace caplume::schema

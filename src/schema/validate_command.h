@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command.h"
 #include "profiles/profile_validation.h"
 #include "schema/profile_data_validation.h"
 
@@ -40,6 +41,14 @@ struct ValidateResult {
 // Runs the modes in order: schema, then analysis. Throws base::Error for a
 // missing input path, an unreadable registry or an unknown API.
 ValidateResult main_validate(const ValidateOptions& options);
+// The driver on parsed settings: throws base::ExitRequest(1) when the
+// result failed. And the command's declaration.
+void main_validate(const base::Options& options);
+base::CommandSpec validate_command();
+
+// The `--mode` words: split at commas, trimmed, duplicates dropped; no
+// words means both modes. Throws a std::string message on an unknown mode.
+std::vector<std::string> parse_validation_modes(const std::vector<std::string>& words);
 
 // How many schemas main_validate has generated in this process: lets
 // callers see that a run did or did not need one.

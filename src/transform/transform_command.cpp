@@ -8,6 +8,7 @@
 #include "model/object_builder.h"
 #include "schema/validate_command.h"
 #include "transform/profile_checks.h"
+#include "transform/transform_bits.h"
 
 namespace caplume::transform {
 
@@ -93,6 +94,48 @@ void main_transform(const TransformOptions& options) {
     if (!selected.empty()) map = select_profiles(map, selected);
     profiles::save_profiles_jsons(map, options.output, options.format);
     base::log_info("Transformed profile files saved to " + options.output.value_or(""));
+}
+
+void main_transform(const base::Options& o) {
+    TransformOptions t;
+    t.input = o.text("input");
+    t.output = o.text("output");
+    t.registry = o.text("registry");
+    t.api = o.text("api").value_or("vulkan");
+    t.format = base::parse_output_format(o.text("format").value_or("pretty")).value();
+    t.request.pull = parse_pull_bits(o.list("pull").value_or(std::vector<std::string>{}));
+    t.request.consolidate = o.flag("consolidate");
+    t.request.strip = parse_strip_bits(o.list("strip").value_or(std::vector<std::string>{}));
+    t.request.sort = o.flag("sort");
+    t.input_profiles = o.text("input_profiles");
+    // Set only by callers other than the command line: a mode list, or true for both modes.
+    if (auto modes = o.list("validate"))
+        t.validate = *modes;
+    else if (o.flag("validate"))
+        t.validate = std::vector<std::string>{"schema", "analysis"};
+    main_transform(t);
+}
+
+base::CommandSpec transform_command() {
+    using base::flag_option;
+    using base::text_option;
+    const std::string format_help = "Formatting style for the profiles files (default: pretty).";
+    return {"transform",
+            "Transform an implicit profile to an explicit profile by pulling Vulkan capabilities "
+            "dependencies from vk.xml.",
+            {base::api_option(),
+             text_option({"--registry", "-r"}, false, "Use a specific Vulkan registry file (vk.xml)."),
+             text_option({"--input", "-i"}, true, "Path to the input profiles files."),
+             text_option({"--input-profiles"}, false, "Comma separated list of profiles."),
+             text_option({"--output", "-o"}, true, "Path to the output profiles files."),
+             base::format_option(format_help),
+             base::enum_words_option({"--pull"}, "PullBits", pull_bit_values(),
+                                     "Pull capability options to apply"),
+             flag_option({"--consolidate"}, "Consolidate capabilities."),
+             base::enum_words_option({"--strip"}, "StripBits", strip_bit_values(), "Strip options to apply"),
+             flag_option({"--sort"}, "Sort profile capabilities.")},
+            {"validate"},
+            main_transform};
 }
 
 }  // namespace caplume::transform

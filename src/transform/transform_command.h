@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command.h"
 #include "base/json_writer.h"
 #include "profiles/profile_files.h"
 #include "transform/transform_pipeline.h"
@@ -41,5 +42,8 @@ profiles::DocumentMap select_profiles(const profiles::DocumentMap& map,
 
 // Throws base::Error on every failure (status 1); nothing is written then.
 void main_transform(const TransformOptions& options);
+// The driver on parsed settings, and the command's declaration.
+void main_transform(const base::Options& options);
+base::CommandSpec transform_command();
 
 }  // namespace caplume::transform

@@ -1,0 +1,146 @@
+#include "app/pending_commands.h"
+
+namespace caplume::app {
+using base::choice_option;
+using base::flag_option;
+using base::text_option;
+
+namespace {
+const char* const kRegistryInstead = "Use specified registry file instead of vk.xml.";
+const char* const kRegistrySpecified = "Use specified Vulkan registry file (vk.xml).";
+const char* const kCommaProfiles = "Comma separated list of profiles.";
+}  // namespace
+
+base::CommandSpec graph_command() {
+    return {"graph",
+            "Execute a pipeline graph of caplume operations from a JSON configuration file.",
+            {text_option({"--input", "-i"}, true, "Path to graph execution JSON configuration file."),
+             text_option({"--registry", "-r"}, true,
+                         "Use specified Vulkan registry file (vk.xml) across all graph steps.")}};
+}
+
+base::CommandSpec combine_command() {
+    return {
+        "combine",
+        "Generate combined Vulkan profile JSON files.",
+        {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+         text_option({"--input", "-i"}, true, "Path to directory with profiles."),
+         text_option({"--input-profiles"}, false, kCommaProfiles),
+         text_option({"--output", "-o"}, true, "Path to output profile."),
+         text_option({"--profile-name"}, false,
+                     "Profile name of the output profile. If the argument is not set, the value is "
+                     "generated."),
+         text_option({"--profile-version"}, false,
+                     "Override the Profile version of the generated profile. If the argument is not set, "
+                     "the value is 1."),
+         text_option({"--profile-label"}, false,
+                     "Override the Label of the generated profile. If the argument is not set, the value "
+                     "is generated."),
+         text_option({"--profile-desc"}, false,
+                     "Override the Description of the generated profile. If the argument is not set, the "
+                     "value is generated."),
+         text_option({"--profile-date"}, false,
+                     "Override the release date of the generated profile. If the argument is not set, the "
+                     "value is generated."),
+         text_option({"--profile-api-version"}, false,
+                     "Override the Vulkan API version of the generated profile. If the argument is not "
+                     "set, the value is generated."),
+         choice_option({"--profile-stage"}, {"ALPHA", "BETA", "STABLE"}, "STABLE",
+                       "Override the development stage of the generated profile."),
+         text_option({"--profile-required-profiles"}, false,
+                     "Comma separated list of required profiles by the generated profile."),
+         choice_option({"--mode", "-m"}, {"intersection", "union", "difference"}, "intersection",
+                       "Mode of profile combination."),
+         base::format_option("Formatting style for the profiles files (default: pretty).")},
+        {"validate", "schema"}};
+}
+
+base::CommandSpec extract_command() {
+    return {"extract",
+            "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",
+            {text_option({"--registry", "-r"}, false, kRegistrySpecified),
+             text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
+             text_option({"--output", "-o"}, true, "Path to output profile JSON file."),
+             text_option({"--input-profiles"}, true, "Comma separated list of profile names to extract."),
+             choice_option({"--mode", "-m"}, {"reference-required-profiles", "pull-required-profiles"},
+                           "reference-required-profiles",
+                           "Extraction mode: \"reference-required-profiles\" keeps parent profile references "
+                           "external, \"pull-required-profiles\" includes required parent profiles and "
+                           "blocks."),
+             base::format_option("Formatting style for the output file."),
+             text_option({"--contributors"}, false, ""), text_option({"--history"}, false, "")}};
+}
+
+base::CommandSpec min_api_version_command() {
+    return {"min-api-version",
+            "Display or process the minimum Vulkan API version of profile(s).",
+            {text_option({"--registry", "-r"}, false, kRegistrySpecified),
+             text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
+             text_option({"--input-profiles"}, false, "Comma separated list of profile names to process."),
+             text_option({"--output", "-o"}, false, "Path to output profiles file or directory."),
+             text_option({"--schemas"}, false,
+                         "Path to directory containing Vulkan profile schemas (profiles-*.json)."),
+             choice_option({"--mode", "-m"}, {"display", "evaluate"}, "display",
+                           "Operation mode: \"display\" (display api-version/schema read from input), "
+                           "\"evaluate\" (evaluate schemas to determine min Vulkan header version and update "
+                           "JSONs if output path is provided). Default: display."),
+             base::format_option("Formatting style for output JSON files.")}};
+}
+
+base::CommandSpec library_command() {
+    base::OptionSpec mode{{"--mode"}, base::ArgKind::Words};
+    mode.choices = {"header-only", "header+source"};
+    mode.default_value = std::vector<std::string>{"header-only", "header+source"};
+    mode.help = "Library output generation mode.";
+    base::OptionSpec file_name = text_option(
+        {"--output-filename"}, false, "Output filename for profile library, default \"vulkan_profiles\".");
+    file_name.default_value = std::string("vulkan_profiles");
+    return {
+        "library",
+        "Generate the Vulkan profiles C/C++ API library headers and source files.",
+        {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+         text_option({"--input", "-i"}, true, "Path to directory with profiles."),
+         text_option({"--input-profiles"}, false, kCommaProfiles),
+         text_option({"--output", "-o", "--output-inc"}, false,
+                     "Output include directory for profile library."),
+         text_option({"--output-src"}, false, "Output source directory for profile library."), file_name,
+         mode,
+         flag_option({"--strip"},
+                     "Strip redundant profile capabilities before generating the library to ensure a valid "
+                     "Vulkan API usage when calling vkCreateDevice."),
+         text_option({"--intermediate"}, false,
+                     "Directory path for intermediate transformed profiles (used when --strip is "
+                     "provided)."),
+         flag_option({"--debug", "-d"}, "Also generate library variant with debug messages."),
+         choice_option({"--config", "-c"}, {"release", "debug"}, "release", "Select build configuration."),
+         text_option({"--include-header"}, false,
+                     "Override the header file include directive in generated C++ source files.")},
+        {"validate"}};
+}
+
+base::CommandSpec doc_command() {
+    return {"doc",
+            "Generate markdown documentation for Vulkan profiles.",
+            {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+             text_option({"--input", "-i"}, true, "Path to directory with profiles."),
+             text_option({"--input-profiles"}, false, kCommaProfiles),
+             text_option({"--output", "-o"}, true, "Output markdown file for profiles documentation.")},
+            {"validate", "schema"}};
+}
+
+base::CommandSpec layer_command() {
+    return {"layer",
+            "Generate the Vulkan profiles layer source file.",
+            {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
+             text_option({"--output", "-o", "--out-layer"}, false, "Output the layer source file.")}};
+}
+
+base::CommandSpec tests_command() {
+    return {"tests",
+            "Generate test profile and test C++ source file.",
+            {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+             text_option({"--output-profile"}, true, "Output profile test file."),
+             text_option({"--output-cpp"}, false, "Output C++ tests file.")}};
+}
+
+}  // namespace caplume::app

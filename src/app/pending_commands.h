@@ -1,0 +1,19 @@
+#pragma once
+// Declarations of the commands whose drivers are still to be built: the
+// front end parses and documents them and ends them with "not available
+// yet". When a driver lands, its spec moves beside its `main_<command>` and
+// the command table points there instead.
+#include "base/command.h"
+
+namespace caplume::app {
+
+base::CommandSpec graph_command();
+base::CommandSpec combine_command();
+base::CommandSpec extract_command();
+base::CommandSpec min_api_version_command();
+base::CommandSpec library_command();
+base::CommandSpec doc_command();
+base::CommandSpec layer_command();
+base::CommandSpec tests_command();
+
+}  // namespace caplume::app
