@@ -1,0 +1,81 @@
+#include "base/output_set.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/file_io.h"
+
+namespace caplume::base {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string key_of(const fs::path& path) { return path.lexically_normal().string(); }
+
+// The closest existing ancestor of `dir` ("" when none is found) must be a
+// directory for `dir` to be created.
+bool lies_under_a_file(fs::path dir) {
+    std::error_code ec;
+    while (!dir.empty()) {
+        auto st = fs::status(dir, ec);
+        if (fs::exists(st)) return !fs::is_directory(st);
+        if (dir == dir.parent_path()) break;
+        dir = dir.parent_path();
+    }
+    return false;
+}
+
+void check_writable(const fs::path& path) {
+    auto fail = [&](int err) {
+        throw Error("Failed to write '" + path.string() + "': " + std::strerror(err));
+    };
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) fail(EISDIR);
+    if (lies_under_a_file(path.parent_path())) fail(ENOTDIR);
+}
+
+void check_creatable(const fs::path& dir) {
+    if (lies_under_a_file(dir))
+        throw Error("Failed to create directory '" + dir.string() + "': " + std::strerror(ENOTDIR));
+}
+
+}  // namespace
+
+void OutputSet::add(const fs::path& path, std::string text) {
+    std::string key = key_of(path);
+    for (auto& f : files_)
+        if (f.key == key) {
+            f.text = std::move(text);
+            return;
+        }
+    files_.push_back({path, std::move(key), std::move(text)});
+}
+
+void OutputSet::add_directory(const fs::path& path) { directories_.push_back(path); }
+
+const std::string* OutputSet::find(const fs::path& path) const {
+    std::string key = key_of(path);
+    for (const auto& f : files_)
+        if (f.key == key) return &f.text;
+    return nullptr;
+}
+
+std::vector<fs::path> OutputSet::paths() const {
+    std::vector<fs::path> out;
+    for (const auto& f : files_) out.push_back(f.path);
+    return out;
+}
+
+void OutputSet::commit() {
+    std::vector<File> files = std::move(files_);
+    std::vector<fs::path> directories = std::move(directories_);
+    files_.clear();
+    directories_.clear();
+    for (const auto& d : directories) check_creatable(d);
+    for (const auto& f : files) check_writable(f.path);
+    for (const auto& d : directories) base::create_directories(d);
+    for (const auto& f : files) base::write_file_atomic(f.path, f.text);
+}
+
+}  // namespace caplume::base
