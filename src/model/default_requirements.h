@@ -2,7 +2,11 @@
 // The requirements a core version or extension implies beyond what the
 // registry states: the one feature requirement of Vulkan 1.0 and the
 // default property requirements, baked into every model after the build.
+// The property tables are data (default_property_requirements.tsv beside
+// this file, derived by scripts/derive_default_requirements.py), embedded
+// in the binary by the build and read once.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,9 +17,21 @@ namespace caplume::model {
 // Version or extension name -> its default property requirements, in order.
 using DefaultPropertyTable = std::vector<std::pair<std::string, std::vector<PropertyRequirement>>>;
 
-// The tables of required property values per core version and per
-// extension. Their rows are not filled in yet: both tables are empty, so
-// baking adds no property requirement.
+struct DefaultPropertyTables {
+    DefaultPropertyTable core;        // keys VK_VERSION_<major>_<minor>
+    DefaultPropertyTable extensions;  // every other key
+};
+
+// Reads the data file's text: one requirement per line, the five fields
+// key, structure, member, value and condition separated by tabs, "~" for
+// an absent value or condition; blank lines and lines starting with "#"
+// are skipped. Keys keep the order of their first row. A line without five
+// fields, or with an empty key, structure or member, throws base::Error
+// naming its line number.
+DefaultPropertyTables parse_default_property_requirements(std::string_view text);
+
+// The embedded tables of required property values per core version and per
+// extension.
 const DefaultPropertyTable& DEFAULT_CORE_PROPERTY_REQUIREMENTS();
 const DefaultPropertyTable& DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS();
 

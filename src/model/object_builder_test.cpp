@@ -51,8 +51,10 @@ TEST_F(Builder, RootFieldsAndOrders) {
     EXPECT_THAT(vk().extensions.keys(),
                 ElementsAre("VK_KHR_surface", "VK_KHR_widget", "VK_KHR_sampler_mirror",
                             "VK_KHR_get_physical_device_properties2", "VK_EXT_bar", "VK_ACME_gadget"));
-    // 1.0 is not made by the walk; the defaults append it last.
-    EXPECT_THAT(vk().versions.keys(), ElementsAre("VK_VERSION_1_1", "VK_VERSION_1_0"));
+    // 1.0 is not made by the walk; the defaults append it last, then the
+    // versions their property tables name that the registry lacks.
+    EXPECT_THAT(vk().versions.keys(), ElementsAre("VK_VERSION_1_1", "VK_VERSION_1_0", "VK_VERSION_1_2",
+                                                  "VK_VERSION_1_3", "VK_VERSION_1_4"));
     EXPECT_THAT(vk().platforms.keys(), ElementsAre("xlib", "win32"));
     EXPECT_EQ(vk().platforms.at("win32"), "VK_USE_PLATFORM_WIN32_KHR");
     EXPECT_THAT(vk().vendorTags, ElementsAre("KHR", "EXT", "ACME"));
