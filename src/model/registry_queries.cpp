@@ -515,12 +515,17 @@ class ExtensionCollector {
 
 StringList collectExtensions(VK_VERSION current_version, std::optional<std::string_view> expression,
                              std::optional<std::string_view> extension_name,
-                             std::optional<std::string_view> profile_name) {
+                             std::optional<std::string_view> profile_name, StringList* messages) {
     if (!expression || base::trim(*expression).empty()) return {};
     ExtensionCollector collector(*expression, current_version, extension_name, profile_name);
     DependsValue v = collector.run();
     if (v.kind == DependsValue::Kind::False)
-        for (const std::string& msg : collector.messages()) base::log_warning(msg);
+        for (const std::string& msg : collector.messages()) {
+            if (messages)
+                messages->push_back(msg);
+            else
+                base::log_warning(msg);
+        }
     if (v.kind != DependsValue::Kind::List) return {};
     return v.names;
 }
@@ -533,7 +538,7 @@ int64_t findExtensionVersion(const VulkanObject& vk, std::string_view ext) {
 ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION version,
                                             bool ignore_extension_versions,
                                             const std::vector<std::string>& extensions,
-                                            std::string_view profile_name) {
+                                            std::string_view profile_name, StringList* messages) {
     ExtensionVersions out;
     NameSet present;
     auto add = [&](const std::string& name, int64_t v) {
@@ -544,14 +549,18 @@ ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION v
     for (const std::string& name : extensions) {
         const Extension* ext = vk.extensions.find(name);
         if (!ext) {
+            // The extension is dropped and the run goes on: a warning.
             std::string msg = name + " is not part of vk.xml, discarding";
             if (profile) msg = "Profile '" + std::string(*profile) + "': " + msg;
-            base::log_error(msg);
+            if (messages)
+                messages->push_back(std::move(msg));
+            else
+                base::log_warning(msg);
             continue;
         }
         std::optional<std::string_view> depends;
         if (ext->depends) depends = *ext->depends;
-        for (const std::string& dep : collectExtensions(version, depends, name, profile))
+        for (const std::string& dep : collectExtensions(version, depends, name, profile, messages))
             add(dep, ignore_extension_versions ? 1 : findExtensionVersion(vk, dep));
         add(name, ignore_extension_versions ? 1 : ext->specVersionValue);
     }

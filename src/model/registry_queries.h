@@ -88,19 +88,23 @@ const std::vector<CapabilityAlias>& gatherDependentCapabilityAliases(const Vulka
 // The extensions a `depends` expression makes mandatory at
 // `current_version`; a version in it newer than `current_version` makes
 // the result empty and is logged as a warning naming the profile and the
-// extension.
+// extension (or added to `messages` instead, when given).
 StringList collectExtensions(VK_VERSION current_version, std::optional<std::string_view> expression,
                              std::optional<std::string_view> extension_name = std::nullopt,
-                             std::optional<std::string_view> profile_name = std::nullopt);
+                             std::optional<std::string_view> profile_name = std::nullopt,
+                             StringList* messages = nullptr);
 // The extension's specVersionValue, 0 for an unknown extension.
 int64_t findExtensionVersion(const VulkanObject& vk, std::string_view ext);
 // The extensions with their dependencies first, in order of first
 // appearance, each with its version (1 when versions are ignored). An
-// extension the model lacks is logged as an error and skipped.
+// extension the model lacks is skipped with a warning ("... is not part of
+// vk.xml, discarding"). With `messages`, the warnings are added there
+// instead of logged.
 ExtensionVersions gatherDependentExtensions(const VulkanObject& vk, VK_VERSION version,
                                             bool ignore_extension_versions,
                                             const std::vector<std::string>& extensions,
-                                            std::string_view profile_name = "");
+                                            std::string_view profile_name = "",
+                                            StringList* messages = nullptr);
 // Structures with a pointer member that has a length, sorted by name.
 StringList gatherDynamicStructs(const VulkanObject& vk);
 // Extensions promoted to exactly `version`, with their versions (1 for 0).

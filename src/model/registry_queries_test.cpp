@@ -291,7 +291,7 @@ TEST_F(Queries, DependentExtensions) {
                                  {"VK_KHR_surface", 25},
                                  {"VK_KHR_missing", 0},  // an unknown dependency is kept
                                  {"VK_ACME_gadget", 7}}));
-    EXPECT_EQ(log.text(), "ERROR: Profile 'P': VK_NV_unknown is not part of vk.xml, discarding\n");
+    EXPECT_EQ(log.text(), "WARNING: Profile 'P': VK_NV_unknown is not part of vk.xml, discarding\n");
     EXPECT_EQ(gatherDependentExtensions(vk(), V::V1_0(), true,
                                         {"VK_KHR_widget", "VK_KHR_get_physical_device_properties2"}),
               (ExtensionVersions{{"VK_KHR_get_physical_device_properties2", 1}, {"VK_KHR_widget", 1}}));

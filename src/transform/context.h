@@ -5,39 +5,20 @@
 // have; these are the filters and the bookkeeping they share.
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "base/json_writer.h"
 #include "model/vk_version.h"
 #include "model/vulkan_object.h"
 #include "profiles/profile_files.h"
+#include "profiles/requirement_queries.h"
 
 namespace caplume::transform {
 
 using base::Json;
 
 // (structure, member) pairs whose value is known to be true.
-class ContextFeatures {
-  public:
-    void insert(std::string_view structure, std::string_view member) { keys_.insert(key(structure, member)); }
-    bool contains(std::string_view structure, std::string_view member) const {
-        return keys_.count(key(structure, member)) != 0;
-    }
-    size_t size() const { return keys_.size(); }
-
-  private:
-    // '\x1f' never occurs in a structure name, so the joined key is unambiguous.
-    static std::string key(std::string_view structure, std::string_view member) {
-        std::string k;
-        k.reserve(structure.size() + member.size() + 1);
-        k.append(structure).push_back('\x1f');
-        k.append(member);
-        return k;
-    }
-    std::unordered_set<std::string> keys_;
-};
-
-using ExtensionSet = std::unordered_set<std::string>;
+using ContextFeatures = profiles::FeatureSet;
+using ExtensionSet = profiles::ExtensionSet;
 
 struct CapabilityContext {
     ContextFeatures features;
