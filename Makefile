@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build demo test test-sanitize format-check bench fuzz clean
+.PHONY: all setup build demo test test-sanitize format-check goldens bench fuzz clean
 
 all: build
 
@@ -47,6 +47,13 @@ test-sanitize: setup
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --no-tests=error --output-on-failure -j $(JOBS)
+
+# Rewrites the golden files of the generator tests (testdata/golden/) from
+# the current output; review the diff before committing it.
+goldens: build
+	@for t in $(BUILD)/caplume_gen*_tests; do [ -x "$$t" ] || continue; \
+		CAPLUME_UPDATE_GOLDENS=1 "$$t" --gtest_brief=1 || exit 1; done
+	@git status --short -- testdata/golden
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true

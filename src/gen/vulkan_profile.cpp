@@ -874,10 +874,26 @@ VulkanProfilesFiles::VulkanProfilesFiles(const VulkanRegistry& registry, const s
             base::log_debug("Skipping profile file '" + file + "': " + e.what());
             continue;
         }
-        if (!doc.is_object() || !doc.contains("profiles") || !doc.contains("capabilities")) continue;
+        if (!is_profiles_document(doc)) continue;
         base::log_info("Loading profile file: '" + file + "'");
         json_profiles_database.add(std::move(doc));
     }
+    parse_all(registry, input_profiles);
+}
+
+VulkanProfilesFiles::VulkanProfilesFiles(const VulkanRegistry& registry, std::vector<Json> documents,
+                                         const std::optional<NameList>& input_profiles) {
+    for (Json& doc : documents)
+        if (is_profiles_document(doc)) json_profiles_database.add(std::move(doc));
+    parse_all(registry, input_profiles);
+}
+
+bool VulkanProfilesFiles::is_profiles_document(const Json& doc) {
+    return doc.is_object() && doc.contains("profiles") && doc.contains("capabilities");
+}
+
+void VulkanProfilesFiles::parse_all(const VulkanRegistry& registry,
+                                    const std::optional<NameList>& input_profiles) {
     for (const Json& doc : json_profiles_database.json_files())
         parseProfiles(registry, doc["profiles"], doc["capabilities"], input_profiles);
 }

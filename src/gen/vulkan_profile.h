@@ -64,8 +64,9 @@ class VulkanProfileCapabilities {
     VulkanProfileCapabilities(const VulkanProfileCapabilities&) = delete;
     VulkanProfileCapabilities& operator=(const VulkanProfileCapabilities&) = delete;
 
-    // The block name of a per-block view; "\"MERGED\"" or "\"DOC\"" (with the
-    // double quotes, ready to be a C string literal) for the merged views.
+    // The block name of a per-block view; "MERGED" or "DOC" for the merged
+    // views. Raw text, like every field of the model: generators quote it
+    // when they emit it (c_text.h).
     std::string blockName;
     // Extension name -> specification version, for known extensions only.
     OrderedMap<uint32_t> extensions;
@@ -177,8 +178,8 @@ class VulkanProfile {
     NameList profileRequirements;
     NameList versionRequirements;
     NameList extensionRequirements;
-    VulkanProfileCapabilities merge_capabilities{"\"MERGED\""};
-    VulkanProfileCapabilities doc_capabilities{"\"DOC\""};
+    VulkanProfileCapabilities merge_capabilities{"MERGED"};
+    VulkanProfileCapabilities doc_capabilities{"DOC"};
     // Views exist only for blocks the document defines as objects; a
     // consumer walking `referencedCapabilities` finds no view for the others.
     OrderedMap<VulkanProfileCapabilities> split_capabilities;
@@ -197,6 +198,10 @@ class VulkanProfilesFiles {
     // parsed are skipped; a path that does not exist throws base::Error.
     VulkanProfilesFiles(const VulkanRegistry& registry, const std::string& path,
                         const std::optional<NameList>& input_profiles = std::nullopt);
+    // The same over documents already loaded (in that order); documents that
+    // are not objects holding `profiles` and `capabilities` are ignored.
+    VulkanProfilesFiles(const VulkanRegistry& registry, std::vector<base::Json> documents,
+                        const std::optional<NameList>& input_profiles = std::nullopt);
 
     // Registers the profiles of one document (its `profiles` and
     // `capabilities` objects); a profile already registered from an earlier
@@ -207,6 +212,10 @@ class VulkanProfilesFiles {
 
     OrderedMap<VulkanProfile> profiles;
     VulkanProfilesDatabase json_profiles_database;
+
+  private:
+    static bool is_profiles_document(const base::Json& doc);
+    void parse_all(const VulkanRegistry& registry, const std::optional<NameList>& input_profiles);
 };
 
 }  // namespace caplume::gen

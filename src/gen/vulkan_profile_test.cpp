@@ -214,7 +214,7 @@ TEST(ProfileModel, LaterBlockWinsListsAccumulateIntegersMeetingRealsBecomeReals)
     const VulkanProfile& p = *files->profiles.find("VP_TEST_merge");
 
     const VulkanProfileCapabilities& doc = p.doc_capabilities;
-    EXPECT_EQ(doc.blockName, "\"DOC\"");
+    EXPECT_EQ(doc.blockName, "DOC");
     EXPECT_EQ(doc.features.find("VkPhysicalDeviceFeatures")->dump(),
               R"({"robustBufferAccess":false,"samplerAnisotropy":true})");
     const Json& limits = (*doc.properties.find("VkPhysicalDeviceProperties"))["limits"];
@@ -252,7 +252,7 @@ TEST(ProfileModel, MergedViewHoldsExtensionsAndFeaturesOnly) {
     VulkanProfilesFiles files(real_registry(), fixture("../../../examples/vp_tavrune_desktop.json"));
     const VulkanProfile& p = *files.profiles.find("VP_TAVRUNE_desktop_baseline_2024");
     const VulkanProfileCapabilities& merged = p.merge_capabilities;
-    EXPECT_EQ(merged.blockName, "\"MERGED\"");
+    EXPECT_EQ(merged.blockName, "MERGED");
     EXPECT_THAT(merged.extensions.keys(), ElementsAre("VK_KHR_swapchain", "VK_KHR_push_descriptor"));
     EXPECT_EQ(merged.features.size(), 3u);
     EXPECT_TRUE(merged.properties.empty());

@@ -1,0 +1,151 @@
+#include "gen/printer.h"
+
+#include <algorithm>
+
+namespace caplume::gen {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_name_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string where(const Template& t) { return "template '" + std::string(t.name) + "'"; }
+
+// The current (last, unfinished) line of `out`.
+std::string_view current_line(const std::string& out) {
+    size_t nl = out.rfind('\n');
+    return std::string_view(out).substr(nl == std::string::npos ? 0 : nl + 1);
+}
+
+// The indentation that puts text at the column where `line` ends: tabs are
+// kept, every other character becomes a blank.
+std::string indent_for(std::string_view line) {
+    std::string indent(line);
+    std::replace_if(
+        indent.begin(), indent.end(), [](char c) { return c != '\t'; }, ' ');
+    return indent;
+}
+
+class Renderer {
+  public:
+    Renderer(std::string& out, const Template& templ, const Printer::Vars& vars)
+        : out_(out), t_(templ), vars_(vars), used_(vars.size(), false) {
+        for (size_t i = 0; i < vars_.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (vars_[i].name == vars_[j].name)
+                    throw PrinterError(where(t_) + ": variable '" + std::string(vars_[i].name) +
+                                       "' given twice");
+    }
+
+    void run() {
+        std::string_view s = t_.text;
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t dollar = s.find('$', i);
+            if (dollar == std::string_view::npos) {
+                out_.append(s.substr(i));
+                break;
+            }
+            out_.append(s.substr(i, dollar - i));
+            size_t close = dollar + 1;
+            while (close < s.size() && is_name_char(s[close])) ++close;
+            if (close >= s.size() || s[close] != '$')
+                throw PrinterError(where(t_) + ": '$' at offset " + std::to_string(dollar) +
+                                   " does not open a hole (write $$ for a dollar sign)");
+            if (close == dollar + 1) {  // "$$"
+                out_.push_back('$');
+                i = close + 1;
+                continue;
+            }
+            i = substitute(s.substr(dollar + 1, close - dollar - 1), close + 1);
+        }
+        for (size_t k = 0; k < vars_.size(); ++k)
+            if (!used_[k])
+                throw PrinterError(where(t_) + ": variable '" + std::string(vars_[k].name) + "' is not used");
+    }
+
+  private:
+    // Fills the hole `name`; `after` is the template offset right after the
+    // hole. Returns where the template continues.
+    size_t substitute(std::string_view name, size_t after) {
+        std::string value = value_of(name);
+        std::string_view s = t_.text;
+        std::string_view line = current_line(out_);
+        size_t rest_end = after;
+        while (rest_end < s.size() && is_blank(s[rest_end])) ++rest_end;
+        bool alone =
+            std::all_of(line.begin(), line.end(), is_blank) && (rest_end == s.size() || s[rest_end] == '\n');
+        if (alone) {
+            // The hole stands for whole lines: the template's line feed ends
+            // the value's last line.
+            bool line_feed_follows = rest_end < s.size();
+            if (line_feed_follows && !value.empty() && value.back() == '\n') value.pop_back();
+            if (value.empty()) {
+                out_.resize(out_.size() - line.size());
+                return line_feed_follows ? rest_end + 1 : rest_end;
+            }
+            append_indented(value, indent_for(line), false);
+            return rest_end;  // trailing blanks of the hole's line are dropped
+        }
+        bool text_follows = after < s.size() && s[after] != '\n';
+        append_indented(value, indent_for(line), text_follows);
+        return after;
+    }
+
+    std::string value_of(std::string_view name) {
+        for (size_t k = 0; k < vars_.size(); ++k) {
+            if (vars_[k].name != name) continue;
+            used_[k] = true;
+            if (const std::string* text = vars_[k].value.text()) return *text;
+            Printer sub;
+            (*vars_[k].value.callback())(sub);
+            return sub.take();
+        }
+        throw PrinterError(where(t_) + ": no variable '" + std::string(name) + "'");
+    }
+
+    // Appends a value whose lines after the first start at the hole's
+    // column; blank lines get no indentation. After a final line feed the
+    // indentation is written only when template text follows on that line.
+    void append_indented(std::string_view value, const std::string& indent, bool text_follows) {
+        size_t start = 0;
+        while (true) {
+            size_t nl = value.find('\n', start);
+            if (nl == std::string_view::npos) {
+                out_.append(value.substr(start));
+                return;
+            }
+            out_.append(value.substr(start, nl + 1 - start));
+            start = nl + 1;
+            bool next_line_blank = start == value.size() ? !text_follows : value[start] == '\n';
+            if (!next_line_blank) out_.append(indent);
+        }
+    }
+
+    std::string& out_;
+    const Template& t_;
+    const Printer::Vars& vars_;
+    std::vector<bool> used_;
+};
+
+}  // namespace
+
+void Printer::emit(const Template& templ, const Vars& vars) {
+    // Render after a copy of the unfinished last line (whose width sets the
+    // columns), so a failing template leaves the output as it was.
+    std::string_view line = current_line(out_);
+    std::string buf(line);
+    Renderer(buf, templ, vars).run();
+    out_.resize(out_.size() - line.size());
+    out_ += buf;
+}
+
+std::string render(const Template& templ, const Printer::Vars& vars) {
+    Printer p;
+    p.emit(templ, vars);
+    return p.take();
+}
+
+}  // namespace caplume::gen

@@ -1,0 +1,100 @@
+#pragma once
+// Printer: emits generated C/C++ and Markdown from templates that read like
+// the code they produce. A template is plain text with named holes:
+//
+//   static const VkStructureType $name$[] = {
+//       $types$
+//   };
+//
+// - `$name$` is replaced by the value of the variable `name`; `$$` is a
+//   literal dollar sign.
+// - A value is either text or a callback (a "function hole") that emits into
+//   a fresh Printer, usually in a loop; the callback's output takes the hole's
+//   place like a text value would.
+// - A value with several lines is re-indented: every line after the first
+//   starts at the hole's column (blank lines stay empty).
+// - A hole alone on its line (only blanks around it) stands for whole lines:
+//   a final line feed of the value is not doubled, and an empty value removes
+//   the line, so a loop that emits nothing leaves no blank line behind.
+// - A hole naming a variable that was not given, a variable the template
+//   never uses, and an unclosed `$` are programming errors: emit() throws
+//   PrinterError naming the template and the variable.
+//
+// Values are inserted as they are: text from a profile file must go through
+// the helpers of c_text.h (string literals, checked identifiers) first.
+#include <concepts>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "gen/templates.h"
+
+namespace caplume::gen {
+
+class PrinterError : public std::logic_error {
+  public:
+    using std::logic_error::logic_error;
+};
+
+class Printer {
+  public:
+    using Callback = std::function<void(Printer&)>;
+
+    // The value of one variable: text, a number (written in decimal) or a
+    // callback.
+    class Value {
+      public:
+        Value(std::string text) : v_(std::move(text)) {}
+        Value(std::string_view text) : v_(std::string(text)) {}
+        Value(const char* text) : v_(std::string(text)) {}
+        template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
+            : v_(std::to_string(number)) {}
+        template <class F>
+        requires std::is_invocable_r_v<void, F&, Printer&> Value(F callback)
+            : v_(Callback(std::move(callback))) {}
+
+        const std::string* text() const { return std::get_if<std::string>(&v_); }
+        const Callback* callback() const { return std::get_if<Callback>(&v_); }
+
+      private:
+        std::variant<std::string, Callback> v_;
+    };
+
+    struct Var {
+        std::string_view name;
+        Value value;
+    };
+    using Vars = std::vector<Var>;
+
+    // Appends the template with its holes filled.
+    void emit(const Template& templ, const Vars& vars = {});
+    void emit(const Template& templ, std::initializer_list<Var> vars) { emit(templ, Vars(vars)); }
+    // An inline template (short fragments written in the generator's code).
+    void emit(std::string_view text, const Vars& vars = {}) { emit(Template{"<inline>", text}, vars); }
+    void emit(std::string_view text, std::initializer_list<Var> vars) {
+        emit(Template{"<inline>", text}, Vars(vars));
+    }
+    void emit(const char* text, std::initializer_list<Var> vars = {}) {
+        emit(Template{"<inline>", text}, Vars(vars));
+    }
+
+    const std::string& text() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+  private:
+    std::string out_;
+};
+
+// The text of one template with its holes filled, for a single fragment.
+std::string render(const Template& templ, const Printer::Vars& vars = {});
+inline std::string render(std::string_view text, const Printer::Vars& vars = {}) {
+    return render(Template{"<inline>", text}, vars);
+}
+
+}  // namespace caplume::gen

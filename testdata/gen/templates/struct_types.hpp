@@ -1,0 +1,9 @@
+// $comment$
+namespace $namespace$ {
+
+static const VkStructureType $array$[] = {
+    $types$
+};
+
+$functions$
+}  // namespace $namespace$
