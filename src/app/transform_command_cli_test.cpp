@@ -106,6 +106,24 @@ TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
     EXPECT_FALSE(std::filesystem::exists(t.path("out")));
 }
 
+TEST(TransformCommand, OneUnwritableOutputLeavesEveryOutputUntouched) {
+    // Each example file in turn cannot be written (a directory stands in its
+    // place); the other keeps its previous content, whatever the order in
+    // which the outputs come.
+    for (size_t blocked = 0; blocked < kExampleFiles.size(); ++blocked) {
+        const std::string& kept = kExampleFiles[1 - blocked];
+        SCOPED_TRACE(kExampleFiles[blocked]);
+        CliTester t;
+        base::create_directories(t.path("out/" + kExampleFiles[blocked]));
+        t.tmp.write("out/" + kept, "previous");
+        CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/out"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "ERROR: Failed to write '$tmpdir/out/" + kExampleFiles[blocked] + "': Is a directory\n");
+        EXPECT_EQ(base::read_file(t.path("out/" + kept)), "previous");
+    }
+}
+
 TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
     const std::string schema = R"("$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#")";
     struct Case {

@@ -8,6 +8,7 @@
 #include "base/file_io.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
+#include "base/output_set.h"
 #include "base/text.h"
 
 namespace caplume::profiles {
@@ -154,32 +155,19 @@ std::string profile_file_text(const Json& doc, OutputFormatType style) {
 }
 
 void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output,
-                         OutputFormatType style) {
+                         OutputFormatType style, base::OutputSet& outputs) {
     if (!output) throw base::Error("No output path set, use --output");
     const std::string& out = *output;
     std::string ext = fs::path(out).extension().string();
     bool single_file = ext == ".json" || kind_of(out) == FileKind::File;
     if (single_file) {
-        if (map.empty()) return;
-        base::write_file_atomic(out, profile_file_text(map.front().second, style));
+        if (!map.empty()) outputs.add(out, profile_file_text(map.front().second, style));
         return;
     }
-    // Everything is rendered before the first file is written, so a failure
-    // in the middle leaves no mix of old and new files behind.
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& [path, doc] : map) {
-        std::string target = base::join_path(out, base::file_name(path));
-        std::string text = profile_file_text(doc, style);
-        bool replaced = false;
-        for (auto& f : files)
-            if (f.first == target) {
-                f.second = std::move(text);
-                replaced = true;
-            }
-        if (!replaced) files.emplace_back(target, std::move(text));
-    }
-    base::create_directories(out);
-    for (const auto& [target, text] : files) base::write_file_atomic(target, text);
+    // Two documents with one file name write one file: the later wins.
+    outputs.add_directory(out);
+    for (const auto& [path, doc] : map)
+        outputs.add(base::join_path(out, base::file_name(path)), profile_file_text(doc, style));
 }
 
 }  // namespace caplume::profiles

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json_writer.h"
+#include "base/output_set.h"
 
 namespace caplume::profiles {
 
@@ -56,12 +57,13 @@ bool is_profiles_schema(const Json& doc);
 std::optional<Json> load_schema_json(const std::string& path);
 DocumentMap load_schema_jsons(const std::optional<std::string>& path);
 
-// Writes the documents: to one file (the first document only) when the
-// output path ends in ".json" or names an existing file, otherwise into a
-// directory under each document's input file name. Every file is complete
-// or untouched. Throws base::Error.
+// Stages the documents in `outputs`: one file (the first document only)
+// when the output path ends in ".json" or names an existing file, otherwise
+// a directory with one file per document under its input file name. The
+// caller commits the set once its whole command has succeeded. Throws
+// base::Error when there is no output path.
 void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output,
-                         OutputFormatType style = OutputFormatType::pretty);
+                         OutputFormatType style, base::OutputSet& outputs);
 
 // The text of a document as written to a file (with the final line feed).
 std::string profile_file_text(const Json& doc, OutputFormatType style);

@@ -119,26 +119,56 @@ TEST(LoadProfiles, RepeatedKeyKeepsFirstPositionAndLastValue) {
     EXPECT_EQ(base::write_json(doc), "{\n    \"a\": 3,\n    \"b\": 2\n}");
 }
 
+// Saves and commits at once, as a command that has succeeded does.
+void save(const DocumentMap& map, const std::optional<std::string>& output,
+          OutputFormatType style = OutputFormatType::pretty) {
+    base::OutputSet outputs;
+    save_profiles_jsons(map, output, style, outputs);
+    outputs.commit();
+}
+
 TEST(SaveProfiles, SingleFileAndDirectoryModes) {
     TempDir tmp;
     DocumentMap map;
     for (const char* n : {"x.json", "y.json", "z.json"})
         map.set(std::string("in/") + n, parse_json_text(profile_text(n)));
 
-    save_profiles_jsons(map, tmp / "out.json");
+    save(map, tmp / "out.json");
     EXPECT_EQ(TempDir::read(tmp / "out.json"),
               profile_file_text(map.front().second, OutputFormatType::pretty));
 
-    save_profiles_jsons(map, tmp / "out");
+    save(map, tmp / "out");
     for (const auto& [path, doc] : map)
         EXPECT_EQ(TempDir::read(tmp / ("out/" + path.substr(3))),
                   profile_file_text(doc, OutputFormatType::pretty));
 
     // An existing file without the .json extension is written as a single file.
     tmp.write("report", "old");
-    save_profiles_jsons(map, tmp / "report", OutputFormatType::flatten);
+    save(map, tmp / "report", OutputFormatType::flatten);
     EXPECT_EQ(TempDir::read(tmp / "report"),
               profile_file_text(map.front().second, OutputFormatType::flatten));
+}
+
+TEST(SaveProfiles, StagedUntilCommitted) {
+    TempDir tmp;
+    DocumentMap map;
+    map.set("in/a.json", parse_json_text(profile_text("VP_TEST_a")));
+    map.set("other/a.json", parse_json_text(profile_text("VP_TEST_b")));
+    map.set("in/c.json", parse_json_text(profile_text("VP_TEST_c")));
+    base::OutputSet outputs;
+    save_profiles_jsons(map, tmp / "out", OutputFormatType::pretty, outputs);
+    // Two inputs named a.json make one output: the later document.
+    EXPECT_EQ(outputs.paths(), (std::vector<std::filesystem::path>{tmp / "out/a.json", tmp / "out/c.json"}));
+    EXPECT_THAT(*outputs.find(tmp / "out/a.json"), HasSubstr("VP_TEST_b"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out"));
+    outputs.commit();
+    EXPECT_THAT(TempDir::read(tmp / "out/a.json"), HasSubstr("VP_TEST_b"));
+
+    // Nothing to save into a directory still leaves the directory.
+    save(DocumentMap{}, tmp / "empty");
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "empty"));
+    save(DocumentMap{}, tmp / "none.json");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "none.json"));
 }
 
 TEST(SaveProfiles, WrittenTextRoundTrips) {
@@ -146,7 +176,7 @@ TEST(SaveProfiles, WrittenTextRoundTrips) {
     DocumentMap map;
     map.set("a.json", parse_json_text(profile_text(
                           "VP_TEST_a", R"(, "note": "Bj\u00f6rk \ud83c\udfb5", "f": 16.0, "i": 16)")));
-    save_profiles_jsons(map, tmp / "a.json");
+    save(map, tmp / "a.json");
     std::string text = TempDir::read(tmp / "a.json");
     EXPECT_THAT(text, HasSubstr(R"("note": "Bj\u00f6rk \ud83c\udfb5")"));
     EXPECT_THAT(text, HasSubstr("\"f\": 16.0,"));
@@ -162,7 +192,7 @@ TEST(SaveProfiles, FailuresLeaveExistingFilesUntouched) {
     map.set("a.json", parse_json_text(profile_text("VP_TEST_a")));
     tmp.write("ro/a.json", "previous");
     chmod((tmp / "ro").c_str(), 0555);
-    EXPECT_THROW(save_profiles_jsons(map, tmp / "ro/a.json"), base::Error);
+    EXPECT_THROW(save(map, tmp / "ro/a.json"), base::Error);
     EXPECT_EQ(TempDir::read(tmp / "ro/a.json"), "previous");
 }
 
@@ -172,12 +202,12 @@ TEST(SaveProfiles, OutputUnderAFileFails) {
     map.set("a.json", parse_json_text(profile_text("VP_TEST_a")));
     tmp.write("file", "x");
     try {
-        save_profiles_jsons(map, tmp / "file/out.json");
+        save(map, tmp / "file/out.json");
         FAIL();
     } catch (const base::Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("Failed to write '" + tmp / "file/out.json" + "'"));
     }
-    EXPECT_THROW(save_profiles_jsons(map, std::nullopt), base::Error);
+    EXPECT_THROW(save(map, std::nullopt), base::Error);
     EXPECT_EQ(TempDir::read(tmp / "file"), "x");
 }
 

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/logging.h"
+#include "base/output_set.h"
 #include "base/regex.h"
 #include "base/text.h"
 #include "profiles/profile_files.h"
@@ -108,7 +109,9 @@ void main_summary(const std::optional<std::string>& input, const std::optional<s
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
     std::string report = format_summary_table(rows);
     if (output) {
-        base::write_file_atomic(*output, report + "\n");
+        base::OutputSet outputs;
+        outputs.add(*output, report + "\n");
+        outputs.commit();
         base::log_info("Summary report written to " + *output);
     } else {
         base::output_stream() << report << "\n" << std::flush;

@@ -1,15 +1,13 @@
 #include "registry/output_generator.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
-#include "base/file_io.h"
+#include "base/output_set.h"
 #include "base/text.h"
 #include "registry/xml_util.h"
 
@@ -133,13 +131,9 @@ OutputGenerator::OutputGenerator(std::ostream* err, std::ostream* warn, std::ost
 
 OutputGenerator::OutputGenerator() : OutputGenerator(&std::cerr, &std::cerr, &std::cout) {}
 
-OutputGenerator::~OutputGenerator() {
-    // A run that never reached endFile leaves no output behind.
-    if (temp_stream_) {
-        temp_stream_.reset();
-        std::remove(temp_path_.c_str());
-    }
-}
+// A run that never reaches endFile leaves no output behind: the text only
+// ever lived in memory.
+OutputGenerator::~OutputGenerator() = default;
 
 void OutputGenerator::log_text(std::string_view level, const std::string& text) {
     if (level == "error") {
@@ -165,16 +159,8 @@ void OutputGenerator::beginFile(GeneratorOptions* options) {
     conventions = options->conventions.get();
     file_suffix = std::string(conventions->file_suffix());
     if (options->filename) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "caplume-gen-XXXXXX").string();
-        int fd = mkstemp(tmpl.data());
-        if (fd < 0)
-            throw base::Error("Cannot create a temporary output file in " +
-                              std::filesystem::temp_directory_path().string());
-        ::close(fd);
-        temp_path_ = tmpl;
-        temp_stream_ = std::make_unique<std::ofstream>(temp_path_, std::ios::binary | std::ios::trunc);
-        if (!*temp_stream_) throw base::Error("Cannot open temporary output file " + temp_path_);
-        outFile = temp_stream_.get();
+        buffer_ = std::make_unique<std::ostringstream>();
+        outFile = buffer_.get();
     } else {
         outFile = &std::cout;
     }
@@ -183,27 +169,23 @@ void OutputGenerator::beginFile(GeneratorOptions* options) {
 void OutputGenerator::endFile() {
     for (std::ostream* s : {errFile, warnFile, diagFile, outFile})
         if (s) s->flush();
-    if (temp_stream_) {
-        temp_stream_->close();
-        bool ok = !temp_stream_->fail();
-        temp_stream_.reset();
+    if (buffer_) {
+        std::string content = buffer_->str();
+        buffer_.reset();
         outFile = nullptr;
-        std::string content;
-        try {
-            if (!ok) throw base::Error("Failed to write temporary output file " + temp_path_);
-            content = base::read_file(temp_path_);
-        } catch (...) {
-            std::remove(temp_path_.c_str());
-            throw;
-        }
-        std::remove(temp_path_.c_str());
         std::filesystem::path dir = genOpts && !genOpts->directory.empty() ? genOpts->directory : ".";
         std::string name = genOpts && genOpts->filename ? *genOpts->filename : "";
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec))
             throw base::Error("Cannot write " + (dir / name).string() +
                               ": the output directory does not exist");
-        base::write_file_atomic(dir / name, content);
+        if (genOpts && genOpts->outputs) {
+            genOpts->outputs->add(dir / name, std::move(content));
+        } else {
+            base::OutputSet alone;
+            alone.add(dir / name, std::move(content));
+            alone.commit();
+        }
     }
     genOpts = nullptr;
 }

@@ -1,17 +1,17 @@
 #pragma once
 // The options that drive a registry walk and the base of every output
-// generator: log channels, the output file (written to a temporary file
-// and copied into place only at endFile), feature bracketing, default item
+// generator: log channels, the output file (held in memory and written,
+// or staged in an output set, only at endFile), feature bracketing, default item
 // callbacks, and the helpers that turn registry elements into enumerant
 // values and C declarations.
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/output_set.h"
 #include "registry/conventions.h"
 #include "registry/registry_info.h"
 
@@ -43,6 +44,9 @@ struct GeneratorOptions {
     std::shared_ptr<const ConventionsBase> conventions;
     std::optional<std::string> filename;  // absent: standard output
     std::string directory = ".";
+    // Where endFile stages the file, for the caller to commit with its other
+    // outputs; when null, endFile writes it at once.
+    base::OutputSet* outputs = nullptr;
     std::optional<std::string> genpath;
     std::optional<std::string> apiname;
     std::optional<std::string> mergeApiNames;
@@ -260,8 +264,7 @@ class OutputGenerator {
     }
     void log_text(std::string_view level, const std::string& text);
 
-    std::unique_ptr<std::ofstream> temp_stream_;
-    std::string temp_path_;
+    std::unique_ptr<std::ostringstream> buffer_;  // the output while a `filename` is open
 };
 
 // Words joined by blanks, then a line end.

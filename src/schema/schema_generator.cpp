@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "base/constants.h"
-#include "base/file_io.h"
 #include "base/json_schema.h"
 #include "base/logging.h"
+#include "base/output_set.h"
 #include "base/text.h"
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
@@ -467,11 +467,11 @@ class VulkanProfilesSchemaGenerator2::Builder {
 VulkanProfilesSchemaGenerator2::VulkanProfilesSchemaGenerator2(const VulkanObject& vk)
     : schema_(Builder(vk).build()) {}
 
-void VulkanProfilesSchemaGenerator2::generate(const std::string& path) const {
+void VulkanProfilesSchemaGenerator2::generate(const std::string& path, base::OutputSet& outputs) const {
     base::log_info("Generating '" + path + "'...");
     std::string text = base::write_json(schema_, base::OutputFormatType::pretty);
     while (!text.empty() && text.back() == '\n') text.pop_back();
-    base::write_file_atomic(path, text);
+    outputs.add(path, std::move(text));
 }
 
 void main_schema_generate(const std::string& api, const std::string& registry, const std::string& output) {
@@ -481,7 +481,9 @@ void main_schema_generate(const std::string& api, const std::string& registry, c
     std::optional<std::string> alternative;
     if (!registry.empty()) alternative = registry;
     std::shared_ptr<const VulkanObject> vk = model::initVulkanObject(api, alternative, true);
-    VulkanProfilesSchemaGenerator2(*vk).generate(output);
+    base::OutputSet outputs;
+    VulkanProfilesSchemaGenerator2(*vk).generate(output, outputs);
+    outputs.commit();
 }
 
 void main_schema(const base::Options& o) {

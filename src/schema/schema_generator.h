@@ -8,6 +8,7 @@
 
 #include "base/command.h"
 #include "base/json_writer.h"
+#include "base/output_set.h"
 #include "model/vulkan_object.h"
 
 namespace caplume::schema {
@@ -21,9 +22,9 @@ class VulkanProfilesSchemaGenerator2 {
 
     const Json& schema() const { return schema_; }
 
-    // Writes the schema in the pretty style without a final line feed
-    // (atomically: a failed write leaves any previous file as it was).
-    void generate(const std::string& path) const;
+    // Stages the schema for `path` in the pretty style without a final line
+    // feed.
+    void generate(const std::string& path, base::OutputSet& outputs) const;
 
   private:
     class Builder;

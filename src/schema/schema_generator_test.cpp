@@ -279,8 +279,11 @@ TEST(SchemaGenerator, GenerateWritesTheSameTextEveryTimeWithoutFinalLineFeed) {
     auto vk = model::buildVulkanObject("vulkan", CAPLUME_REAL_REGISTRY, true);
     std::string first = tmp / "a/profiles.json";
     std::string second = tmp / "profiles.json";
-    VulkanProfilesSchemaGenerator2(*vk).generate(first);
-    VulkanProfilesSchemaGenerator2(*vk).generate(second);
+    base::OutputSet outputs;
+    VulkanProfilesSchemaGenerator2(*vk).generate(first, outputs);
+    VulkanProfilesSchemaGenerator2(*vk).generate(second, outputs);
+    EXPECT_FALSE(std::filesystem::exists(first));  // staged until committed
+    outputs.commit();
     std::string text = base::read_file(first);
     EXPECT_EQ(text, base::read_file(second));
     ASSERT_FALSE(text.empty());

@@ -75,7 +75,9 @@ void main_schema_upgrade(const std::optional<std::string>& input, const std::opt
         // The key's directory does not matter: saving uses the file name only.
         upgraded.set(new_name, std::move(doc));
     }
-    profiles::save_profiles_jsons(upgraded, output, format);
+    base::OutputSet outputs;
+    profiles::save_profiles_jsons(upgraded, output, format, outputs);
+    outputs.commit();
     base::log_info("Upgraded " + std::to_string(upgraded.size()) + " profile schema(s) saved to " +
                    output.value_or(""));
 }

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/logging.h"
+#include "base/output_set.h"
 #include "base/text.h"
 #include "model/object_builder.h"
 #include "schema/validate_command.h"
@@ -92,7 +93,9 @@ void main_transform(const TransformOptions& options) {
     transform_profiles_files(*vk, map, options.request);
 
     if (!selected.empty()) map = select_profiles(map, selected);
-    profiles::save_profiles_jsons(map, options.output, options.format);
+    base::OutputSet outputs;
+    profiles::save_profiles_jsons(map, options.output, options.format, outputs);
+    outputs.commit();
     base::log_info("Transformed profile files saved to " + options.output.value_or(""));
 }
 
