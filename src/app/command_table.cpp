@@ -6,6 +6,7 @@
 #include "app/pending_commands.h"
 #include "base/error.h"
 #include "base/logging.h"
+#include "base/schema_base_url.h"
 #include "base/text.h"
 #include "profiles/summary.h"
 #include "schema/schema_generator.h"
@@ -105,7 +106,7 @@ std::string suggest_command(std::string_view name) {
     return best;
 }
 
-std::vector<OptionSpec> logging_options() {
+std::vector<OptionSpec> global_options() {
     OptionSpec quiet{{"--quiet"}, base::ArgKind::Flag};
     quiet.help = "Suppress warning and informational messages (ERROR level only).";
     quiet.group = "logging";
@@ -119,12 +120,18 @@ std::vector<OptionSpec> logging_options() {
     log.group = "logging";
     log.metavar = "LOG";
     log.convert_words = convert_log_types;
-    return {quiet, verbose, log};
+    OptionSpec schema_base_url{{"--schema-base-url"}, base::ArgKind::Text};
+    schema_base_url.metavar = "URL";
+    schema_base_url.help =
+        std::string("Base URL of the profiles schemas: the prefix of every $schema and $id ") +
+        "read or written (default: the " + base::kSchemaBaseUrlVariable + " environment variable, else " +
+        base::kDefaultSchemaBaseUrl + ").";
+    return {quiet, verbose, log, schema_base_url};
 }
 
 std::set<std::string> declared_settings(const base::CommandSpec& command) {
     std::set<std::string> names(command.internal_settings.begin(), command.internal_settings.end());
-    for (const auto& o : logging_options()) names.insert(o.setting_name());
+    for (const auto& o : global_options()) names.insert(o.setting_name());
     for (const auto& o : command.options) names.insert(o.setting_name());
     return names;
 }

@@ -20,10 +20,11 @@ const base::CommandSpec* find_command(std::string_view name);
 // when none is close.
 std::string suggest_command(std::string_view name);
 
-// --quiet, --verbose and --log, which the top-level parser and every command
-// accept.
-std::vector<OptionSpec> logging_options();
-// The setting names a command's driver may read: its options, the logging
+// The options the top-level parser and every command accept: --quiet,
+// --verbose and --log (one group: they exclude one another), and
+// --schema-base-url.
+std::vector<OptionSpec> global_options();
+// The setting names a command's driver may read: its options, the global
 // options and its internal settings.
 std::set<std::string> declared_settings(const base::CommandSpec& command);
 

@@ -34,13 +34,15 @@ TEST(CommandTable, OrderAndDrivers) {
 TEST(CommandTable, NamesAndSettingsAreUniquePerCommand) {
     for (const auto& c : command_table()) {
         std::set<std::string> settings, names;
-        std::vector<OptionSpec> all = logging_options();
+        std::vector<OptionSpec> all = global_options();
+        const size_t global = all.size();
         all.insert(all.end(), c.options.begin(), c.options.end());
-        for (const auto& o : all) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            const OptionSpec& o = all[i];
             EXPECT_TRUE(settings.insert(o.setting_name()).second) << c.name << " " << o.setting_name();
             for (const auto& n : o.names) EXPECT_TRUE(names.insert(n).second) << c.name << " " << n;
-            EXPECT_EQ(c.find_setting(o.setting_name()) != nullptr,
-                      o.group != "logging")  // logging options are the front end's, not the command's
+            // Global options are the front end's, not the command's.
+            EXPECT_EQ(c.find_setting(o.setting_name()) != nullptr, i >= global)
                 << c.name << " " << o.setting_name();
         }
         for (const auto& internal : c.internal_settings)
@@ -63,7 +65,8 @@ TEST(CommandTable, SettingsNodesMayUse) {
     EXPECT_EQ(transform->find_setting("strip")->kind, base::ArgKind::Words);
 
     std::set<std::string> declared = declared_settings(*transform);
-    for (const char* name : {"input", "output", "pull", "quiet", "verbose", "log", "validate"})
+    for (const char* name :
+         {"input", "output", "pull", "quiet", "verbose", "log", "schema_base_url", "validate"})
         EXPECT_EQ(declared.count(name), 1u) << name;
     EXPECT_EQ(declared.count("profile_name"), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <new>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "app/command_table.h"
 #include "base/error.h"
 #include "base/logging.h"
+#include "base/schema_base_url.h"
 #include "base/text.h"
 
 namespace caplume::app {
@@ -23,14 +25,14 @@ std::vector<std::pair<std::string, std::string>> subcommand_list() {
 }
 
 ParserSpec top_parser() {
-    ParserSpec spec{"caplume", "Transform Vulkan profile JSON file", logging_options()};
+    ParserSpec spec{"caplume", "Transform Vulkan profile JSON file", global_options()};
     spec.options.push_back(base::flag_option({"--version", "-v"}, "Print caplume version."));
     return spec;
 }
 
-// Every command accepts the logging options, listed first.
+// Every command accepts the global options, listed first.
 ParserSpec sub_parser(const base::CommandSpec& command) {
-    ParserSpec spec{"caplume " + command.name, command.help, logging_options()};
+    ParserSpec spec{"caplume " + command.name, command.help, global_options()};
     spec.options.insert(spec.options.end(), command.options.begin(), command.options.end());
     return spec;
 }
@@ -101,6 +103,15 @@ Options parse_or_fail(const std::vector<std::string>& args) {
     } catch (const base::UsageError& e) {
         throw UsageFailure{spec.prog, e};
     }
+    // The schema base URL counts wherever it is given, the command's own
+    // value first.
+    if (!opts.values().count("schema_base_url") && top_given.has("schema_base_url"))
+        opts.set("schema_base_url", *top_given.text("schema_base_url"));
+    if (auto url = opts.text("schema_base_url"); url && !base::is_schema_base_url(*url))
+        throw UsageFailure{
+            spec.prog, base::UsageError("argument --schema-base-url: expected a URL (one word without blanks "
+                                        "or control characters)",
+                                        format_usage(spec))};
     apply_defaults(spec, opts);
     opts.command = name;
     opts.declare(declared_settings(*command));
@@ -118,8 +129,11 @@ Options parse_command_line(const std::vector<std::string>& args) {
 
 int run_main(const std::vector<std::string>& args) {
     try {
+        base::set_schema_base_url("");  // ours, until this run has chosen
         Options opts = parse_or_fail(args);
         base::set_level(choose_level(opts));
+        base::set_schema_base_url(base::choose_schema_base_url(opts.text("schema_base_url"),
+                                                               std::getenv(base::kSchemaBaseUrlVariable)));
         auto start = std::chrono::steady_clock::now();
         run_command(opts);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -59,6 +59,68 @@ TEST(ValidateCli, StatusesAndLines) {
     }
 }
 
+// A file named by itself that is JSON but no profile file is an error; in a
+// directory such files are skipped. Profile files under another schema base
+// URL are read once the base URL is set.
+TEST(ValidateCli, FilesThatAreNotProfileFiles) {
+    const std::string kForeign = R"({"$schema": "https://other.example/vulkan/profiles-0.8.2-42.json#",
+        "capabilities": {"b": {"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": "yes"}}}},
+        "profiles": {"VP_TEST_f": {"version": 1, "api-version": "1.0.0", "label": "F", "description": "F",
+                                   "capabilities": ["b"]}}})";
+    const std::string kForeignInvalid =
+        "ERROR: Profile file '$tmpdir/d/foreign.json' failed schema validation: Expected boolean, found "
+        "string "
+        "(at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n";
+    const std::string kSkipped =
+        "WARNING: Skipping '$tmpdir/d/foreign.json': its \"$schema\" has the schema base URL "
+        "'https://other.example/' instead of 'https://schema.tavrune.org/' (use --schema-base-url "
+        "https://other.example/ to read it)\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<std::string> kRun = {"validate", "-r", kMini};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), kRun.begin(), kRun.end());
+        return args;
+    };
+    const Case cases[] = {
+        {run({"-i", kMixed + "/d_other.json"}), 1,
+         "ERROR: '" + kMixed + "/d_other.json' is not a profile file: it has no \"profiles\" member\n"},
+        {run({"-i", "$tmpdir/d/array.json", "-m", "analysis"}), 1,
+         "ERROR: '$tmpdir/d/array.json' is not a profile file: it is not a JSON object\n"},
+        {run({"-i", "$tmpdir/d/vulkaninfo.json"}), 1,
+         "ERROR: '$tmpdir/d/vulkaninfo.json' is not a profile file: its \"$schema\" does not start with "
+         "'https://schema.tavrune.org/vulkan/profiles-0.'\n"},
+        {run({"-i", "$tmpdir/d/foreign.json", "-m", "schema"}), 1,
+         "ERROR: '$tmpdir/d/foreign.json' is not a profile file: its \"$schema\" has the schema base URL "
+         "'https://other.example/' instead of 'https://schema.tavrune.org/' (use --schema-base-url "
+         "https://other.example/ to read it)\n"},
+        // In a directory: skipped, the foreign one with one WARNING although both modes run.
+        {run({"-i", "$tmpdir/d"}), 0, kSkipped},
+        {run({"-i", "$tmpdir/d", "-m", "analysis"}), 0, kSkipped},
+        // Read once the base URL is set, before or after the command name.
+        {run({"-i", "$tmpdir/d/foreign.json", "--schema-base-url", "https://other.example"}), 1,
+         kForeignInvalid},
+        {run({"-i", "$tmpdir/d", "--schema-base-url", "https://other.example/"}), 1, kForeignInvalid},
+        {{"--schema-base-url", "https://other.example/", "validate", "-r", kMini, "-i", "$tmpdir/d"},
+         1,
+         kForeignInvalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CliTester t;
+        t.tmp.write("d/foreign.json", kForeign);
+        t.tmp.write("d/array.json", "[1, 2]");
+        t.tmp.write("d/vulkaninfo.json",
+                    R"({"$schema": "https://x.example/devsim-1.json#", "profiles": {}})");
+        CliResult r = t.run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST(ValidateCli, VerboseShowsTheCountAndDetails) {
     CliTester t;
     CliResult r = t.run({"validate", "-i", kMixed, "-r", kMini, "--verbose"});

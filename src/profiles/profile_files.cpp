@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "base/constants.h"
 #include "base/error.h"
 #include "base/file_io.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/output_set.h"
+#include "base/schema_base_url.h"
 #include "base/text.h"
 
 namespace caplume::profiles {
@@ -81,13 +81,62 @@ std::vector<std::string> directory_candidates(const std::string& dir, const std:
 
 }  // namespace
 
+namespace {
+
+std::string profiles_schema_prefix() { return base::schema_base_url() + "vulkan/profiles-0."; }
+
+std::string foreign_base_url_reason(const char* key, const std::string& foreign) {
+    return std::string("its \"") + key + "\" has the schema base URL '" + foreign + "' instead of '" +
+           base::schema_base_url() + "' (use --schema-base-url " + foreign + " to read it)";
+}
+
+struct Mismatch {
+    std::string reason;
+    bool foreign_base = false;  // a profile file, but under another schema base URL
+};
+
+std::optional<Mismatch> profile_mismatch(const Json& doc) {
+    if (!doc.is_object()) return Mismatch{"it is not a JSON object"};
+    if (!doc.contains("profiles")) return Mismatch{"it has no \"profiles\" member"};
+    auto schema = doc.find("$schema");
+    if (schema == doc.end() || !schema->is_string()) return Mismatch{"it has no \"$schema\" text"};
+    const auto& text = schema->get_ref<const std::string&>();
+    if (base::starts_with(text, profiles_schema_prefix())) return std::nullopt;
+    if (auto foreign = base::foreign_schema_base_url(text))
+        return Mismatch{foreign_base_url_reason("$schema", *foreign), true};
+    return Mismatch{"its \"$schema\" does not start with '" + profiles_schema_prefix() + "'"};
+}
+
+}  // namespace
+
+std::optional<std::string> not_a_profile_reason(const Json& doc) {
+    if (auto mismatch = profile_mismatch(doc)) return mismatch->reason;
+    return std::nullopt;
+}
+
 std::optional<Json> load_profiles_json(const std::string& path) {
     auto doc = read_json_file(path, "Failed to load profile file");
-    if (!doc || !doc->is_object() || !doc->contains("profiles")) return std::nullopt;
-    if (!string_starts_with(*doc, "$schema", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0."))
+    if (!doc) return std::nullopt;
+    if (auto mismatch = profile_mismatch(*doc)) {
+        // Files of other tools pass silently, except profile files that only
+        // differ by their schema base URL: the user may want them read.
+        if (mismatch->foreign_base) base::log_warning("Skipping '" + path + "': " + mismatch->reason);
         return std::nullopt;
+    }
     base::log_info("Loading: " + path);
     return doc;
+}
+
+std::optional<std::string> named_file_not_a_profile(const std::string& path) {
+    std::optional<Json> doc;
+    try {
+        doc = parse_json_text(base::read_file(path));
+    } catch (const base::Error&) {
+        return std::nullopt;  // unreadable: the loaders report it
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return not_a_profile_reason(*doc);
 }
 
 std::vector<std::string> profile_file_candidates(const std::string& path) {
@@ -114,13 +163,18 @@ bool is_profiles_schema(const Json& doc) {
             base::ends_with(s, "draft-07/schema#") && (base::starts_with(s, "http://json-schema.org/") ||
                                                        base::starts_with(s, "https://json-schema.org/"));
     }
-    return draft07 &&
-           string_starts_with(doc, "$id", std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.");
+    return draft07 && string_starts_with(doc, "$id", profiles_schema_prefix());
 }
 
 std::optional<Json> load_schema_json(const std::string& path) {
     auto doc = read_json_file(path, "Failed to load schema file");
-    if (!doc || !is_profiles_schema(*doc)) return std::nullopt;
+    if (!doc) return std::nullopt;
+    if (!is_profiles_schema(*doc)) {
+        if (auto id = doc->is_object() ? doc->find("$id") : doc->end(); id != doc->end() && id->is_string())
+            if (auto foreign = base::foreign_schema_base_url(id->get<std::string>()))
+                base::log_warning("Skipping '" + path + "': " + foreign_base_url_reason("$id", *foreign));
+        return std::nullopt;
+    }
     base::log_info("Loading schema: " + path);
     return doc;
 }

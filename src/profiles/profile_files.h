@@ -40,9 +40,17 @@ class DocumentMap {
 // and its last value). Throws base::Error with the parser's reason.
 Json parse_json_text(const std::string& text);
 
-// One profile file: the document, or nothing (not a profile file: silently;
-// unreadable or malformed: an ERROR line).
+// Why a parsed document is not a profile file ("it has no \"profiles\"
+// member"), or nothing when it is one: an object with `profiles` and a
+// `$schema` text starting with "<schema base URL>vulkan/profiles-0.".
+std::optional<std::string> not_a_profile_reason(const Json& doc);
+// One profile file: the document, or nothing (not a profile file: silently,
+// but a WARNING when only its schema base URL differs from ours; unreadable
+// or malformed: an ERROR line).
 std::optional<Json> load_profiles_json(const std::string& path);
+// For a file named by the user: why it is JSON but not a profile file, or
+// nothing (a profile file, or unreadable: the loaders report that).
+std::optional<std::string> named_file_not_a_profile(const std::string& path);
 // The candidate profile files of an input: every `*.json` entry of a
 // directory (not recursive, in listing order), else the path itself. Throws
 // base::Error("Cannot read directory '<path>': <reason>").

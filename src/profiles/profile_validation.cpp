@@ -47,7 +47,11 @@ bool validate_file_document(const std::string& path, const Json& document, const
 
 void note_unloaded(const std::string& path, SchemaValidationReport* report) {
     base::log_debug("Could not load profile file: " + path);
-    if (report && profile_file_unreadable(path)) report->unreadable.push_back(path);
+    if (!report) return;
+    if (profile_file_unreadable(path))
+        report->unreadable.push_back(path);
+    else
+        report->not_profiles.push_back(path);
 }
 
 }  // namespace

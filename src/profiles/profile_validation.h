@@ -30,9 +30,10 @@ bool profile_file_unreadable(const std::string& path);
 
 struct SchemaValidationReport {
     int passed = 0;
-    std::vector<SchemaFailure> failures;  // in validation order
-    std::vector<std::string> unreadable;  // candidates that are not JSON or cannot be read (an ERROR each)
-    bool schema_unusable = false;         // the schema could not be loaded or compiled: nothing was validated
+    std::vector<SchemaFailure> failures;    // in validation order
+    std::vector<std::string> unreadable;    // candidates that are not JSON or cannot be read (an ERROR each)
+    std::vector<std::string> not_profiles;  // JSON candidates that are not profile files (skipped)
+    bool schema_unusable = false;  // the schema could not be loaded or compiled: nothing was validated
 
     bool failed() const { return schema_unusable || !failures.empty() || !unreadable.empty(); }
 };

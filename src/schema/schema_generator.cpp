@@ -7,10 +7,10 @@
 #include <unordered_set>
 #include <variant>
 
-#include "base/constants.h"
 #include "base/json_schema.h"
 #include "base/logging.h"
 #include "base/output_set.h"
+#include "base/schema_base_url.h"
 #include "base/text.h"
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
@@ -144,8 +144,7 @@ class VulkanProfilesSchemaGenerator2::Builder {
 
         Json doc = Json::object();
         doc["$schema"] = base::kDraft07SchemaUri;
-        doc["$id"] =
-            std::string(base::kSchemaBaseUrl) + "vulkan/profiles-0.8.2-" + vk_.headerVersion + ".json#";
+        doc["$id"] = base::schema_base_url() + "vulkan/profiles-0.8.2-" + vk_.headerVersion + ".json#";
         doc["title"] = "Vulkan Profiles Schema for Vulkan " + vk_.headerVersionComplete;
         doc["additionalProperties"] = true;
         doc["required"] = Json::array({"capabilities", "profiles"});

@@ -52,11 +52,13 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
 }
 
 // The profile files of the input, as load_profiles_jsons gives them, but
-// without the candidates the schema mode already reported as unreadable
-// (loading them again would repeat their ERROR lines); candidates that
-// cannot be read are added to `unreadable`.
-profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<std::string>& unreadable) {
+// without the candidates the schema mode already found unreadable or not
+// profile files (loading them again would repeat their ERROR and WARNING
+// lines); candidates that cannot be read are added to `unreadable`.
+profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<std::string>& unreadable,
+                                        const std::vector<std::string>& not_profiles) {
     std::set<std::string> skip(unreadable.begin(), unreadable.end());
+    skip.insert(not_profiles.begin(), not_profiles.end());
     profiles::DocumentMap map;
     if (skip.count(input)) return map;
     for (const auto& candidate : profiles::profile_file_candidates(input)) {
@@ -71,7 +73,8 @@ profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<st
 
 void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk,
                        ValidateResult& result) {
-    profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable);
+    profiles::DocumentMap map =
+        load_for_analysis(options.input, result.unreadable, result.schema.not_profiles);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
     for (const auto& issue : result.issues) {
         if (issue.is_error())
@@ -96,6 +99,12 @@ ValidateResult main_validate(const ValidateOptions& options) {
     if (options.input.empty()) throw base::Error("No input directory or file set, use --input");
     if (!std::filesystem::exists(options.input, ec))
         throw base::Error("Input path '" + options.input + "' does not exist");
+    // A file named by itself must be a profile file: validating nothing and
+    // succeeding would tell the user it passed. (In a directory, other JSON
+    // files are simply skipped.)
+    if (std::filesystem::is_regular_file(options.input, ec))
+        if (auto reason = profiles::named_file_not_a_profile(options.input))
+            throw base::Error("'" + options.input + "' is not a profile file: " + *reason);
 
     const bool schema_mode = has_mode(options, "schema");
     const bool analysis_mode = has_mode(options, "analysis");
