@@ -1325,8 +1325,17 @@ void VideoStdGenerator::endFile() {
 // ---------------------------------------------------------------------------
 // Building
 
+std::vector<std::filesystem::path> installed_registry_candidates(const std::filesystem::path& program_dir) {
+    const std::filesystem::path registry = std::filesystem::path("share") / "caplume" / "registry" / "vk.xml";
+    return {program_dir / registry, program_dir.parent_path() / registry};
+}
+
 std::filesystem::path installed_registry_path() {
-    return base::executable_dir() / "share" / "caplume" / "registry" / "vk.xml";
+    auto candidates = installed_registry_candidates(base::executable_dir());
+    std::error_code ec;
+    for (const auto& c : candidates)
+        if (std::filesystem::is_regular_file(c, ec)) return c;
+    return candidates.front();
 }
 
 std::string resolve_registry_path(const std::optional<std::string>& alternative_xml,
@@ -1338,11 +1347,16 @@ std::string resolve_registry_path(const std::optional<std::string>& alternative_
                               *alternative_xml);
         return *alternative_xml;
     }
-    std::filesystem::path path = installed ? *installed : installed_registry_path();
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw base::Error("The vk.xml installed with caplume could not be found at " + path.string() +
-                          ": the installation is broken");
-    return path.string();
+    std::vector<std::filesystem::path> candidates =
+        installed ? std::vector<std::filesystem::path>{*installed}
+                  : installed_registry_candidates(base::executable_dir());
+    std::vector<std::string> tried;
+    for (const auto& c : candidates) {
+        if (std::filesystem::is_regular_file(c, ec)) return c.string();
+        tried.push_back(c.string());
+    }
+    throw base::Error("The vk.xml installed with caplume could not be found at " + base::join(tried, " or ") +
+                      ": the installation is broken");
 }
 
 std::string video_registry_path(std::string_view registry_path) {

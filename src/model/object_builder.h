@@ -124,8 +124,12 @@ class VideoStdGenerator : public BaseGenerator {
     OptString currentHeader;
 };
 
-// The vk.xml installed beside the program:
-// <executable dir>/share/caplume/registry/vk.xml.
+// Where the vk.xml shipped with the program may be, in order: beside it in a
+// build tree (<program dir>/share/caplume/registry/vk.xml), then in an
+// installed tree (<program dir>/../share/caplume/registry/vk.xml).
+std::vector<std::filesystem::path> installed_registry_candidates(const std::filesystem::path& program_dir);
+// The first of those candidates (for the running program) that exists, else
+// the first.
 std::filesystem::path installed_registry_path();
 
 // The registry file a build reads: the alternative when given (it must be

@@ -546,8 +546,12 @@ TEST(BuildEntry, RegistryPaths) {
         EXPECT_THAT(e.what(), HasSubstr("installation is broken"));
         EXPECT_THAT(e.what(), HasSubstr(missing));
     }
-    // The default location is beside the running binary.
+    // The default location is beside the running binary (a build tree),
+    // else in ../share (an installed tree: <prefix>/bin and <prefix>/share).
     EXPECT_EQ(installed_registry_path(), base::executable_dir() / "share/caplume/registry/vk.xml");
+    EXPECT_EQ(installed_registry_candidates("/opt/p/bin"),
+              (std::vector<std::filesystem::path>{"/opt/p/bin/share/caplume/registry/vk.xml",
+                                                  "/opt/p/share/caplume/registry/vk.xml"}));
 }
 
 TEST(BuildEntry, InvalidApiName) {
