@@ -29,8 +29,10 @@ TEST(FrontEnd, UsageErrors) {
          "'schema', 'transform', 'combine', 'extract', 'min-api-version', 'library', 'doc', 'layer', "
          "'tests', 'summary', 'version')"},
         {{"summary"}, "caplume summary: error: the following arguments are required: --input/-i"},
-        {{"combine", "-i", "x"},
-         "caplume combine: error: the following arguments are required: --registry/-r, --output/-o"},
+        {{"combine", "-i", "x"}, "caplume combine: error: the following arguments are required: --output/-o"},
+        {{"tests"}, "caplume tests: error: the following arguments are required: --output-profile"},
+        {{"graph", "-i", "g.json"},
+         "caplume graph: error: the following arguments are required: --registry/-r"},
         {{"summary", "-i", "x", "--bogus"}, "caplume summary: error: unrecognized arguments: --bogus"},
         {{"summary", "-i"}, "caplume summary: error: argument --input/-i: expected one argument"},
         {{"summary", "--quiet", "--verbose", "-i", "x"},
@@ -108,6 +110,16 @@ TEST(FrontEnd, ParsedSettings) {
     EXPECT_EQ(o.text("output_filename"), "vulkan_profiles");
     EXPECT_EQ(o.list("mode"), (std::vector<std::string>{"header-only", "header+source"}));
     EXPECT_EQ(o.text("config"), "release");
+
+    // --registry is optional wherever the shipped registry can serve.
+    for (std::vector<std::string> args : {std::vector<std::string>{"combine", "-i", "d", "-o", "c.json"},
+                                          {"library", "-i", "d"},
+                                          {"doc", "-i", "d", "-o", "d.md"},
+                                          {"tests", "--output-profile", "t.json"},
+                                          {"layer"}}) {
+        o = parse_command_line(args);
+        EXPECT_FALSE(o.has("registry")) << args.front();
+    }
 
     o = parse_command_line({"layer", "--out-layer", "gen.cpp"});
     EXPECT_EQ(o.text("output"), "gen.cpp");

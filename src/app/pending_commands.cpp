@@ -6,6 +6,8 @@ using base::flag_option;
 using base::text_option;
 
 namespace {
+// --registry is optional wherever a command reads the registry (the shipped
+// one serves when it is absent); only graph requires it.
 const char* const kRegistryInstead = "Use specified registry file instead of vk.xml.";
 const char* const kRegistrySpecified = "Use specified Vulkan registry file (vk.xml).";
 const char* const kCommaProfiles = "Comma separated list of profiles.";
@@ -23,7 +25,7 @@ base::CommandSpec combine_command() {
     return {
         "combine",
         "Generate combined Vulkan profile JSON files.",
-        {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+        {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
          text_option({"--input", "-i"}, true, "Path to directory with profiles."),
          text_option({"--input-profiles"}, false, kCommaProfiles),
          text_option({"--output", "-o"}, true, "Path to output profile."),
@@ -98,7 +100,7 @@ base::CommandSpec library_command() {
     return {
         "library",
         "Generate the Vulkan profiles C/C++ API library headers and source files.",
-        {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+        {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
          text_option({"--input", "-i"}, true, "Path to directory with profiles."),
          text_option({"--input-profiles"}, false, kCommaProfiles),
          text_option({"--output", "-o", "--output-inc"}, false,
@@ -121,7 +123,7 @@ base::CommandSpec library_command() {
 base::CommandSpec doc_command() {
     return {"doc",
             "Generate markdown documentation for Vulkan profiles.",
-            {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+            {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
              text_option({"--input", "-i"}, true, "Path to directory with profiles."),
              text_option({"--input-profiles"}, false, kCommaProfiles),
              text_option({"--output", "-o"}, true, "Output markdown file for profiles documentation.")},
@@ -138,7 +140,7 @@ base::CommandSpec layer_command() {
 base::CommandSpec tests_command() {
     return {"tests",
             "Generate test profile and test C++ source file.",
-            {base::api_option(), text_option({"--registry", "-r"}, true, kRegistryInstead),
+            {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
              text_option({"--output-profile"}, true, "Output profile test file."),
              text_option({"--output-cpp"}, false, "Output C++ tests file.")}};
 }
