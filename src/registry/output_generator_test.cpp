@@ -213,6 +213,20 @@ TEST(OutputGeneratorFile, OutputAppearsOnlyAtEndFile) {
     write(*gen.outFile, {"x"});
     EXPECT_THROW(gen.endFile(), base::Error);
     EXPECT_FALSE(fs::exists(dir / "missing"));
+
+    // With an output set, endFile stages the file for the caller to commit.
+    opts.directory = dir.string();
+    base::OutputSet outputs;
+    opts.outputs = &outputs;
+    gen.beginFile(&opts);
+    write(*gen.outFile, {"staged"});
+    gen.endFile();
+    EXPECT_EQ(base::read_file(dir / "out.txt"), "hello world\n");
+    ASSERT_NE(outputs.find(dir / "out.txt"), nullptr);
+    EXPECT_EQ(*outputs.find(dir / "out.txt"), "staged\n");
+    outputs.commit();
+    EXPECT_EQ(base::read_file(dir / "out.txt"), "staged\n");
+    opts.outputs = nullptr;
     fs::remove_all(dir);
 
     EXPECT_THROW(gen.beginFile(nullptr), MissingGeneratorOptionsError);
