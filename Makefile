@@ -64,7 +64,7 @@ bench: build
 # input taking over 10 s fails the run; the input is left in $(FUZZ_BUILD).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= json_fuzz dependency_grammar_fuzz registry_fuzz schema_fuzz capability_rules_fuzz profile_operations_fuzz
+FUZZ_TARGETS ?= json_fuzz dependency_grammar_fuzz registry_fuzz schema_fuzz user_schema_fuzz capability_rules_fuzz profile_operations_fuzz
 fuzz: setup
 	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)

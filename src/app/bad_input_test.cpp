@@ -3,9 +3,11 @@
 // status. Whatever the row, an existing output file is left as it was and no
 // temporary file stays behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -17,6 +19,8 @@ namespace caplume::app {
 namespace {
 
 const std::string kSchema = R"("$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#")";
+const char* const kSchemaHeader = R"({"$schema": "http://json-schema.org/draft-07/schema#",
+    "$id": "https://schema.tavrune.org/vulkan/profiles-0.8.2-1.json#")";
 
 // File name -> content; a name ending in "/" is a directory.
 const std::vector<std::pair<std::string, std::string>> kFiles = {
@@ -42,7 +46,35 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
     {"afile", "x"},
     {"keep.json", "previous"},
     {"profiles-0.8.1-9.json", R"({"x": 1})"},
+    {"mixed/ok.json", "{" + kSchema + R"(, "capabilities": {"b": {}}, "profiles": {"VP_A_b": {"version": 1,
+        "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"]}}})"},
+    {"schemas/", ""},
+    // Integers beyond 64 bits, and integral numbers, for 64-bit members.
+    {"big.json", "{" + kSchema + R"(, "capabilities": {"b": {"properties": {
+        "VkPhysicalDeviceMaintenance3Properties": {"maxMemoryAllocationSize": 18446744073709551616},
+        "VkPhysicalDeviceMaintenance4Properties": {"maxBufferSize": 1e19}}}},
+        "profiles": {"VP_A_b": {"version": 1180591620717411303424, "api-version": "1.3.0", "label": "l",
+        "description": "d", "capabilities": ["b"]}}})"},
+    {"too-large.json",
+     "{" + kSchema + R"(, "capabilities": {"b": {"properties": {"VkPhysicalDeviceProperties":
+        {"limits": {"maxImageDimension2D": 4294967296}}}}}, "profiles": {"VP_A_b": {"version": 1,
+        "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"]}}})"},
+    // Structures core since 1.2 that later versions' requirement lists name.
+    {"core12.json", "{" + kSchema + R"(, "capabilities": {"b": {"features": {
+        "VkPhysicalDeviceBufferDeviceAddressFeatures": {"bufferDeviceAddress": true},
+        "VkPhysicalDeviceVulkanMemoryModelFeatures": {"vulkanMemoryModel": true}},
+        "properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 4096}}}}},
+        "profiles": {"VP_A_b": {"version": 1, "api-version": "1.2.0", "label": "l", "description": "d",
+        "capabilities": ["b"]}}})"},
+    // Schemas given with -s whose references lead back to themselves.
+    {"self-ref.json", std::string(kSchemaHeader) + R"(, "$ref": "#"})"},
+    {"ref-pair.json", std::string(kSchemaHeader) + R"(, "definitions": {"a": {"$ref": "#/definitions/b"},
+        "b": {"allOf": [{"$ref": "#/definitions/a"}]}}, "properties": {"profiles": {"$ref": "#/definitions/a"}}})"},
 };
+
+// Made by SetUp: FIFOs (a profile file or schema file that would block a
+// reader forever).
+const std::vector<std::string> kFifos = {"fifo.json", "mixed/fifo.json", "schemas/profiles-0.8.1-1.json"};
 
 struct Row {
     const char* name;
@@ -63,6 +95,7 @@ class BadInput : public ::testing::Test {
         }
         base::write_file_atomic(t.path("truncated.xml"),
                                 base::read_file(CAPLUME_REAL_REGISTRY).substr(0, 200000));
+        for (const auto& fifo : kFifos) ASSERT_EQ(::mkfifo(t.path(fifo).c_str(), 0600), 0) << fifo;
     }
 
     void run_rows(const std::vector<Row>& rows) {
@@ -86,9 +119,13 @@ class BadInput : public ::testing::Test {
         std::set<std::string> expected{"truncated.xml"};
         for (const auto& [name, content] : kFiles)
             expected.insert(name.back() == '/' ? name.substr(0, name.size() - 1) : name);
+        expected.insert(kFifos.begin(), kFifos.end());
         std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(t.tmp.path()))
-            found.insert(entry.path().filename().string());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(t.tmp.path())) {
+            std::string name = std::filesystem::relative(entry.path(), t.tmp.path()).string();
+            if (!entry.is_directory() || expected.count(name)) found.insert(name);
+        }
+        for (const auto& fifo : kFifos) EXPECT_TRUE(std::filesystem::is_fifo(t.path(fifo))) << fifo;
         EXPECT_EQ(found, expected);
     }
 
@@ -139,6 +176,18 @@ TEST_F(BadInput, Summary) {
          {"summary", "-i", "$tmpdir/dir.json"},
          "ERROR: No profile files loaded from $tmpdir/dir.json\n",
          1},
+        {"a FIFO named as input",
+         {"summary", "-i", "$tmpdir/fifo.json"},
+         "ERROR: Input path '$tmpdir/fifo.json' is neither a regular file nor a directory\n",
+         1},
+        {"a FIFO inside the input directory is skipped",
+         {"summary", "-i", "$tmpdir/mixed"},
+         "WARNING: Skipping '$tmpdir/mixed/fifo.json': not a regular file\n",
+         0},
+        {"an empty input path",
+         {"summary", "-i", ""},
+         "ERROR: No input directory or file set, use --input\n",
+         1},
     });
 }
 
@@ -176,6 +225,24 @@ TEST_F(BadInput, Schema) {
         {"upgrade: a directory without schema files",
          {"schema", "-i", "$tmpdir/dir.json", "-o", "$tmpdir/keep.json"},
          "ERROR: No profile schema files found at $tmpdir/dir.json\n",
+         1},
+        {"an empty output path", {"schema", "-o", ""}, "ERROR: No output path set, use --output\n", 1},
+        {"upgrade: an empty output path",
+         {"schema", "-i", "$tmpdir/profiles-0.8.1-9.json", "-o", ""},
+         "ERROR: No output path set, use --output\n",
+         1},
+        {"upgrade: an empty input path",
+         {"schema", "-i", "", "-o", "$tmpdir/keep.json"},
+         "ERROR: No input directory or file set, use --input\n",
+         1},
+        {"upgrade: a FIFO named as input",
+         {"schema", "-i", "$tmpdir/fifo.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Input path '$tmpdir/fifo.json' is neither a regular file nor a directory\n",
+         1},
+        {"upgrade: a FIFO schema file in the directory is skipped",
+         {"schema", "-i", "$tmpdir/schemas", "-o", "$tmpdir/keep.json"},
+         "WARNING: Skipping '$tmpdir/schemas/profiles-0.8.1-1.json': not a regular file\n"
+         "ERROR: No profile schema files found at $tmpdir/schemas\n",
          1},
     });
 }
@@ -247,6 +314,51 @@ TEST_F(BadInput, Validate) {
          {"validate", "-m", "schema", "-s", "$tmpdir/profiles-0.8.1-9.json", "-i", "$tmpdir/dir.json"},
          "ERROR: Invalid profile file: $tmpdir/profiles-0.8.1-9.json\n",
          1},
+        {"an empty input path",
+         {"validate", "-i", ""},
+         "ERROR: No input directory or file set, use --input\n",
+         1},
+        {"a FIFO named as input",
+         {"validate", "-i", "$tmpdir/fifo.json"},
+         "ERROR: Input path '$tmpdir/fifo.json' is neither a regular file nor a directory\n",
+         1},
+        {"a FIFO named as schema",
+         {"validate", "-m", "schema", "-s", "$tmpdir/fifo.json", "-i", "$tmpdir/mixed/ok.json"},
+         "ERROR: Failed to load schema file '$tmpdir/fifo.json': Not a regular file\n"
+         "ERROR: [ERROR] Invalid profile file: $tmpdir/fifo.json\n",
+         1},
+        {"a FIFO inside the input directory is skipped, and reported once for both modes",
+         {"validate", "-i", "$tmpdir/mixed"},
+         "WARNING: Skipping '$tmpdir/mixed/fifo.json': not a regular file\n",
+         0},
+        {"a schema whose $ref is itself",
+         {"validate", "-m", "schema", "-s", "$tmpdir/self-ref.json", "-i", "$tmpdir/mixed/ok.json"},
+         "ERROR: The provided schema itself is invalid: The '$ref' at '#' leads back to itself without going "
+         "deeper into the document\n",
+         1},
+        {"a schema whose definitions refer to each other",
+         {"validate", "-m", "schema", "-s", "$tmpdir/ref-pair.json", "-i", "$tmpdir/mixed"},
+         "WARNING: Skipping '$tmpdir/mixed/fifo.json': not a regular file\n"
+         "ERROR: The provided schema itself is invalid: The '$ref' at "
+         "'https://schema.tavrune.org/vulkan/profiles-0.8.2-1.json#/definitions/a' leads back to itself "
+         "without "
+         "going deeper into the document\n",
+         1},
+        {"integers beyond 64 bits and integral numbers are integers",
+         {"validate", "-i", "$tmpdir/big.json"},
+         "",
+         0},
+        {"a 1.2 profile with structures core since 1.2 (no warning)",
+         {"validate", "-i", "$tmpdir/core12.json"},
+         "",
+         0},
+        {"a value above its maximum",
+         {"validate", "-m", "schema", "-i", "$tmpdir/too-large.json"},
+         "ERROR: Profile file '$tmpdir/too-large.json' failed schema validation: Maximum value is 4294967295 "
+         "but "
+         "found 4294967296 (at capabilities -> b -> properties -> VkPhysicalDeviceProperties -> limits -> "
+         "maxImageDimension2D)\n",
+         1},
     });
 }
 
@@ -267,9 +379,22 @@ TEST_F(BadInput, Transform) {
          {"transform", "-i", "$tmpdir/array.json", "-o", "$tmpdir/keep.json"},
          "ERROR: No profiles JSON files loaded from '$tmpdir/array.json'\n",
          1},
-        {"an api-version that is not a version",
-         {"transform", "-i", "$tmpdir/bad-version.json", "-o", "$tmpdir/keep.json"},
-         "ERROR: Profile 'VP_A_b': 'api-version' is not a version: \"one\"\n",
+        {"an api-version that is not a version, with no transform that needs it",
+         {"transform", "-i", "$tmpdir/bad-version.json", "-o", "$tmpdir/out.json"},
+         "",
+         0,
+         "out.json"},
+        {"an empty output path",
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", ""},
+         "ERROR: No output path set, use --output\n",
+         1},
+        {"an empty input path",
+         {"transform", "-i", "", "-o", "$tmpdir/keep.json"},
+         "ERROR: No input directory or file set, use --input\n",
+         1},
+        {"a FIFO named as input",
+         {"transform", "-i", "$tmpdir/fifo.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Input path '$tmpdir/fifo.json' is neither a regular file nor a directory\n",
          1},
         {"a selection naming nothing loaded",
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/keep.json", "--input-profiles",
@@ -304,6 +429,56 @@ TEST_F(BadInput, Transform) {
          0,
          "out.json"},
     });
+}
+
+// Runs the built tool with its standard output on a pipe and gives what it
+// printed there.
+std::string run_tool_stdout(const std::string& args) {
+    std::string command = std::string(CAPLUME_BUILD_DIR) + "/caplume " + args + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return "<popen failed>";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    ::pclose(pipe);
+    return out;
+}
+
+TEST_F(BadInput, OutputsGoIntoWhatThePathNames) {
+    const std::string report_head = "Profile Name  Profile Version  API Version  Header Version  Filename";
+    // An empty output path is no path: the report goes to the standard output.
+    CliResult r = t.run({"summary", "-i", "$tmpdir/mixed/ok.json", "-o", ""});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, report_head.size()), report_head);
+
+    // /dev/stdout is a pipe here: written as a stream, never replaced.
+    EXPECT_EQ(run_tool_stdout("summary -i " + t.path("mixed/ok.json") + " -o /dev/stdout")
+                  .substr(0, report_head.size()),
+              report_head);
+
+    // A symbolic link: the file it names receives the report, and keeps its mode.
+    std::string target = t.path("reports/summary.txt");
+    base::write_file_atomic(target, "old");
+    ::chmod(target.c_str(), 0640);
+    std::filesystem::create_symlink(target, t.path("link.txt"));
+    r = t.run({"summary", "-i", "$tmpdir/mixed/ok.json", "-o", "$tmpdir/link.txt"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(t.path("link.txt")));
+    EXPECT_EQ(base::read_file(target).substr(0, report_head.size()), report_head);
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
+
+    // The same for the profile files that transform writes.
+    std::filesystem::create_symlink(target, t.path("out.json"));
+    r = t.run({"transform", "-i", "$tmpdir/mixed/ok.json", "-o", "$tmpdir/out.json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(t.path("out.json")));
+    EXPECT_EQ(base::parse_json(base::read_file(target)),
+              base::parse_json(base::read_file(t.path("mixed/ok.json"))));
+
+    for (const char* name : {"reports", "link.txt", "out.json"}) std::filesystem::remove_all(t.path(name));
+    expect_only_fixture_files();
 }
 
 // A write that fails at any step (a read-only directory, a full disk) must

@@ -44,6 +44,53 @@ TEST(TransformCommand, WritesTheExamplesBackToADirectory) {
     }
 }
 
+// Written back with no transform, a document keeps its content byte for
+// byte when it is already in the pretty form: integers of any size stay
+// integers, exactly.
+TEST(TransformCommand, NumbersOfAnySizeAreWrittenBackUnchanged) {
+    CliTester t;
+    const std::string text = R"({
+    "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+    "capabilities": {
+        "b": {
+            "properties": {
+                "VkPhysicalDeviceMaintenance3Properties": {
+                    "maxMemoryAllocationSize": 18446744073709551616,
+                    "maxPerSetDescriptors": 4294967296
+                },
+                "VkPhysicalDeviceProperties": {
+                    "limits": {
+                        "maxSamplerAnisotropy": 16.0,
+                        "pointSizeRange": [
+                            1.0,
+                            1e+300
+                        ],
+                        "maxImageDimension2D": -)" +
+                             std::string(400, '7') + R"(
+                    }
+                }
+            }
+        }
+    },
+    "profiles": {
+        "VP_A_b": {
+            "version": 1180591620717411303424,
+            "api-version": "1.3.0",
+            "label": "l",
+            "description": "d",
+            "capabilities": [
+                "b"
+            ]
+        }
+    }
+}
+)";
+    base::write_file_atomic(t.path("in/big.json"), text);
+    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/in", "-o", "$tmpdir/out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(base::read_file(t.path("out/big.json")), text);
+}
+
 TEST(TransformCommand, WritesTheFirstDocumentToASingleFile) {
     CliTester t;
     CliResult r =
@@ -141,9 +188,9 @@ TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
          "{" + schema + R"(, "profiles": {"P": {"profiles": ["Q", "GONE"]}, "Q": {"profiles": ["P"]}}})", 0,
          "WARNING: Profile 'P' requires profile 'GONE' that no loaded file defines; it contributes nothing\n"
          "WARNING: Required profiles form a cycle: P -> Q -> P; the cycle is cut\n"},
+        // No transform reads it: the file is written back.
         {"an api-version that is not a version",
-         "{" + schema + R"(, "profiles": {"P": {"api-version": ["1", "3"]}}})", 1,
-         "ERROR: Profile 'P': 'api-version' is not a version: [\"1\", \"3\"]\n"},
+         "{" + schema + R"(, "profiles": {"P": {"api-version": ["1", "3"]}}})", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,13 +25,26 @@ int injected(const char* step) { return g_write_fault ? g_write_fault(step) : 0;
 
 void set_write_fault_for_testing(int (*fault)(const char* step)) { g_write_fault = fault; }
 
+PathKind path_kind(const fs::path& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+    if (S_ISREG(st.st_mode)) return PathKind::Regular;
+    if (S_ISDIR(st.st_mode)) return PathKind::Directory;
+    return PathKind::Other;
+}
+
 std::string read_file(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking and checked before any read: a FIFO (or a
+    // device) named as input would otherwise block forever, and checking the
+    // name before opening it leaves a window in which it could be swapped.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw Error(errno_text(errno));
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
         ::close(fd);
-        throw Error(errno_text(EISDIR));
+        if (S_ISDIR(st.st_mode)) throw Error(errno_text(EISDIR));
+        throw Error(st.st_mode ? "Not a regular file" : errno_text(err));
     }
     std::string data;
     if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
@@ -60,59 +73,126 @@ void create_directories(const fs::path& path) {
         throw Error("Failed to create directory '" + path.string() + "': " + errno_text(ENOTDIR));
 }
 
-void write_file_atomic(const fs::path& path, std::string_view content) {
-    auto fail = [&](const std::string& reason) -> void {
-        throw Error("Failed to write '" + path.string() + "': " + reason);
-    };
-    fs::path parent = path.parent_path();
-    std::error_code ec;
-    if (!parent.empty()) {
-        fs::create_directories(parent, ec);
-        if (ec) fail(ec.message());
+namespace {
+
+// The path a chain of symbolic links ends at (the path itself when it is no
+// link); the end may not exist yet (a dangling link).
+fs::path follow_links(const fs::path& path) {
+    fs::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::error_code ec;
+        fs::path next = fs::read_symlink(current, ec);
+        if (ec) throw Error(ec.message());
+        current = next.is_absolute() ? next : current.parent_path() / next;
     }
-    if (fs::is_directory(path, ec)) fail(errno_text(EISDIR));
-    std::string tmpl =
-        (parent.empty() ? fs::path(".") : parent).string() + "/." + path.filename().string() + ".tmpXXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    if (int err = injected("create")) fail(errno_text(err));
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) fail(errno_text(errno));
-    std::string tmp(name.data());
-    auto cleanup_fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        fail(errno_text(err));
-    };
-    // mkstemp creates 0600; give the file the usual permissions of a new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    throw Error(errno_text(ELOOP));
+}
+
+// Writes everything; 0, or the errno of the failure.
+int write_all(int fd, std::string_view content) {
     size_t off = 0;
-    if (int err = injected("write")) {
-        // Fail after part of the content reached the temporary file.
-        if (::write(fd, content.data(), content.size() / 2) < 0) {
-        }
-        cleanup_fail(err);
-    }
     while (off < content.size()) {
         ssize_t n = ::write(fd, content.data() + off, content.size() - off);
         if (n < 0) {
             if (errno == EINTR) continue;
-            cleanup_fail(errno);
+            return errno;
         }
         off += static_cast<size_t>(n);
     }
+    return 0;
+}
+
+// A device, FIFO or terminal (/dev/stdout) takes the text as a stream:
+// replacing it by a regular file would destroy it.
+void write_stream(const fs::path& path, std::string_view content) {
+    if (int err = injected("write")) throw Error(errno_text(err));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(errno_text(errno));
+    if (int err = write_all(fd, content)) {
+        ::close(fd);
+        throw Error(errno_text(err));
+    }
+    if (::close(fd) != 0) throw Error(errno_text(errno));
+}
+
+// Writes a temporary file beside `target` and renames it over the target.
+// An existing target keeps its permissions and, where allowed, its owner.
+void replace_atomically(const fs::path& target, std::string_view content) {
+    fs::path parent = target.parent_path();
+    std::error_code ec;
+    if (!parent.empty()) {
+        fs::create_directories(parent, ec);
+        if (ec) throw Error(ec.message());
+    }
+    struct stat existing {};
+    bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) throw Error(errno_text(EISDIR));
+    std::string tmpl =
+        (parent.empty() ? fs::path(".") : parent).string() + "/." + target.filename().string() + ".tmpXXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    if (int err = injected("create")) throw Error(errno_text(err));
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) throw Error(errno_text(errno));
+    std::string tmp(name.data());
+    auto discard = [&](int err) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw Error(errno_text(err));
+    };
+    if (exists) {
+        // Before the mode: changing the owner clears set-user-ID bits.
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        }
+        ::fchmod(fd, existing.st_mode & 07777);
+    } else {
+        // mkstemp creates 0600; give the file the usual permissions of a new file.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (int err = injected("write")) {
+        // Fail after part of the content reached the temporary file.
+        if (::write(fd, content.data(), content.size() / 2) < 0) {
+        }
+        discard(err);
+    }
+    if (int err = write_all(fd, content)) discard(err);
     if (::close(fd) != 0) {
         int err = errno;
         ::unlink(tmp.c_str());
-        fail(errno_text(err));
+        throw Error(errno_text(err));
     }
     int rename_fault = injected("rename");
-    if (rename_fault || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (rename_fault || ::rename(tmp.c_str(), target.c_str()) != 0) {
         int err = rename_fault ? rename_fault : errno;
         ::unlink(tmp.c_str());
-        fail(errno_text(err));
+        throw Error(errno_text(err));
+    }
+}
+
+}  // namespace
+
+void write_file_atomic(const fs::path& path, std::string_view content) {
+    try {
+        if (path.empty()) throw Error(errno_text(ENOENT));
+        switch (path_kind(path)) {
+            case PathKind::Directory:
+                throw Error(errno_text(EISDIR));
+            case PathKind::Other:
+                write_stream(path, content);
+                return;
+            case PathKind::Regular:
+            case PathKind::Missing:
+                // Through a symbolic link the text goes into the file it
+                // names, and the link stays.
+                replace_atomically(follow_links(path), content);
+                return;
+        }
+    } catch (const Error& e) {
+        throw Error("Failed to write '" + path.string() + "': " + e.what());
     }
 }
 

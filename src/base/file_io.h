@@ -1,7 +1,7 @@
 #pragma once
-// File access shared by every command. Outputs are staged and written
-// atomically: a temporary file in the target directory, renamed over the
-// target once fully written, so a failed run never leaves a partial file.
+// File access shared by every command. Outputs are written atomically: a
+// temporary file in the target's directory, renamed over the target once
+// fully written, so a failed run never leaves a partial file.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,12 +9,27 @@
 
 namespace caplume::base {
 
-// Reads a whole file; throws Error("<reason>") naming the failure (missing,
-// a directory, unreadable).
+// What a path names, following symbolic links. Input files must be
+// Regular: anything else (a FIFO, a device, a socket) is Other.
+enum class PathKind { Missing, Regular, Directory, Other };
+PathKind path_kind(const std::filesystem::path& path);
+
+// Reads a whole regular file; throws Error("<reason>") naming the failure
+// (missing, a directory, not a regular file, unreadable). Never blocks on a
+// FIFO or a device.
 std::string read_file(const std::filesystem::path& path);
 
-// Writes `content` to `path` atomically, creating parent directories as
-// needed. Throws Error("Failed to write '<path>': <reason>").
+// Writes `content` INTO `path`, the one way every output is written:
+// - a regular file, or a path that does not exist yet, is replaced
+//   atomically (a temporary file in the same directory, renamed over it),
+//   creating parent directories as needed; an existing file keeps its mode
+//   (and, where allowed, its owner);
+// - a symbolic link is followed: the file it names is replaced the same way,
+//   in that file's directory, and the link stays;
+// - anything else that exists (a device, a FIFO, /dev/stdout) is written
+//   directly, as a stream, without a temporary file;
+// - a directory is refused.
+// Throws Error("Failed to write '<path>': <reason>").
 void write_file_atomic(const std::filesystem::path& path, std::string_view content);
 
 // Fault injection for tests of output atomicity: when set, write_file_atomic

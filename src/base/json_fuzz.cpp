@@ -1,7 +1,7 @@
 // libFuzzer target: any text either parses or fails with a JsonParseError;
 // what parses is written back pretty and flattened, and each written text
-// parses again to the same document. Never crashes or hangs.
-#include <cmath>
+// parses again to the same document (so no number is rounded and no token
+// that is not JSON is ever written). Never crashes or hangs.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,30 +14,6 @@
 namespace {
 using caplume::base::Json;
 
-// nlohmann's == treats NaN as unequal to itself; a written NaN must read
-// back as NaN, so compare structurally with NaN equal to NaN.
-bool same(const Json& a, const Json& b) {
-    if (a.is_number_float() && b.is_number_float()) {
-        double x = a.get<double>(), y = b.get<double>();
-        return (std::isnan(x) && std::isnan(y)) || x == y;
-    }
-    if (a.type() != b.type()) return a == b;
-    if (a.is_object()) {
-        if (a.size() != b.size()) return false;
-        auto ib = b.begin();
-        for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
-            if (ia.key() != ib.key() || !same(ia.value(), ib.value())) return false;
-        return true;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!same(a[i], b[i])) return false;
-        return true;
-    }
-    return a == b;
-}
-
 void round_trip(const Json& doc, caplume::base::OutputFormatType style) {
     std::string text = caplume::base::write_json(doc, style);
     Json again;
@@ -47,7 +23,7 @@ void round_trip(const Json& doc, caplume::base::OutputFormatType style) {
         std::fprintf(stderr, "written text does not parse: %s\n%s\n", e.what(), text.c_str());
         std::abort();
     }
-    if (!same(doc, again)) {
+    if (doc != again) {
         std::fprintf(stderr, "written text reads back different:\n%s\n", text.c_str());
         std::abort();
     }

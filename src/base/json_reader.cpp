@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/json_number.h"
+
 namespace caplume::base {
 namespace {
 
@@ -128,19 +130,10 @@ class Reader {
                     if (!literal("null")) fail("Expecting value", pos_);
                     *slot = nullptr;
                     break;
-                case 'N':
-                    if (!literal("NaN")) fail("Expecting value", pos_);
-                    *slot = std::numeric_limits<double>::quiet_NaN();
-                    break;
-                case 'I':
-                    if (!literal("Infinity")) fail("Expecting value", pos_);
-                    *slot = std::numeric_limits<double>::infinity();
-                    break;
                 default:
-                    if (c == '-' && s_.substr(pos_, 9) == "-Infinity") {
-                        pos_ += 9;
-                        *slot = -std::numeric_limits<double>::infinity();
-                    } else if (c == '-' || (c >= '0' && c <= '9')) {
+                    // NaN and Infinity, which Python also reads, are not
+                    // JSON: no document could be written back with them.
+                    if (c == '-' || (c >= '0' && c <= '9')) {
                         parse_number(*slot);
                     } else {
                         fail("Expecting value", pos_);
@@ -411,12 +404,16 @@ class Reader {
                     return;
                 }
             }
-            // Integers beyond 64 bits are kept as the nearest double.
+            // Integers beyond 64 bits are kept exactly.
+            slot = make_json_integer(std::string_view(b, static_cast<size_t>(e - b)));
+            return;
         }
         double d = 0;
         auto r = std::from_chars(b, e, d);
-        if (r.ec == std::errc::result_out_of_range)
-            d = std::strtod(std::string(b, e).c_str(), nullptr);  // 0 or inf, as Python
+        if (r.ec == std::errc::result_out_of_range) {
+            d = std::strtod(std::string(b, e).c_str(), nullptr);  // 0 for an underflow
+            if (std::isinf(d)) fail("Number out of range", start);
+        }
         slot = d;
     }
 

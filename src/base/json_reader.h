@@ -20,8 +20,10 @@ class JsonParseError : public Error {
     using Error::Error;
 };
 
-// Parses UTF-8 JSON text (a leading byte-order mark is skipped). Also accepts
-// NaN, Infinity and -Infinity as Python does. Throws JsonParseError.
+// Parses UTF-8 JSON text (a leading byte-order mark is skipped). Integers of
+// any size are kept exactly (base/json_number.h). NaN, Infinity and numbers
+// too large for a double are refused: they have no JSON form to write back.
+// Throws JsonParseError.
 Json parse_json(std::string_view text);
 
 }  // namespace caplume::base

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "base/json_number.h"
+
 namespace caplume::base {
 namespace {
 
@@ -29,6 +31,12 @@ TEST(JsonReader, ErrorsNameThePlaceLikePython) {
         {"tru", "Expecting value: line 1 column 1 (char 0)"},
         {"-", "Expecting value: line 1 column 1 (char 0)"},
         {"01", "Extra data: line 1 column 2 (char 1)"},
+        // Python reads these, but they are not JSON and could not be written back.
+        {"[NaN]", "Expecting value: line 1 column 2 (char 1)"},
+        {"{\"a\": Infinity}", "Expecting value: line 1 column 7 (char 6)"},
+        {"[1, -Infinity]", "Expecting value: line 1 column 5 (char 4)"},
+        {"[1e400]", "Number out of range: line 1 column 2 (char 1)"},
+        {"-1.5e309", "Number out of range: line 1 column 1 (char 0)"},
         {std::string(1001, '[') + std::string(1001, ']'),
          "maximum nesting depth of 1000 exceeded: line 1 column 1001 (char 1000)"},
     };
@@ -44,9 +52,9 @@ TEST(JsonReader, ErrorsNameThePlaceLikePython) {
 
 TEST(JsonReader, ValuesAndOrder) {
     Json doc = parse_json(
-        "\xEF\xBB\xBF{\"z\": 1, \"a\": [true, false, null, -0.0, 1e400, 1e-400, 18446744073709551615, "
+        "\xEF\xBB\xBF{\"z\": 1, \"a\": [true, false, null, -0.0, 1e308, 1e-400, 18446744073709551615, "
         "-9223372036854775808,"
-        " 18446744073709551616, \"\\u00e9\\ud83d\\ude00\\n\"], \"z\": 2, \"n\": NaN, \"i\": -Infinity}");
+        " 18446744073709551616, \"\\u00e9\\ud83d\\ude00\\n\"], \"z\": 2, \"n\": -1180591620717411303424}");
     ASSERT_TRUE(doc.is_object());
     auto it = doc.begin();
     EXPECT_EQ(it.key(), "z");
@@ -54,15 +62,17 @@ TEST(JsonReader, ValuesAndOrder) {
     EXPECT_EQ((++it).key(), "a");
     const Json& a = doc["a"];
     EXPECT_TRUE(std::signbit(a[3].get<double>()));
-    EXPECT_TRUE(std::isinf(a[4].get<double>()));
+    EXPECT_EQ(a[4].get<double>(), 1e308);
     EXPECT_EQ(a[5].get<double>(), 0.0);
     EXPECT_TRUE(a[6].is_number_unsigned());
     EXPECT_EQ(a[6].get<std::uint64_t>(), 18446744073709551615ull);
     EXPECT_EQ(a[7].get<std::int64_t>(), INT64_MIN);
-    EXPECT_TRUE(a[8].is_number_float());
+    // Integers beyond 64 bits stay integers, exactly.
+    ASSERT_TRUE(is_big_integer(a[8]));
+    EXPECT_EQ(big_integer_text(a[8]), "18446744073709551616");
     EXPECT_EQ(a[9].get<std::string>(), "\xc3\xa9\xf0\x9f\x98\x80\n");
-    EXPECT_TRUE(std::isnan(doc["n"].get<double>()));
-    EXPECT_EQ(doc["i"].get<double>(), -INFINITY);
+    ASSERT_TRUE(is_big_integer(doc["n"]));
+    EXPECT_EQ(big_integer_text(doc["n"]), "-1180591620717411303424");
 }
 
 TEST(JsonReader, LargeObjectsKeepFirstPositionAndLastValue) {

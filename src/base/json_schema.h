@@ -21,7 +21,7 @@ struct SchemaViolation {
     std::vector<std::string> path;  // keys and array indices from the document root to the offending value
     Json instance;                  // the offending value
 
-    // The path joined by " -> "; "<root>" for the document itself.
+    // The path joined by " -> "; empty for the document itself.
     std::string location() const;
 };
 
@@ -49,7 +49,9 @@ class JsonSchema {
 
     // std::nullopt when the document is valid; otherwise the single most
     // relevant violation. A document beyond kMaxDepth or kMaxStringLength
-    // gives a violation that says so.
+    // gives a violation that says so. Throws SchemaInvalidError when the
+    // schema cannot be used for the document: its references lead back to
+    // themselves without going deeper into the document.
     std::optional<SchemaViolation> validate(const Json& document) const;
 
     JsonSchema(JsonSchema&&) noexcept;

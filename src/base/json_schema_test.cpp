@@ -1,5 +1,6 @@
 #include "base/json_schema.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/json_reader.h"
 
 namespace caplume::base {
 namespace {
@@ -290,7 +292,7 @@ TEST(JsonSchemaTest, InvalidSchemasAreRejected) {
         {R"({"minItems": -1})", "Minimum value is 0 but found -1 (at minItems)"},
         {R"({"items": [{"type": "string"}, 3]})",
          "Expected object, or boolean, found integer (at items -> 1)"},
-        {R"(12)", "Expected object, or boolean, found integer (at <root>)"},
+        {R"(12)", "Expected object, or boolean, found integer"},
         {R"({"pattern": "("})", "Mismatched '(' and ')' in regular expression"},
         {R"({"$ref": "#/definitions/missing"})",
          "Don't know how to load JSON Schema 'https://jsoncons.com#/definitions/missing'"},
@@ -331,7 +333,7 @@ TEST(JsonSchemaTest, SchemasAreAlwaysDraft07) {
 }
 
 TEST(JsonSchemaTest, LocationText) {
-    EXPECT_EQ((SchemaViolation{"m", {}, nullptr}).location(), "<root>");
+    EXPECT_EQ((SchemaViolation{"m", {}, nullptr}).location(), "");
     EXPECT_EQ((SchemaViolation{"m", {"profiles", "VP_A_b", "capabilities", "0"}, nullptr}).location(),
               "profiles -> VP_A_b -> capabilities -> 0");
 }
@@ -377,6 +379,127 @@ TEST(JsonSchemaTest, DeepNesting) {
     Json* node = &deep_schema;
     for (std::size_t i = 0; i < JsonSchema::kMaxDepth + 5; ++i) node = &((*node)["not"] = Json::object());
     EXPECT_THROW(JsonSchema::compile(deep_schema), SchemaInvalidError);
+}
+
+// References that lead back to themselves without going deeper into the
+// document would recurse without end: the schema is unusable, reported as
+// such, whatever the document. Recursion through the document still works.
+TEST(JsonSchemaTest, ReferenceCyclesMakeTheSchemaUnusable) {
+    const char* cycles[] = {
+        R"({"$ref": "#"})",
+        R"({"definitions": {"a": {"$ref": "#/definitions/a"}}, "properties": {"x": {"$ref": "#/definitions/a"}}})",
+        R"({"definitions": {"a": {"$ref": "#/definitions/b"}, "b": {"anyOf": [{"type": "string"},
+            {"$ref": "#/definitions/a"}]}}, "$ref": "#/definitions/a"})",
+        R"({"allOf": [{"$ref": "#"}, {"$ref": "#"}, {"$ref": "#"}]})",
+        R"({"$id": "https://schema.tavrune.org/x.json", "not": {"$ref": "https://schema.tavrune.org/x.json"}})",
+        R"({"if": {"$ref": "#"}})",
+    };
+    Json document = {{"x", {1, 2}}};
+    for (const char* text : cycles) {
+        SCOPED_TRACE(text);
+        try {
+            JsonSchema schema = JsonSchema::compile(Json::parse(text));
+            schema.validate(document);
+            ADD_FAILURE() << "used";
+        } catch (const SchemaInvalidError& e) {
+            EXPECT_THAT(e.what(), ::testing::MatchesRegex(
+                                      "The '\\$ref' at '.*' leads back to itself without going deeper into "
+                                      "the document"));
+        }
+    }
+
+    // A chain of references that does end, but only after more than a
+    // thousand links, is refused too: its cost grows with the square of
+    // its length.
+    Json chain = {{"$ref", "#/definitions/d0"}};
+    for (int i = 0; i < 1100; ++i)
+        chain["definitions"]["d" + std::to_string(i)] = {{"$ref", "#/definitions/d" + std::to_string(i + 1)}};
+    chain["definitions"]["d1100"] = {{"type", "integer"}};
+    try {
+        JsonSchema::compile(chain).validate(1);
+        ADD_FAILURE() << "used";
+    } catch (const SchemaInvalidError& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("References nest too deeply at '#/definitions/d"));
+    }
+
+    // A tree: the definition is reached again only through "properties" and
+    // "items", one level deeper into the document each time.
+    JsonSchema tree = JsonSchema::compile(Json::parse(R"({
+        "definitions": {"node": {"type": "object", "required": ["name"],
+            "properties": {"name": {"type": "string"}, "children": {"type": "array", "items": {"$ref": "#/definitions/node"}}}}},
+        "$ref": "#/definitions/node"})"));
+    Json doc = {{"name", "leaf"}};
+    for (int i = 0; i < 100; ++i) doc = {{"name", "n"}, {"children", {doc}}};
+    EXPECT_EQ(tree.validate(doc), std::nullopt);
+    Json* leaf = &doc;
+    while (leaf->contains("children")) leaf = &(*leaf)["children"][0];
+    leaf->erase("name");
+    auto v = tree.validate(doc);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->path.size(), 200u);
+    EXPECT_EQ(v->message, "Required property 'name' not found.");
+}
+
+// Integral numbers are integers, whatever their size or form; bounds compare
+// exactly against integers beyond 64 bits.
+TEST(JsonSchemaTest, IntegersOfAnySize) {
+    JsonSchema schema = JsonSchema::compile(Json::parse(R"({
+        "properties": {
+            "u64": {"type": "integer", "minimum": 0},
+            "u32": {"type": "integer", "minimum": 0, "maximum": 4294967295},
+            "half": {"type": "number", "minimum": 0.5},
+            "below": {"exclusiveMaximum": 2.5},
+            "huge": {"maximum": 1e300}
+        }})"));
+    auto doc = [](const char* text) { return parse_json(text); };
+    check_cases(
+        schema,
+        {
+            {"beyond 64 bits", doc(R"({"u64": 18446744073709551616})"), std::nullopt, ""},
+            {"400 digits", doc((R"({"u64": )" + std::string(400, '9') + "}").c_str()), std::nullopt, ""},
+            {"an integral float beyond 64 bits", doc(R"({"u64": 1e19})"), std::nullopt, ""},
+            {"an integral float", doc(R"({"u32": 16.0})"), std::nullopt, ""},
+            {"a fraction", doc(R"({"u64": 0.5})"), Path{"u64"}, "Expected integer, found number"},
+            {"a negative integer beyond 64 bits", doc(R"({"u64": -18446744073709551616})"), Path{"u64"},
+             "Minimum value is 0 but found -18446744073709551616"},
+            {"above a 32-bit maximum", doc(R"({"u32": 4294967296})"), Path{"u32"},
+             "Maximum value is 4294967295 but found 4294967296"},
+            {"far above a 32-bit maximum", doc(R"({"u32": 1180591620717411303424})"), Path{"u32"},
+             "Maximum value is 4294967295 but found 1180591620717411303424"},
+            {"a big integer above a fractional minimum", doc(R"({"half": 1180591620717411303424})"),
+             std::nullopt, ""},
+            {"a big integer below a fractional minimum", doc(R"({"half": -1180591620717411303424})"),
+             Path{"half"}, "Minimum value is 1 but found -1180591620717411303424"},
+            {"a fraction below a fractional minimum", doc(R"({"half": 0.25})"), Path{"half"},
+             "Minimum value is 0.5 but found 0.25"},
+            {"a big integer above a fractional exclusive maximum",
+             doc(R"({"below": 1180591620717411303424})"), Path{"below"},
+             "Exclusive maximum value is 3 but found 1180591620717411303424"},
+            {"an integer below an integral float maximum", doc(R"({"huge": 1180591620717411303424})"),
+             std::nullopt, ""},
+        });
+}
+
+// Unique items in linear time, with the equality of the schema language:
+// numbers by value, objects whatever their key order.
+TEST(JsonSchemaTest, UniqueItems) {
+    JsonSchema schema = JsonSchema::compile(Json::parse(R"({"uniqueItems": true})"));
+    auto doc = [](const char* text) { return parse_json(text); };
+    check_cases(
+        schema,
+        {
+            {"distinct", doc(R"([1, "1", [1], {"a": 1}, true, null, 1.5, [1, 2]])"), std::nullopt, ""},
+            {"an integer and an equal float", doc("[1, 2, 1.0]"), Path{}, "Array items are not unique"},
+            {"objects in another key order", doc(R"([{"a": 1, "b": [2]}, {"b": [2.0], "a": 1}])"), Path{},
+             "Array items are not unique"},
+            {"big integers", doc("[1e19, 10000000000000000000]"), Path{}, "Array items are not unique"},
+            {"lists whose strings join the same way", doc(R"([["a;", "b"], ["a", ";b"]])"), std::nullopt, ""},
+        });
+    Json names = Json::array();
+    for (int i = 0; i < 50000; ++i) names.push_back("VP_TEST_profile_" + std::to_string(i));
+    EXPECT_EQ(schema.validate(names), std::nullopt);
+    names.push_back("VP_TEST_profile_0");
+    EXPECT_TRUE(schema.validate(names).has_value());
 }
 
 TEST(JsonSchemaTest, LongStrings) {

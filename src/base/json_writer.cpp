@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/json_number.h"
+
 namespace caplume::base {
 
 std::optional<OutputFormatType> parse_output_format(std::string_view text) {
@@ -168,27 +170,18 @@ void write_json_scalar(std::string& out, const Json& value) {
         case Json::value_t::boolean:
             out += value.get<bool>() ? "true" : "false";
             break;
-        case Json::value_t::number_integer: {
-            char buf[32];
-            auto r = std::to_chars(buf, buf + sizeof buf, value.get<std::int64_t>());
-            out.append(buf, r.ptr);
-            break;
-        }
-        case Json::value_t::number_unsigned: {
-            char buf[32];
-            auto r = std::to_chars(buf, buf + sizeof buf, value.get<std::uint64_t>());
-            out.append(buf, r.ptr);
-            break;
-        }
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
         case Json::value_t::number_float:
-            out += format_python_float(value.get<double>());
+        case Json::value_t::binary:
+            append_json_number(out, value);
             break;
         case Json::value_t::string:
             write_json_string(out, value.get_ref<const Json::string_t&>());
             break;
-        default:
+        default:  // discarded values never occur in documents
             out += "null";
-            break;  // binary and discarded values never occur in documents
+            break;
     }
 }
 

@@ -26,12 +26,14 @@ std::string write_json(const Json& doc, OutputFormatType style = OutputFormatTyp
 // (", " and ": " separators); for messages, not files.
 std::string write_json_compact(const Json& doc);
 
-// A scalar as Python's json would write it (floats, escaped strings, ...).
+// A scalar as Python's json would write it (floats, escaped strings, integers
+// of any size, ...). Throws base::Error for a number that has no JSON form.
 void write_json_scalar(std::string& out, const Json& value);
 // A string as an escaped JSON string literal with quotes.
 void write_json_string(std::string& out, std::string_view text);
-// A double in Python's repr form ("16.0", "1e-05", "inf" is not JSON: NaN and
-// infinities are written as Python does: NaN, Infinity, -Infinity).
+// A double in Python's repr form ("16.0", "1e-05"; NaN and the infinities,
+// which have no JSON form, as Python names them: NaN, Infinity, -Infinity).
+// The writers refuse those three: documents never hold them.
 std::string format_python_float(double value);
 
 }  // namespace caplume::base

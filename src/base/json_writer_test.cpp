@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 
+#include "base/error.h"
+#include "base/json_reader.h"
 #include "base/temp_dir.h"
 
 namespace caplume::base {
@@ -76,6 +78,28 @@ TEST(JsonWriter, MatchesPythonOnRandomFloats) {
     TempDir tmp;
     std::string path = tmp.write("floats.json", text);
     EXPECT_EQ(write_json(Json::parse(text)), python_dumps(path));
+}
+
+TEST(JsonWriter, IntegersOfAnySizeMatchPython) {
+    const std::string text =
+        "{\"version\": 1180591620717411303424, \"limits\": [-1180591620717411303424, "
+        "18446744073709551616, 18446744073709551615, 1e19, 5], \"digits\": " +
+        std::string(400, '9') + "}";
+    TempDir tmp;
+    std::string path = tmp.write("big.json", text);
+    Json doc = parse_json(text);
+    EXPECT_EQ(write_json(doc), python_dumps(path));
+    EXPECT_EQ(write_json_compact(doc["limits"]),
+              "[-1180591620717411303424, 18446744073709551616, 18446744073709551615, 1e+19, 5]");
+}
+
+TEST(JsonWriter, NumbersWithoutJsonFormAreRefused) {
+    for (double d : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        Json doc = {{"a", d}};
+        EXPECT_THROW(write_json(doc), Error);
+        EXPECT_THROW(write_json(doc, OutputFormatType::flatten), Error);
+        EXPECT_THROW(write_json_compact(doc), Error);
+    }
 }
 
 TEST(JsonWriter, FloatForms) {

@@ -14,7 +14,8 @@ struct QueryMemo {
     // Structure name -> first version (in `versions` order) whose feature or
     // property requirements name it.
     bool requirementVersionsBuilt = false;
-    std::unordered_map<std::string, VK_VERSION> firstRequirementVersion;
+    // Structure name -> earliest version whose requirement lists name it.
+    std::unordered_map<std::string, VK_VERSION> earliestRequirementVersion;
     // Extension name -> position in `extensions`.
     std::unordered_map<std::string, size_t> extensionPosition;
     std::vector<std::string> vendorTags;
@@ -180,22 +181,36 @@ VK_VERSION getStructCoreVersion(const VulkanObject& vk, std::string_view name) {
     if (!bundle.is_none()) return bundle;
     if (is_extension_struct_name(vk, name)) return VK_VERSION::NONE();
 
+    // A structure is core from the earliest of the version that declared it
+    // and the versions whose requirement lists name it: a later version may
+    // require a structure that an earlier one made core
+    // (VkPhysicalDeviceBufferDeviceAddressFeatures: core in 1.2, required
+    // from 1.3), and must not make it look newer than it is.
     QueryMemo& m = memo_of(vk);
     if (!m.requirementVersionsBuilt) {
         m.requirementVersionsBuilt = true;
+        auto note = [&m](const std::string& structure, VK_VERSION v) {
+            auto [it, added] = m.earliestRequirementVersion.try_emplace(structure, v);
+            if (!added && v < it->second) it->second = v;
+        };
         for (const auto& e : vk.versions) {
             VK_VERSION v = VK_VERSION::from_string(e.key);
-            for (const FeatureRequirement& r : e.value.featureRequirement)
-                m.firstRequirementVersion.try_emplace(r.struct_, v);
-            for (const PropertyRequirement& r : e.value.propertyRequirement)
-                m.firstRequirementVersion.try_emplace(r.struct_, v);
+            if (v.is_none()) continue;
+            for (const FeatureRequirement& r : e.value.featureRequirement) note(r.struct_, v);
+            for (const PropertyRequirement& r : e.value.propertyRequirement) note(r.struct_, v);
         }
     }
-    if (auto it = m.firstRequirementVersion.find(std::string(name)); it != m.firstRequirementVersion.end())
-        return it->second;
-
-    if (const Struct* s = getStructByName(vk, name))
-        if (s->version) return VK_VERSION::from_string(s->version->name);
+    VK_VERSION core = VK_VERSION::NONE();
+    if (auto it = m.earliestRequirementVersion.find(std::string(name));
+        it != m.earliestRequirementVersion.end())
+        core = it->second;
+    if (const Struct* s = getStructByName(vk, name)) {
+        if (s->version) {
+            VK_VERSION declared = VK_VERSION::from_string(s->version->name);
+            if (!declared.is_none() && (core.is_none() || declared < core)) core = declared;
+        }
+    }
+    if (!core.is_none()) return core;
 
     NameSet defining = getStructDefiningExtensions(vk, name);
     std::vector<std::string_view> ordered(defining.begin(), defining.end());

@@ -91,6 +91,33 @@ TEST_F(Queries, ExtensionNamesVendorsAndCoreVersions) {
     EXPECT_FALSE(is_extension_promoted_to_version(vk(), "VK_EXT_bar", V::V1_4()));
 }
 
+// A later version's requirement list may name a structure that an earlier
+// version declared: the structure is core from the earlier one.
+TEST(StructCoreVersion, EarliestOfTheDeclaringVersionAndTheRequirementLists) {
+    std::unique_ptr<VulkanObject> vk = buildVulkanObject("vulkan", kBuilderXml, false);
+    // The model lists 1.1 upwards and 1.0 last; a 1.2 is added after them
+    // that names structures of 1.1 and 1.0 again.
+    Version& v12 = vk->versions["VK_VERSION_1_2"];
+    v12.name = "VK_VERSION_1_2";
+    v12.featureRequirement.push_back({"VkWidgetCreateInfo", "mode", {}});
+    v12.propertyRequirement.push_back({"VkPhysicalDeviceWidgetFeatures", "widget", {}, {}});
+    v12.propertyRequirement.push_back({"VkInstanceCreateInfo", "flags", {}, {}});
+    vk->versions.at("VK_VERSION_1_1").propertyRequirement.push_back({"VkDeviceCreateInfo", "flags", {}, {}});
+    vk->versions.at("VK_VERSION_1_0").propertyRequirement.push_back({"VkDeviceCreateInfo", "flags", {}, {}});
+    struct Case {
+        const char* name;
+        V::Tuple core;
+    };
+    const Case cases[] = {
+        {"VkWidgetCreateInfo", {1, 1}},              // declared by 1.1, named by 1.2's requirements
+        {"VkPhysicalDeviceWidgetFeatures", {1, 1}},  // named by 1.1's and 1.2's requirements
+        {"VkInstanceCreateInfo", {1, 2}},            // named by 1.2's requirements only
+        {"VkDeviceCreateInfo", {1, 0}},              // named by 1.1's and then (listed last) 1.0's
+        {"VkGizmoInfo", {1, 1}},                     // from its extension's promotion, as before
+    };
+    for (const Case& c : cases) EXPECT_EQ(getStructCoreVersion(*vk, c.name).as_tuple(), c.core) << c.name;
+}
+
 TEST_F(Queries, RanksAndTieBreak) {
     EXPECT_EQ(get_struct_rank(vk(), V::V1_0(), "VkWidgetCreateInfo"), 1);  // core from a later version
     EXPECT_EQ(get_struct_rank(vk(), V::V1_1(), "VkWidgetCreateInfo"), 3);

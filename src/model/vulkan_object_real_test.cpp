@@ -68,6 +68,10 @@ TEST_F(RealModel, StructuresAndTheirVersions) {
     EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceVulkan11Features"), V::V1_2());
     EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceMaintenance4FeaturesKHR"), V::NONE());
     EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceMaintenance4Features"), V::V1_3());
+    // Core since 1.2, named by later versions' requirement lists only.
+    EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceBufferDeviceAddressFeatures"), V::V1_2());
+    EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceVulkanMemoryModelFeatures"), V::V1_2());
+    EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceShaderIntegerDotProductFeatures"), V::V1_3());
     EXPECT_EQ(get_struct_rank(vk(), V::V1_1(), "VkPhysicalDeviceMaintenance4Features"), 1);
     EXPECT_EQ(get_struct_rank(vk(), V::V1_3(), "VkPhysicalDeviceMaintenance4Features"), 3);
     EXPECT_EQ(get_struct_rank(vk(), V::V1_3(), "VkPhysicalDeviceMaintenance4FeaturesKHR"), 2);

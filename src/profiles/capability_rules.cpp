@@ -51,13 +51,14 @@ bool absent(const Json* v) { return v == nullptr || v->is_null(); }
 
 bool truth(const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
+    if (base::is_big_integer(v)) return true;  // never zero
     if (v.is_number_float()) return v.get<double>() != 0.0;
     if (v.is_number_unsigned()) return v.get<std::uint64_t>() != 0;
     return v.get<std::int64_t>() != 0;
 }
 
 bool all_numbers(const Json& array) {
-    return std::all_of(array.begin(), array.end(), [](const Json& e) { return e.is_number(); });
+    return std::all_of(array.begin(), array.end(), [](const Json& e) { return base::is_json_number(e); });
 }
 
 const Json& stricter(std::string_view name, const Json& a, const Json& b) {

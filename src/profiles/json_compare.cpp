@@ -3,49 +3,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/json_number.h"
+
 namespace caplume::profiles {
 
 int compare_numbers(const Json& a, const Json& b) {
-    auto as_int = [](const Json& v, bool& is_int, std::int64_t& i, std::uint64_t& u, bool& is_unsigned,
-                     double& d) {
-        is_int = true;
-        is_unsigned = false;
-        if (v.is_boolean()) {
-            i = v.get<bool>() ? 1 : 0;
-        } else if (v.is_number_unsigned()) {
-            u = v.get<std::uint64_t>();
-            is_unsigned = true;
-        } else if (v.is_number_integer()) {
-            i = v.get<std::int64_t>();
-        } else {
-            is_int = false;
-            d = v.get<double>();
-        }
+    static const Json kZero = 0, kOne = 1;
+    auto number = [](const Json& v) -> const Json& {
+        return v.is_boolean() ? (v.get<bool>() ? kOne : kZero) : v;
     };
-    bool ai, bi, au, bu;
-    std::int64_t a_i = 0, b_i = 0;
-    std::uint64_t a_u = 0, b_u = 0;
-    double a_d = 0, b_d = 0;
-    as_int(a, ai, a_i, a_u, au, a_d);
-    as_int(b, bi, b_i, b_u, bu, b_d);
-    if (ai && bi) {
-        // Exact comparison of 64-bit integers of either signedness.
-        if (au && bu) return a_u < b_u ? -1 : a_u > b_u ? 1 : 0;
-        if (au)
-            return b_i < 0 ? 1
-                           : (a_u < static_cast<std::uint64_t>(b_i)   ? -1
-                              : a_u > static_cast<std::uint64_t>(b_i) ? 1
-                                                                      : 0);
-        if (bu)
-            return a_i < 0 ? -1
-                           : (static_cast<std::uint64_t>(a_i) < b_u   ? -1
-                              : static_cast<std::uint64_t>(a_i) > b_u ? 1
-                                                                      : 0);
-        return a_i < b_i ? -1 : a_i > b_i ? 1 : 0;
-    }
-    double x = ai ? (au ? static_cast<double>(a_u) : static_cast<double>(a_i)) : a_d;
-    double y = bi ? (bu ? static_cast<double>(b_u) : static_cast<double>(b_i)) : b_d;
-    return x < y ? -1 : x > y ? 1 : 0;
+    return base::compare_json_numbers(number(a), number(b));
 }
 
 bool json_equal(const Json& a, const Json& b) {

@@ -3,6 +3,7 @@
 // order, numbers compare by value across integer and floating point, and a
 // boolean equals the number 1 or 0 (profiles written by different tools mix
 // these forms, and documents must compare as the same requirement).
+#include "base/json_number.h"
 #include "base/json_writer.h"
 
 namespace caplume::profiles {
@@ -11,11 +12,12 @@ using base::Json;
 
 bool json_equal(const Json& a, const Json& b);
 
-// Numbers (booleans included) compare by value: negative, zero or positive.
-// Only meaningful when both are numbers or booleans.
+// Numbers (booleans included, integers of any size) compare exactly by
+// value: negative, zero or positive. Only meaningful when both are numbers
+// or booleans.
 int compare_numbers(const Json& a, const Json& b);
 
-inline bool is_number_or_bool(const Json& v) { return v.is_number() || v.is_boolean(); }
+inline bool is_number_or_bool(const Json& v) { return base::is_json_number(v) || v.is_boolean(); }
 
 // Python's ordering of two values when it has one (numbers and booleans
 // among themselves, strings among themselves, arrays lexicographically):

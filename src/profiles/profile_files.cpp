@@ -36,15 +36,7 @@ Json parse_json_text(const std::string& text) { return base::parse_json(text); }
 
 namespace {
 
-enum class FileKind { Missing, File, Directory };
-
-FileKind kind_of(const std::string& path) {
-    std::error_code ec;
-    auto st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return FileKind::Missing;
-    if (fs::is_directory(st)) return FileKind::Directory;
-    return FileKind::File;
-}
+using base::PathKind;
 
 // Reads and parses a file; logs "<what> '<path>': <reason>" at ERROR on failure.
 std::optional<Json> read_json_file(const std::string& path, const char* what) {
@@ -63,7 +55,8 @@ bool string_starts_with(const Json& doc, const char* key, const std::string& pre
     return it != doc.end() && it->is_string() && base::starts_with(it->get_ref<const std::string&>(), prefix);
 }
 
-std::vector<std::string> directory_candidates(const std::string& dir, const std::string& prefix) {
+std::vector<std::string> directory_candidates(const std::string& dir, const std::string& prefix,
+                                              bool warn_skipped) {
     std::vector<std::string> out;
     std::vector<fs::path> entries;
     try {
@@ -73,8 +66,14 @@ std::vector<std::string> directory_candidates(const std::string& dir, const std:
     }
     for (const auto& entry : entries) {
         std::string name = entry.string();
-        if (base::ends_with(name, ".json") && base::starts_with(name, prefix))
-            out.push_back(base::join_path(dir, name));
+        if (!base::ends_with(name, ".json") || !base::starts_with(name, prefix)) continue;
+        std::string path = base::join_path(dir, name);
+        // A FIFO would block the reader, a device would feed it endlessly.
+        if (base::path_kind(path) != PathKind::Regular) {
+            if (warn_skipped) base::log_warning("Skipping '" + path + "': not a regular file");
+            continue;
+        }
+        out.push_back(std::move(path));
     }
     return out;
 }
@@ -139,14 +138,22 @@ std::optional<std::string> named_file_not_a_profile(const std::string& path) {
     return not_a_profile_reason(*doc);
 }
 
-std::vector<std::string> profile_file_candidates(const std::string& path) {
-    if (kind_of(path) == FileKind::Directory) return directory_candidates(path, "");
+PathKind check_input_path(const std::optional<std::string>& path) {
+    if (!path || path->empty()) throw base::Error("No input directory or file set, use --input");
+    PathKind kind = base::path_kind(*path);
+    if (kind == PathKind::Missing) throw base::Error("Input path '" + *path + "' does not exist");
+    if (kind == PathKind::Other)
+        throw base::Error("Input path '" + *path + "' is neither a regular file nor a directory");
+    return kind;
+}
+
+std::vector<std::string> profile_file_candidates(const std::string& path, bool warn_skipped) {
+    if (base::path_kind(path) == PathKind::Directory) return directory_candidates(path, "", warn_skipped);
     return {path};
 }
 
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path) {
-    if (!path) throw base::Error("No input directory or file set, use --input");
-    if (kind_of(*path) == FileKind::Missing) throw base::Error("Input path '" + *path + "' does not exist");
+    check_input_path(path);
     DocumentMap map;
     for (const auto& c : profile_file_candidates(*path))
         if (auto doc = load_profiles_json(c)) map.set(c, std::move(*doc));
@@ -180,10 +187,9 @@ std::optional<Json> load_schema_json(const std::string& path) {
 }
 
 DocumentMap load_schema_jsons(const std::optional<std::string>& path) {
-    if (!path) throw base::Error("No input directory or file set, use --input");
     std::vector<std::string> candidates;
-    switch (kind_of(*path)) {
-        case FileKind::File: {
+    switch (check_input_path(path)) {
+        case PathKind::Regular: {
             std::string name = base::file_name(*path);
             if (!base::starts_with(name, "profiles-") || !base::ends_with(name, ".json")) {
                 base::log_warning("Skipping '" + name + "': filename does not start with 'profiles-'");
@@ -192,16 +198,21 @@ DocumentMap load_schema_jsons(const std::optional<std::string>& path) {
             candidates.push_back(*path);
             break;
         }
-        case FileKind::Directory:
-            candidates = directory_candidates(*path, "profiles-");
+        case PathKind::Directory:
+            candidates = directory_candidates(*path, "profiles-", true);
             break;
-        case FileKind::Missing:
-            throw base::Error("Input path '" + *path + "' does not exist");
+        case PathKind::Missing:
+        case PathKind::Other:
+            break;  // refused by check_input_path
     }
     DocumentMap map;
     for (const auto& c : candidates)
         if (auto doc = load_schema_json(c)) map.set(c, std::move(*doc));
     return map;
+}
+
+void check_output_path(const std::optional<std::string>& output) {
+    if (!output || output->empty()) throw base::Error("No output path set, use --output");
 }
 
 std::string profile_file_text(const Json& doc, OutputFormatType style) {
@@ -210,10 +221,13 @@ std::string profile_file_text(const Json& doc, OutputFormatType style) {
 
 void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output,
                          OutputFormatType style, base::OutputSet& outputs) {
-    if (!output) throw base::Error("No output path set, use --output");
+    check_output_path(output);
     const std::string& out = *output;
     std::string ext = fs::path(out).extension().string();
-    bool single_file = ext == ".json" || kind_of(out) == FileKind::File;
+    // Anything that exists and is not a directory (a file, a link to one,
+    // a device, a FIFO) receives the first document.
+    PathKind kind = base::path_kind(out);
+    bool single_file = ext == ".json" || kind == PathKind::Regular || kind == PathKind::Other;
     if (single_file) {
         if (!map.empty()) outputs.add(out, profile_file_text(map.front().second, style));
         return;

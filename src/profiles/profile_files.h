@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/json_writer.h"
 #include "base/output_set.h"
 
@@ -51,12 +52,18 @@ std::optional<Json> load_profiles_json(const std::string& path);
 // For a file named by the user: why it is JSON but not a profile file, or
 // nothing (a profile file, or unreadable: the loaders report that).
 std::optional<std::string> named_file_not_a_profile(const std::string& path);
+// Checks an input path given by the user: throws base::Error for no path
+// (or an empty one), a missing path, and a path that is neither a regular
+// file nor a directory (a FIFO would block the reader forever). Gives the
+// kind of path.
+base::PathKind check_input_path(const std::optional<std::string>& path);
 // The candidate profile files of an input: every `*.json` entry of a
-// directory (not recursive, in listing order), else the path itself. Throws
-// base::Error("Cannot read directory '<path>': <reason>").
-std::vector<std::string> profile_file_candidates(const std::string& path);
+// directory that is a regular file (not recursive, in listing order; other
+// entries are skipped, with a WARNING each when `warn_skipped`), else the
+// path itself. Throws base::Error("Cannot read directory '<path>': <reason>").
+std::vector<std::string> profile_file_candidates(const std::string& path, bool warn_skipped = true);
 // A file, or every `*.json` entry of a directory (not recursive, in listing
-// order). Throws base::Error for no path or a missing path.
+// order). Throws base::Error for a path refused by check_input_path.
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path);
 
 // True when a parsed document is a profiles schema: an object whose "$schema"
@@ -65,9 +72,14 @@ bool is_profiles_schema(const Json& doc);
 std::optional<Json> load_schema_json(const std::string& path);
 DocumentMap load_schema_jsons(const std::optional<std::string>& path);
 
+// Throws base::Error("No output path set, use --output") for no path or an
+// empty one.
+void check_output_path(const std::optional<std::string>& output);
+
 // Stages the documents in `outputs`: one file (the first document only)
-// when the output path ends in ".json" or names an existing file, otherwise
-// a directory with one file per document under its input file name. The
+// when the output path ends in ".json" or names something that exists and
+// is not a directory (a file, a link to one, a device, a FIFO), otherwise a
+// directory with one file per document under its input file name. The
 // caller commits the set once its whole command has succeeded. Throws
 // base::Error when there is no output path.
 void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string>& output,

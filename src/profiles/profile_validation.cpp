@@ -16,8 +16,9 @@ void log_schema_violation(const base::SchemaViolation& violation) {
 }
 
 void log_schema_failure(const SchemaFailure& failure) {
+    std::string location = failure.violation.location();
     base::log_error("Profile file '" + failure.path + "' failed schema validation: " +
-                    failure.violation.message + " (at " + failure.violation.location() + ")");
+                    failure.violation.message + (location.empty() ? "" : " (at " + location + ")"));
 }
 
 bool validate_profiles_json_data(const Json& document, const base::JsonSchema& schema,

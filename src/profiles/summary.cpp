@@ -108,7 +108,8 @@ void main_summary(const std::optional<std::string>& input, const std::optional<s
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
     std::string report = format_summary_table(rows);
-    if (output) {
+    // An empty output path is no path: the report goes to the standard output.
+    if (output && !output->empty()) {
         base::OutputSet outputs;
         outputs.add(*output, report + "\n");
         outputs.commit();

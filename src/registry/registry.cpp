@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/error.h"
+#include "base/file_io.h"
 #include "registry/xml_util.h"
 
 namespace caplume::registry {
@@ -246,8 +248,16 @@ void Registry::loadElementTree(std::unique_ptr<pugi::xml_document> document) {
 }
 
 void Registry::loadFile(const std::string& path) {
+    // Read by our own reader, which refuses FIFOs and devices instead of
+    // blocking on them.
+    std::string text;
+    try {
+        text = base::read_file(path);
+    } catch (const base::Error& e) {
+        throw base::Error("Cannot read registry " + path + ": " + e.what());
+    }
     auto doc = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result r = doc->load_file(path.c_str(), kParseOptions);
+    pugi::xml_parse_result r = doc->load_buffer(text.data(), text.size(), kParseOptions);
     if (!r)
         throw base::Error("Cannot parse registry " + path + ": " + r.description() + " at offset " +
                           std::to_string(r.offset));

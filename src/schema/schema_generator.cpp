@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
+#include "profiles/profile_files.h"
 #include "schema/schema_fragments.h"
 #include "schema/schema_upgrade.h"
 
@@ -477,6 +478,8 @@ void main_schema_generate(const std::string& api, const std::string& registry, c
     // Always with the video standard: profiles name its enumerants
     // ("STD_VIDEO_H264_PROFILE_IDC_MAIN"), which a schema without it would
     // refuse as non-integers.
+    // Checked before the model is built: an empty path is no path.
+    profiles::check_output_path(output);
     std::optional<std::string> alternative;
     if (!registry.empty()) alternative = registry;
     std::shared_ptr<const VulkanObject> vk = model::initVulkanObject(api, alternative, true);

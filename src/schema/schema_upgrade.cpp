@@ -63,6 +63,7 @@ void upgrade_schema_document(Json& schema) {
 
 void main_schema_upgrade(const std::optional<std::string>& input, const std::optional<std::string>& output,
                          base::OutputFormatType format) {
+    profiles::check_output_path(output);
     profiles::DocumentMap loaded = profiles::load_schema_jsons(input);
     if (loaded.empty()) throw base::Error("No profile schema files found at " + input.value_or(""));
     profiles::DocumentMap upgraded;

@@ -39,8 +39,7 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
         }
         return;
     }
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(options.input, ec)) {
+    if (base::path_kind(options.input) == base::PathKind::Regular) {
         profiles::validate_profiles_json(options.input, *options.schema, &report);
         return;
     }
@@ -56,12 +55,12 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
 // profile files (loading them again would repeat their ERROR and WARNING
 // lines); candidates that cannot be read are added to `unreadable`.
 profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<std::string>& unreadable,
-                                        const std::vector<std::string>& not_profiles) {
+                                        const std::vector<std::string>& not_profiles, bool warn_skipped) {
     std::set<std::string> skip(unreadable.begin(), unreadable.end());
     skip.insert(not_profiles.begin(), not_profiles.end());
     profiles::DocumentMap map;
     if (skip.count(input)) return map;
-    for (const auto& candidate : profiles::profile_file_candidates(input)) {
+    for (const auto& candidate : profiles::profile_file_candidates(input, warn_skipped)) {
         if (skip.count(candidate)) continue;
         if (auto document = profiles::load_profiles_json(candidate))
             map.set(candidate, std::move(*document));
@@ -73,8 +72,9 @@ profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<st
 
 void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk,
                        ValidateResult& result) {
-    profiles::DocumentMap map =
-        load_for_analysis(options.input, result.unreadable, result.schema.not_profiles);
+    // The schema mode, when it ran, already warned about skipped entries.
+    profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable, result.schema.not_profiles,
+                                                  !result.schema_checked);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
     for (const auto& issue : result.issues) {
         if (issue.is_error())
@@ -96,13 +96,11 @@ size_t generated_schema_count() { return generated_schemas; }
 
 ValidateResult main_validate(const ValidateOptions& options) {
     std::error_code ec;
-    if (options.input.empty()) throw base::Error("No input directory or file set, use --input");
-    if (!std::filesystem::exists(options.input, ec))
-        throw base::Error("Input path '" + options.input + "' does not exist");
+    profiles::check_input_path(options.input);
     // A file named by itself must be a profile file: validating nothing and
     // succeeding would tell the user it passed. (In a directory, other JSON
     // files are simply skipped.)
-    if (std::filesystem::is_regular_file(options.input, ec))
+    if (base::path_kind(options.input) == base::PathKind::Regular)
         if (auto reason = profiles::named_file_not_a_profile(options.input))
             throw base::Error("'" + options.input + "' is not a profile file: " + *reason);
 

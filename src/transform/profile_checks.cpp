@@ -77,7 +77,7 @@ model::VK_VERSION profile_api_version(const Json& entry, std::string_view profil
                       "': 'api-version' is not a version: " + base::write_json_compact(*value));
 }
 
-void check_profile_documents(const profiles::DocumentMap& map) {
+void check_profile_documents(const profiles::DocumentMap& map, bool versions_needed) {
     // Profile name -> names it requires, for its first definition (the one
     // every lookup finds).
     std::unordered_map<std::string, std::vector<std::string>> requires_of;
@@ -99,7 +99,7 @@ void check_profile_documents(const profiles::DocumentMap& map) {
                                   "' is not an object; it is ignored");
                 continue;
             }
-            profile_api_version(entry, name);
+            if (versions_needed) profile_api_version(entry, name);
             for (const std::string& block :
                  profiles::collect_block_names(entry.value("capabilities", Json())))
                 if (!blocks || !blocks->is_object() || !blocks->contains(block))

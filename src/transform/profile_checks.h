@@ -3,8 +3,8 @@
 // once before the pipeline so that faults are reported once, clearly, and
 // not rediscovered (or silently skipped) by each transform: dangling block
 // and profile references and cycles are warned about (the transforms skip
-// or cut them), and an unreadable api-version is an error, since no
-// transform can tell what such a profile needs.
+// or cut them), and an unreadable api-version is an error when a transform
+// needs it, since none can tell what such a profile needs.
 #include <string_view>
 
 #include "base/json_writer.h"
@@ -21,9 +21,9 @@ model::VK_VERSION profile_api_version(const Json& entry, std::string_view profil
 
 // Logs a WARNING for each capability block that is not an object, each
 // block name that a profile lists but its document lacks, each required
-// profile that no document defines, and each cycle of required profiles;
-// throws base::Error for the first profile whose api-version is not a
-// version.
-void check_profile_documents(const profiles::DocumentMap& map);
+// profile that no document defines, and each cycle of required profiles.
+// When `versions_needed` (a requested transform reads api-versions), throws
+// base::Error for the first profile whose api-version is not a version.
+void check_profile_documents(const profiles::DocumentMap& map, bool versions_needed = true);
 
 }  // namespace caplume::transform

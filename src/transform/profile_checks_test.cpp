@@ -110,6 +110,11 @@ TEST(CheckProfileDocumentsTest, UnreadableApiVersionIsAnError) {
     map.set("/in/a.json",
             json(R"({"profiles": {"OK": {"api-version": "1.2.0"}, "BAD": {"api-version": "1.x"}}})"));
     EXPECT_THROW(check_profile_documents(map), base::Error);
+    EXPECT_THROW(check_profile_documents(map, true), base::Error);
+    // Not an error when no transform reads the versions.
+    LogCapture log;
+    EXPECT_NO_THROW(check_profile_documents(map, false));
+    EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

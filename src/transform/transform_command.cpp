@@ -79,6 +79,8 @@ void main_transform(const TransformOptions& options) {
     // Refuse transforms that do not exist yet before anything is read, so a
     // run never half-succeeds with an option quietly dropped.
     check_transforms_available(options.request);
+    profiles::check_input_path(options.input);
+    profiles::check_output_path(options.output);
     if (options.validate) run_validation_before_transform(options);
 
     profiles::DocumentMap map = profiles::load_profiles_jsons(options.input);
@@ -87,7 +89,7 @@ void main_transform(const TransformOptions& options) {
 
     std::vector<std::string> selected = selected_profile_names(options.input_profiles);
     check_selected_profiles(map, selected);
-    check_profile_documents(map);
+    check_profile_documents(map, uses_api_version(options.request));
 
     auto vk = model::initVulkanObject(options.api, options.registry);
     transform_profiles_files(*vk, map, options.request);

@@ -144,6 +144,17 @@ TEST_F(MainTransformTest, ASelectionOfOnlyCommasSelectsNothing) {
     EXPECT_TRUE(std::filesystem::exists(tmp / "out/second.json"));
 }
 
+// Only a transform that reads the api-version may refuse a profile whose
+// api-version is not a version; with none asked for, the file is written
+// back as it is.
+TEST_F(MainTransformTest, AnApiVersionThatIsNotAVersionNeedsNoTransform) {
+    tmp.write("bad/bad.json", std::string(kSchemaLine) +
+                                  R"("profiles": {"VP_BAD": {"api-version": "1.x", "capabilities": []}}})");
+    options.input = tmp / "bad";
+    main_transform(options);
+    EXPECT_EQ(json(base::read_file(tmp / "out/bad.json"))["profiles"]["VP_BAD"]["api-version"], "1.x");
+}
+
 TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
     struct Case {
         const char* name;
@@ -182,14 +193,6 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
              o.validate = std::vector<std::string>{"schema"};
          },
          "Validation of '" + tmp / "invalid" + "' failed; nothing was transformed"},
-        {"a profile whose api-version is not a version",
-         [this](TransformOptions& o) {
-             tmp.write("bad/bad.json",
-                       std::string(kSchemaLine) +
-                           R"("profiles": {"VP_BAD": {"api-version": "1.x", "capabilities": []}}})");
-             o.input = tmp / "bad";
-         },
-         "Profile 'VP_BAD': 'api-version' is not a version: \"1.x\""},
         {"a registry that cannot be read", [](TransformOptions& o) { o.registry = "/nonexistent/vk.xml"; },
          ""},
     };

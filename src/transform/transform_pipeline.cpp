@@ -38,7 +38,7 @@ const std::vector<TransformStage>& transform_stages() {
         strip_stage(StripBits::HELPER_VALUES),
         strip_stage(StripBits::DUPLICATION),
         strip_stage(StripBits::PROMOTED_EXTENSIONS),
-        {"--sort", [](const TransformRequest& r) { return r.sort; }, {}},
+        {"--sort", [](const TransformRequest& r) { return r.sort; }, {}, false},
     };
     return stages;
 }
@@ -49,6 +49,12 @@ std::vector<std::string> unavailable_transform_options(const TransformRequest& r
     for (const TransformStage& stage : stages)
         if (stage.requested(request) && !stage.run) missing.push_back(stage.option);
     return missing;
+}
+
+bool uses_api_version(const TransformRequest& request, const std::vector<TransformStage>& stages) {
+    return std::any_of(stages.begin(), stages.end(), [&](const TransformStage& stage) {
+        return stage.uses_api_version && stage.requested(request);
+    });
 }
 
 void check_transforms_available(const TransformRequest& request, const std::vector<TransformStage>& stages) {

@@ -33,6 +33,8 @@ struct TransformStage {
     std::string option;  // the command-line words that ask for it ("--pull aliases")
     std::function<bool(const TransformRequest&)> requested;
     StageRunner run;  // empty while the transform is not built
+    // Whether it reads the profiles' api-version (the sort does not).
+    bool uses_api_version = true;
 };
 
 // The stages in pipeline order: required-capability pull, promoted-extension
@@ -43,6 +45,10 @@ const std::vector<TransformStage>& transform_stages();
 // The options of requested stages that have no runner, in pipeline order.
 std::vector<std::string> unavailable_transform_options(
     const TransformRequest& request, const std::vector<TransformStage>& stages = transform_stages());
+// Whether a requested stage reads the profiles' api-version: only then must
+// every api-version be a version.
+bool uses_api_version(const TransformRequest& request,
+                      const std::vector<TransformStage>& stages = transform_stages());
 // Throws base::Error naming them when there are any.
 void check_transforms_available(const TransformRequest& request,
                                 const std::vector<TransformStage>& stages = transform_stages());

@@ -111,6 +111,15 @@ TEST(TransformPipelineTest, EveryStageOfTheBuiltTableIsRequestable) {
         EXPECT_TRUE(stage.requested(all));
         EXPECT_FALSE(stage.requested(none));
     }
+    // Every transform reads the profiles' api-version but the sort; the
+    // modifiers alone select no transform.
+    EXPECT_FALSE(uses_api_version(none));
+    EXPECT_FALSE(uses_api_version(TransformRequest{{}, false, {}, true}));
+    EXPECT_TRUE(uses_api_version(all));
+    for (const TransformStage& stage : stages) {
+        std::vector<TransformStage> one{stage};
+        EXPECT_EQ(uses_api_version(all, one), stage.option != "--sort") << stage.option;
+    }
 }
 
 }  // namespace
