@@ -71,6 +71,9 @@ TEST_F(RealModel, StructuresAndTheirVersions) {
     // Core since 1.2, named by later versions' requirement lists only.
     EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceBufferDeviceAddressFeatures"), V::V1_2());
     EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceVulkanMemoryModelFeatures"), V::V1_2());
+    // Named by the 1.0 and the 1.4 property requirements: the earliest counts.
+    EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceLimits"), V::V1_0());
+    EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceSparseProperties"), V::V1_0());
     EXPECT_EQ(getStructCoreVersion(vk(), "VkPhysicalDeviceShaderIntegerDotProductFeatures"), V::V1_3());
     EXPECT_EQ(get_struct_rank(vk(), V::V1_1(), "VkPhysicalDeviceMaintenance4Features"), 1);
     EXPECT_EQ(get_struct_rank(vk(), V::V1_3(), "VkPhysicalDeviceMaintenance4Features"), 3);
