@@ -40,6 +40,42 @@ void check_creatable(const fs::path& dir) {
         throw Error("Failed to create directory '" + dir.string() + "': " + std::strerror(ENOTDIR));
 }
 
+// What a target was before the commit wrote it.
+struct Previous {
+    fs::path path;
+    enum { Absent, Content, Unknown } kind = Unknown;
+    std::string content;
+};
+
+Previous previous_state(const fs::path& path) {
+    Previous p{path};
+    std::error_code ec;
+    auto own = fs::symlink_status(path, ec);
+    if (!fs::exists(own)) {
+        p.kind = Previous::Absent;
+    } else if (fs::is_regular_file(path, ec)) {  // a regular file, or a link to one
+        try {
+            p.content = read_file(path);
+            p.kind = Previous::Content;
+        } catch (const Error&) {
+        }
+    }
+    // Devices, FIFOs and files that could not be read cannot be put back.
+    return p;
+}
+
+void roll_back(const std::vector<Previous>& written) {
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        std::error_code ec;
+        try {
+            if (it->kind == Previous::Content) write_file_atomic(it->path, it->content);
+            if (it->kind == Previous::Absent) fs::remove(it->path, ec);
+        } catch (const Error&) {
+            // Best effort: the commit's own error is the one reported.
+        }
+    }
+}
+
 }  // namespace
 
 void OutputSet::add(const fs::path& path, std::string text) {
@@ -75,7 +111,19 @@ void OutputSet::commit() {
     for (const auto& d : directories) check_creatable(d);
     for (const auto& f : files) check_writable(f.path);
     for (const auto& d : directories) base::create_directories(d);
-    for (const auto& f : files) base::write_file_atomic(f.path, f.text);
+    // A write that still fails (a disk that fills up) puts back what the
+    // earlier writes of this commit replaced, as far as it can.
+    std::vector<Previous> written;
+    for (const auto& f : files) {
+        Previous previous = previous_state(f.path);
+        try {
+            base::write_file_atomic(f.path, f.text);
+        } catch (...) {
+            roll_back(written);
+            throw;
+        }
+        written.push_back(std::move(previous));
+    }
 }
 
 }  // namespace caplume::base

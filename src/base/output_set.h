@@ -26,8 +26,11 @@ class OutputSet {
     // Checks first that every target can be written (none is a directory,
     // none lies under a file), so the common failures leave every target
     // untouched; then creates the directories and writes the files in order.
-    // Throws base::Error ("Failed to write '<path>': <reason>", or "Failed
-    // to create directory ..."). The set is empty afterwards, even on failure.
+    // When a write still fails, the files this commit already replaced get
+    // their previous content back (and new ones are removed) before the
+    // error is thrown: base::Error ("Failed to write '<path>': <reason>", or
+    // "Failed to create directory ..."). The set is empty afterwards, even
+    // on failure.
     void commit();
 
   private:

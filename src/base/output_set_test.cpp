@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 
 #include "base/error.h"
+#include "base/file_io.h"
 #include "base/temp_dir.h"
 
 namespace caplume::base {
@@ -92,6 +95,36 @@ TEST(OutputSet, CommitsEverythingOrLeavesEveryTargetUntouched) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(tree(t.path()), c.files);
     }
+}
+
+// Fails the third file creation of the process from now on (the third
+// output of a commit), and nothing after it.
+int g_creates = 0;
+int fail_third_create(const char* step) {
+    if (std::string(step) != "create") return 0;
+    return ++g_creates == 3 ? ENOSPC : 0;
+}
+
+TEST(OutputSet, AWriteFailingDuringTheCommitPutsBackWhatItReplaced) {
+    TempDir t;
+    t.write("old.json", "old\n");
+    OutputSet set;
+    set.add(t / "old.json", "new\n");
+    set.add(t / "sub/new.txt", "new");
+    set.add(t / "third.txt", "3");
+    g_creates = 0;
+    set_write_fault_for_testing(fail_third_create);
+    try {
+        set.commit();
+        ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Failed to write '" + t / "third.txt" + "': " + std::strerror(ENOSPC));
+    }
+    set_write_fault_for_testing(nullptr);
+    // The replaced file has its content back; the new one is gone.
+    EXPECT_EQ(tree(t.path()), (std::map<std::string, std::string>{{"old.json", "old\n"}}));
+    EXPECT_TRUE(set.empty());
 }
 
 TEST(OutputSet, StagedTextsAndDirectories) {
