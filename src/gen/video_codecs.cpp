@@ -5,6 +5,7 @@
 
 #include "base/logging.h"
 #include "gen/vulkan_registry.h"
+#include "registry/videocodecs_reader.h"
 
 namespace caplume::gen {
 
@@ -120,76 +121,59 @@ void VulkanRegistry::parseVideoCodecs(pugi::xml_node vkRoot, pugi::xml_node vide
             externalTypes.erase(externalTypes.find(name));
         }
 
-        for (auto codecs : vkRoot.children("videocodecs")) {
-            for (auto c : codecs.children("videocodec")) {
-                std::string name = c.attribute("name").value();
-                VulkanVideoCodec* codec;
-                if (auto value = c.attribute("value")) {
-                    VulkanVideoCodec copy;
-                    if (const VulkanVideoCodec* base = videoCodecs.find(c.attribute("extend").value()))
-                        copy = *base;
-                    copy.name = name;
-                    copy.value = value.value();
-                    codec = &videoCodecs.insert_or_assign(name, std::move(copy));
-                    videoCodecsByValue.insert_or_assign(value.value(), codec);
-                } else {
-                    VulkanVideoCodec fresh;
-                    fresh.name = name;
-                    codec = &videoCodecs.insert_or_assign(name, std::move(fresh));
+        for (const registry::VideoCodecElement& c : registry::read_videocodecs(vkRoot)) {
+            VulkanVideoCodec* codec;
+            if (c.value) {
+                VulkanVideoCodec copy;
+                if (const VulkanVideoCodec* base = videoCodecs.find(c.extend.value_or(""))) copy = *base;
+                copy.name = c.name;
+                copy.value = c.value;
+                codec = &videoCodecs.insert_or_assign(c.name, std::move(copy));
+                videoCodecsByValue.insert_or_assign(*c.value, codec);
+            } else {
+                // A codec that groups others starts empty: its `extend` is not used.
+                VulkanVideoCodec fresh;
+                fresh.name = c.name;
+                codec = &videoCodecs.insert_or_assign(c.name, std::move(fresh));
+            }
+            for (const auto& p : c.profiles) {
+                auto [ps, created] = codec->profileStructs.try_emplace(p.structName);
+                if (created) ps->structName = p.structName;
+                videoCodecsByStructName.insert_or_assign(p.structName, codec);
+                for (const auto& m : p.members) {
+                    auto [member, mcreated] = ps->members.try_emplace(m.name);
+                    if (mcreated) member->name = m.name;
+                    for (const auto& [value, label] : m.values) member->values.insert_or_assign(value, label);
                 }
-                for (auto child : c.children()) {
-                    if (child.type() != pugi::node_element) continue;
-                    const char* tag = child.name();
-                    if (std::strcmp(tag, "videoprofiles") == 0) {
-                        std::string sname = child.attribute("struct").value();
-                        auto [ps, created] = codec->profileStructs.try_emplace(sname);
-                        if (created) ps->structName = sname;
-                        videoCodecsByStructName.insert_or_assign(sname, codec);
-                        for (auto m : child.children("videoprofilemember")) {
-                            std::string mname = m.attribute("name").value();
-                            auto [member, mcreated] = ps->members.try_emplace(mname);
-                            if (mcreated) member->name = mname;
-                            for (auto p : m.children("videoprofile"))
-                                member->values.insert_or_assign(p.attribute("value").value(),
-                                                                std::string(p.attribute("name").value()));
-                        }
-                    } else if (std::strcmp(tag, "videocapabilities") == 0) {
-                        std::string sname = child.attribute("struct").value();
-                        codec->capabilities.insert_or_assign(sname, sname);
-                        videoCodecsByStructName.insert_or_assign(sname, codec);
-                    } else if (std::strcmp(tag, "videoformat") == 0) {
-                        VulkanVideoFormat* format = nullptr;
-                        if (auto n = child.attribute("name")) {
-                            VulkanVideoFormat f;
-                            f.name = n.value();
-                            f.usage = child.attribute("usage").value();
-                            format = &codec->formats.insert_or_assign(f.name, std::move(f));
-                        } else if (auto ext = child.attribute("extend")) {
-                            format = codec->formats.find(ext.value());
-                            if (!format) {
-                                log_error("Video format category '" + std::string(ext.value()) +
-                                          "' not found but it is attempted to be extended");
-                                continue;
-                            }
-                        } else {
-                            log_error(
-                                R"("name" or "extend" is attribute is required for "videoformat" element)");
-                            continue;
-                        }
-                        for (auto fc : child.children()) {
-                            if (fc.type() != pugi::node_element) continue;
-                            if (std::strcmp(fc.name(), "videoformatproperties") == 0) {
-                                std::string sname = fc.attribute("struct").value();
-                                format->properties.insert_or_assign(sname, sname);
-                                videoCodecsByStructName.insert_or_assign(sname, codec);
-                            } else if (std::strcmp(fc.name(), "videorequirecapabilities") == 0) {
-                                format->requiredCaps.push_back({fc.attribute("struct").value(),
-                                                                fc.attribute("member").value(),
-                                                                fc.attribute("value").value()});
-                            }
-                        }
+            }
+            for (const std::string& sname : c.capabilities) {
+                codec->capabilities.insert_or_assign(sname, sname);
+                videoCodecsByStructName.insert_or_assign(sname, codec);
+            }
+            for (const auto& f : c.formats) {
+                VulkanVideoFormat* format = nullptr;
+                if (f.name) {
+                    VulkanVideoFormat fresh;
+                    fresh.name = *f.name;
+                    fresh.usage = f.usage;
+                    format = &codec->formats.insert_or_assign(fresh.name, std::move(fresh));
+                } else if (f.extend) {
+                    format = codec->formats.find(*f.extend);
+                    if (!format) {
+                        log_error("Video format category '" + *f.extend +
+                                  "' not found but it is attempted to be extended");
+                        continue;
                     }
+                } else {
+                    log_error(R"("name" or "extend" is attribute is required for "videoformat" element)");
+                    continue;
                 }
+                for (const std::string& sname : f.properties) {
+                    format->properties.insert_or_assign(sname, sname);
+                    videoCodecsByStructName.insert_or_assign(sname, codec);
+                }
+                for (const auto& req : f.requiredCaps)
+                    format->requiredCaps.push_back({req.structName, req.member, req.value});
             }
         }
     }

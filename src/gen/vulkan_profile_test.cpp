@@ -543,6 +543,24 @@ TEST(ProfileModel, LoadingFromADirectoryTakesJsonProfileFilesOnly) {
     EXPECT_THROW(VulkanProfilesFiles(real_registry(), fixture("no_such_dir")), base::Error);
 }
 
+TEST(ProfileModel, DocumentsLoadedByTheCallerBuildTheSameModel) {
+    LogCapture log;
+    VulkanProfilesFiles from_path(real_registry(), fixture("chain.json"));
+    Json chain = base::parse_json(testing::read_text(fixture("chain.json")));
+    // Documents that are not profile files are left out, as in a directory.
+    VulkanProfilesFiles from_docs(
+        real_registry(), std::vector<Json>{Json::array({1, 2}), Json{{"profiles", Json::object()}}, chain});
+    EXPECT_EQ(from_docs.profiles.keys(), from_path.profiles.keys());
+    EXPECT_EQ(from_docs.json_profiles_database.json_files().size(), 1u);
+    for (const auto& p : from_path.profiles) {
+        const VulkanProfile& q = *from_docs.profiles.find(p.key);
+        EXPECT_EQ(q.profileRequirements, p.value.profileRequirements) << p.key;
+        EXPECT_EQ(q.split_capabilities.keys(), p.value.split_capabilities.keys()) << p.key;
+    }
+    VulkanProfilesFiles filtered(real_registry(), std::vector<Json>{chain}, NameList{"VP_TEST_top"});
+    EXPECT_THAT(filtered.profiles.keys(), ElementsAre("VP_TEST_top"));
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: logged, survived, never looping
 

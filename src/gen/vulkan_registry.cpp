@@ -10,16 +10,17 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "registry/registry_document.h"
+#include "registry/xml_util.h"
 
 namespace caplume::gen {
 
 using base::log_error;
 using base::log_info;
 using base::log_warning;
+using registry::find_attribute;
 
 namespace {
-
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -42,28 +43,19 @@ bool is_version_number(std::string_view s) {
     return true;
 }
 
-// pugixml's attribute lookup calls strcmp for every attribute it passes; the
-// reader asks for attributes of ~200000 elements, so compare the first
-// character inline first.
-pugi::xml_attribute find_attr(const pugi::xml_node& n, const char* key) {
-    for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
-        const char* an = a.name();
-        if (an[0] == key[0] && std::strcmp(an, key) == 0) return a;
-    }
-    return pugi::xml_attribute();
-}
-
 std::optional<std::string> opt_attr(const pugi::xml_node& n, const char* name) {
-    auto a = find_attr(n, name);
+    auto a = find_attribute(n, name);
     if (!a) return std::nullopt;
     return std::string(a.value());
 }
 
-bool has_attr(const pugi::xml_node& n, const char* name) { return static_cast<bool>(find_attr(n, name)); }
+bool has_attr(const pugi::xml_node& n, const char* name) {
+    return static_cast<bool>(find_attribute(n, name));
+}
 
 // The name of a <type>: its `name` attribute, else its <name> child.
 std::string_view type_name(const pugi::xml_node& t) {
-    auto a = find_attr(t, "name");
+    auto a = find_attribute(t, "name");
     if (a) return a.value();
     return t.child("name").text().get();
 }
@@ -86,22 +78,6 @@ void for_each_comma_item(std::string_view s, F&& f) {
         if (pos == std::string_view::npos) return;
         start = pos + 1;
     }
-}
-
-pugi::xml_document load_xml(const std::string& path, const char* what) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        throw base::Error(std::string(what) + " '" + path + "' does not exist");
-    if (std::filesystem::is_directory(path, ec))
-        throw base::Error(std::string(what) + " '" + path + "' is a directory");
-    pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_file(path.c_str(), kParseOptions);
-    if (!r)
-        throw base::Error("Failed to parse " + base::to_lower(what) + " '" + path + "': " + r.description() +
-                          " at offset " + std::to_string(r.offset));
-    if (!doc.child("registry"))
-        throw base::Error(std::string(what) + " '" + path + "' has no <registry> root element");
-    return doc;
 }
 
 // The attributes of a require/enum element that the reader asks for, read in
@@ -156,9 +132,9 @@ struct ScopeNodes {
                 if (is_require && is_enum)
                     require_enums.emplace_back(c);
                 else if (is_require)
-                    require_types.push_back(find_attr(c, "name").value());
+                    require_types.push_back(find_attribute(c, "name").value());
                 else
-                    (is_enum ? remove_enums : remove_types).push_back(find_attr(c, "name").value());
+                    (is_enum ? remove_enums : remove_types).push_back(find_attribute(c, "name").value());
             }
         }
     }
@@ -200,7 +176,7 @@ void read_stype_aliases(const ScopeNodes& scope, VulkanDefinitionScope& out) {
 enum class Category { Struct, Enum, Bitmask, Include, Define, Other };
 
 Category category_of(const pugi::xml_node& t) {
-    const char* c = find_attr(t, "category").value();
+    const char* c = find_attribute(t, "category").value();
     if (std::strcmp(c, "struct") == 0) return Category::Struct;
     if (std::strcmp(c, "enum") == 0) return Category::Enum;
     if (std::strcmp(c, "bitmask") == 0) return Category::Bitmask;
@@ -223,28 +199,6 @@ bool in_array(std::string_view name, const std::string_view (&list)[N]) {
 
 // ---------------------------------------------------------------------------
 // Module functions
-
-bool apiNameMatch(std::optional<std::string_view> name, std::optional<std::string_view> supported) {
-    if (!name) return false;
-    if (!supported) return true;
-    bool found = false;
-    for_each_comma_item(*supported, [&](std::string_view item) { found = found || item == *name; });
-    return found;
-}
-
-void stripNonmatchingAPIs(pugi::xml_node tree, std::string_view apiName) {
-    for (pugi::xml_node child = tree.first_child(); child;) {
-        pugi::xml_node next = child.next_sibling();
-        if (child.type() == pugi::node_element) {
-            auto a = find_attr(child, "api");
-            if (a && !apiNameMatch(apiName, std::string_view(a.value())))
-                tree.remove_child(child);
-            else if (child.first_child())
-                stripNonmatchingAPIs(child, apiName);
-        }
-        child = next;
-    }
-}
 
 namespace {
 
@@ -473,37 +427,38 @@ class RegistryReader {
         for (auto types : root_.children("types"))
             for (auto t : types.children("type")) type_nodes_.push_back({t, category_of(t)});
         for (auto f : root_.children("feature")) {
-            auto api = find_attr(f, "api");
+            auto api = find_attribute(f, "api");
             if (apiNameMatch(reg_.api, api ? std::optional<std::string_view>(api.value()) : std::nullopt))
                 feature_nodes_.emplace_back(f);
         }
         extension_nodes_.reserve(1024);
         for (auto exts : root_.children("extensions"))
             for (auto e : exts.children("extension")) {
-                auto sup = find_attr(e, "supported");
+                auto sup = find_attribute(e, "supported");
                 if (apiNameMatch(reg_.api, sup ? std::optional<std::string_view>(sup.value()) : std::nullopt))
                     extension_nodes_.emplace_back(e);
             }
-        for (auto e : root_.children("enums")) enums_nodes_.emplace(find_attr(e, "name").value(), e);
+        for (auto e : root_.children("enums")) enums_nodes_.emplace(find_attribute(e, "name").value(), e);
     }
 
     void parse_platforms() {
         for (auto ps : root_.children("platforms"))
             for (auto p : ps.children("platform")) {
-                std::string name = find_attr(p, "name").value();
-                reg_.platforms.insert_or_assign(name, VulkanPlatform{name, find_attr(p, "protect").value()});
+                std::string name = find_attribute(p, "name").value();
+                reg_.platforms.insert_or_assign(name,
+                                                VulkanPlatform{name, find_attribute(p, "protect").value()});
             }
     }
 
     void parse_versions() {
         std::vector<ScopeNodes> kept;
         for (auto& f : feature_nodes_) {
-            std::string_view number = find_attr(f.node, "number").value();
+            std::string_view number = find_attribute(f.node, "number").value();
             if (!is_version_number(number)) {
                 log_error("Unsupported feature with number '" + std::string(number) + "'");
                 continue;
             }
-            std::string name = find_attr(f.node, "name").value();
+            std::string name = find_attribute(f.node, "name").value();
             VulkanVersion v;
             v.name = name;
             v.number = VulkanVersionNumber(number, reg_.api);
@@ -517,7 +472,7 @@ class RegistryReader {
 
     void parse_extensions() {
         for (auto& e : extension_nodes_) {
-            std::string name = find_attr(e.node, "name").value();
+            std::string name = find_attribute(e.node, "name").value();
             std::string quoted = "\"" + name + "\"";
             std::optional<std::string> upper;
             std::optional<std::string> spec_version;
@@ -535,10 +490,10 @@ class RegistryReader {
                 VulkanExtension x;
                 x.name = name;
                 x.upperCaseName = *upper;
-                x.type = find_attr(e.node, "type").value();
+                x.type = find_attribute(e.node, "type").value();
                 x.platform = opt_attr(e.node, "platform");
                 x.provisional = opt_attr(e.node, "provisional");
-                if (auto p = find_attr(e.node, "promotedto"))
+                if (auto p = find_attribute(e.node, "promotedto"))
                     for_each_comma_item(p.value(), [&](std::string_view s) { x.promotedTo.emplace_back(s); });
                 x.obsoletedBy = opt_attr(e.node, "obsoletedby");
                 x.deprecatedBy = opt_attr(e.node, "deprecatedby");
@@ -551,7 +506,7 @@ class RegistryReader {
     }
 
     bool type_api_matches(const pugi::xml_node& t) const {
-        auto a = find_attr(t, "api");
+        auto a = find_attribute(t, "api");
         return !a || apiNameMatch(reg_.api, std::string_view(a.value()));
     }
 
@@ -560,7 +515,7 @@ class RegistryReader {
     void parse_type_dependencies() {
         for (auto& tn : type_nodes_) {
             const pugi::xml_node& t = tn.node;
-            auto req = find_attr(t, "requires");
+            auto req = find_attribute(t, "requires");
             if (!req || !type_api_matches(t)) continue;
             auto name = t.child("name");
             if (name && reg_.require.types.count(std::string_view(name.text().get())))
@@ -568,9 +523,9 @@ class RegistryReader {
         }
         for (auto& tn : type_nodes_) {
             const pugi::xml_node& t = tn.node;
-            auto alias = find_attr(t, "alias");
+            auto alias = find_attribute(t, "alias");
             if (!alias || !type_api_matches(t)) continue;
-            if (reg_.require.types.count(std::string_view(find_attr(t, "name").value())))
+            if (reg_.require.types.count(std::string_view(find_attribute(t, "name").value())))
                 reg_.require.types.emplace(alias.value());
         }
     }
@@ -613,11 +568,11 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Struct) continue;
             const pugi::xml_node& t = tn.node;
-            std::string_view sname = find_attr(t, "name").value();
+            std::string_view sname = find_attribute(t, "name").value();
             if (!required_type(sname)) continue;
             VulkanStruct s;
             s.name = std::string(sname);
-            if (auto ext = find_attr(t, "structextends"))
+            if (auto ext = find_attribute(t, "structextends"))
                 for_each_comma_item(ext.value(), [&](std::string_view x) { s.extends->emplace_back(x); });
             s.aliases->push_back(s.name);
             MemberMap& members = *s.members;
@@ -626,7 +581,7 @@ class RegistryReader {
                 if (!name_node) continue;
                 std::string_view mname = name_node.text().get();
                 if (mname == "sType") {
-                    if (auto v = find_attr(mem, "values")) s.sType = v.value();
+                    if (auto v = find_attribute(mem, "values")) s.sType = v.value();
                     continue;
                 }
                 if (mname == "pNext") continue;
@@ -646,7 +601,7 @@ class RegistryReader {
                                       "::" + m.name + "'");
                     }
                 }
-                if (auto len = find_attr(mem, "len")) {
+                if (auto len = find_attribute(mem, "len")) {
                     for_each_comma_item(len.value(), [&](std::string_view entry) {
                         if (entry == "null-terminated") {
                             m.nullTerminated = true;
@@ -682,7 +637,7 @@ class RegistryReader {
         }
         for (auto& e : extension_nodes_) {
             resolve(e);
-            std::string_view ename = find_attr(e.node, "name").value();
+            std::string_view ename = find_attribute(e.node, "name").value();
             for (VulkanStruct* s : e.require_structs) s->definedByExtensions.emplace_back(ename);
         }
     }
@@ -702,7 +657,7 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Enum) continue;
             const pugi::xml_node& t = tn.node;
-            std::string_view name = find_attr(t, "name").value();
+            std::string_view name = find_attribute(t, "name").value();
             if (!required_type(name)) continue;
             VulkanEnum en;
             en.name = std::string(name);
@@ -710,7 +665,7 @@ class RegistryReader {
             NameList& values = *en.values;
             if (auto it = enums_nodes_.find(name); it != enums_nodes_.end())
                 for (auto v : it->second.children("enum"))
-                    if (!has_attr(v, "alias")) values.emplace_back(find_attr(v, "name").value());
+                    if (!has_attr(v, "alias")) values.emplace_back(find_attribute(v, "name").value());
             if (auto it = extended.find(name); it != extended.end())
                 for (auto v : it->second) values.emplace_back(v);
             if (!reg_.remove.enums.empty())
@@ -725,8 +680,8 @@ class RegistryReader {
     void parse_formats() {
         for (auto fs : root_.children("formats"))
             for (auto f : fs.children("format"))
-                if (auto c = find_attr(f, "compressed"))
-                    reg_.formatCompression.insert_or_assign(find_attr(f, "name").value(),
+                if (auto c = find_attribute(f, "compressed"))
+                    reg_.formatCompression.insert_or_assign(find_attribute(f, "name").value(),
                                                             std::string(c.value()));
         for (auto& e : extension_nodes_)
             for (const auto& en : e.require_enums) {
@@ -750,9 +705,9 @@ class RegistryReader {
             b.name = std::string(name);
             b.aliases->push_back(b.name);
             const char* bits = nullptr;
-            if (auto a = find_attr(t, "bitvalues"))
+            if (auto a = find_attribute(t, "bitvalues"))
                 bits = a.value();
-            else if (auto r = find_attr(t, "requires"))
+            else if (auto r = find_attribute(t, "requires"))
                 bits = r.value();
             if (bits) {
                 if (const VulkanEnum* en = reg_.enums.find(bits))
@@ -773,17 +728,17 @@ class RegistryReader {
         }
         api_constants_ = it->second;
         for (auto en : api_constants_.children("enum"))
-            if (auto v = find_attr(en, "value"))
-                reg_.constants.insert_or_assign(find_attr(en, "name").value(), std::string(v.value()));
+            if (auto v = find_attribute(en, "value"))
+                reg_.constants.insert_or_assign(find_attribute(en, "name").value(), std::string(v.value()));
     }
 
     void parse_struct_aliases() {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Struct) continue;
             const pugi::xml_node& t = tn.node;
-            auto target_attr = find_attr(t, "alias");
+            auto target_attr = find_attribute(t, "alias");
             if (!target_attr) continue;
-            std::string_view name = find_attr(t, "name").value();
+            std::string_view name = find_attribute(t, "name").value();
             std::string_view target_name = target_attr.value();
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanStruct* alias = reg_.structs.find(name);
@@ -833,9 +788,9 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Enum) continue;
             const pugi::xml_node& t = tn.node;
-            auto target_attr = find_attr(t, "alias");
+            auto target_attr = find_attribute(t, "alias");
             if (!target_attr) continue;
-            std::string_view name = find_attr(t, "name").value();
+            std::string_view name = find_attribute(t, "name").value();
             std::string_view target_name = target_attr.value();
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanEnum* target = reg_.enums.find(target_name);
@@ -865,11 +820,11 @@ class RegistryReader {
 
     void parse_alias_values() {
         for (auto e : root_.children("enums")) {
-            VulkanEnum* en = reg_.enums.find(find_attr(e, "name").value());
+            VulkanEnum* en = reg_.enums.find(find_attribute(e, "name").value());
             if (!en) continue;
             for (auto v : e.children("enum"))
-                if (auto a = find_attr(v, "alias"))
-                    add_alias_value(*en, find_attr(v, "name").value(), a.value());
+                if (auto a = find_attribute(v, "alias"))
+                    add_alias_value(*en, find_attribute(v, "name").value(), a.value());
         }
         for (auto& x : extension_nodes_)
             for (const auto& v : x.require_enums) {
@@ -882,9 +837,9 @@ class RegistryReader {
         for (auto& tn : type_nodes_) {
             if (tn.category != Category::Bitmask) continue;
             const pugi::xml_node& t = tn.node;
-            auto target_attr = find_attr(t, "alias");
+            auto target_attr = find_attribute(t, "alias");
             if (!target_attr) continue;
-            std::string_view name = find_attr(t, "name").value();
+            std::string_view name = find_attribute(t, "name").value();
             std::string_view target_name = target_attr.value();
             if (!required_type(name) || !required_type(target_name)) continue;
             VulkanBitmask* target = reg_.bitmasks.find(target_name);
@@ -906,9 +861,9 @@ class RegistryReader {
     void parse_constant_aliases() {
         if (!api_constants_) return;
         for (auto en : api_constants_.children("enum"))
-            if (auto a = find_attr(en, "alias"))
+            if (auto a = find_attribute(en, "alias"))
                 if (const std::string* v = reg_.constants.find(a.value()))
-                    reg_.constants.insert_or_assign(find_attr(en, "name").value(), std::string(*v));
+                    reg_.constants.insert_or_assign(find_attribute(en, "name").value(), std::string(*v));
     }
 
     void parse_aliases() {
@@ -923,7 +878,8 @@ class RegistryReader {
         for (auto& t : type_nodes_)
             if (t.category == Category::Include) reg_.includes.emplace(type_name(t.node));
         for (auto& t : type_nodes_)
-            if (auto r = find_attr(t.node, "requires"); r && reg_.includes.count(std::string_view(r.value())))
+            if (auto r = find_attribute(t.node, "requires");
+                r && reg_.includes.count(std::string_view(r.value())))
                 reg_.externalTypes.emplace(type_name(t.node));
     }
 
@@ -1036,27 +992,33 @@ class RegistryReader {
 }  // namespace
 
 VulkanRegistry::VulkanRegistry(const std::string& registryFile, const std::string& apiName) : api(apiName) {
-    generalCodec_.name = "General";
     log_info("Loading registry file: '" + registryFile + "'");
-    pugi::xml_document doc = load_xml(registryFile, "Registry file");
-    stripNonmatchingAPIs(doc, api);
-
-    std::string video_path = base::replace_all(registryFile, "vk.xml", "video.xml");
-    pugi::xml_document video_doc;
-    bool has_video = false;
+    std::unique_ptr<pugi::xml_document> doc = registry::load_registry_document(registryFile);
+    std::string video_path = registry::video_registry_path(registryFile);
+    std::unique_ptr<pugi::xml_document> video_doc;
     std::error_code ec;
     if (std::filesystem::exists(video_path, ec)) {
         log_info("Loading video registry file: '" + video_path + "'");
-        video_doc = load_xml(video_path, "Video registry file");
-        has_video = true;
+        video_doc = registry::load_registry_document(video_path, "video registry");
     } else {
         log_warning("Video registry file '" + video_path +
                     "' does not exist, building without video support");
     }
+    build(*doc, video_doc.get());
+}
 
+VulkanRegistry::VulkanRegistry(pugi::xml_document& registry, const pugi::xml_document* video,
+                               const std::string& apiName)
+    : api(apiName) {
+    build(registry, video);
+}
+
+void VulkanRegistry::build(pugi::xml_document& doc, const pugi::xml_document* video) {
+    generalCodec_.name = "General";
+    registry::stripNonmatchingAPIs(doc, api);
     pugi::xml_node root = doc.child("registry");
     RegistryReader(*this, root).run();
-    parseVideoCodecs(root, has_video ? video_doc.child("registry") : pugi::xml_node());
+    parseVideoCodecs(root, video ? video->child("registry") : pugi::xml_node());
     applyWorkarounds();
 }
 

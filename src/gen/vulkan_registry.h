@@ -23,10 +23,12 @@
 #include "base/json_writer.h"
 #include "base/ordered_map.h"
 #include "gen/video_codecs.h"
+#include "registry/registry_document.h"
 
 namespace pugi {
 class xml_node;
-}
+class xml_document;
+}  // namespace pugi
 
 namespace caplume::gen {
 
@@ -176,11 +178,16 @@ struct VulkanExtension : VulkanDefinitionScope {
 
 class VulkanRegistry {
   public:
-    // Reads `registryFile` and, when present, the video registry beside it
-    // (the path with "vk.xml" replaced by "video.xml"). Problems in the
-    // registry are logged at ERROR and reading goes on; a file that is
-    // missing or not XML throws base::Error.
+    // Reads `registryFile` and, when present, the video.xml in its directory
+    // (registry::video_registry_path). Problems in the registry are logged
+    // at ERROR and reading goes on; a file that cannot be loaded throws
+    // base::Error (registry::load_registry_document).
     explicit VulkanRegistry(const std::string& registryFile, const std::string& api = "vulkan");
+    // Builds from documents already parsed (with registry::kParseOptions);
+    // `video` may be null. The registry document is filtered in place (the
+    // elements of other APIs are removed).
+    VulkanRegistry(pugi::xml_document& registry, const pugi::xml_document* video,
+                   const std::string& api = "vulkan");
 
     VulkanRegistry(const VulkanRegistry&) = delete;
     VulkanRegistry& operator=(const VulkanRegistry&) = delete;
@@ -238,6 +245,7 @@ class VulkanRegistry {
     void applyWorkarounds();
 
   private:
+    void build(pugi::xml_document& registry, const pugi::xml_document* video);
     void build_video_labels();
 
     VulkanVideoCodec generalCodec_;
@@ -258,13 +266,9 @@ std::optional<std::string> VulkanRegistry::getNonAliasTypeName(std::string_view 
     return std::nullopt;
 }
 
-// False when `name` is absent, true when `supported` is absent, else whether
-// `name` is one of the comma-separated entries of `supported`.
-bool apiNameMatch(std::optional<std::string_view> name, std::optional<std::string_view> supported);
-
-// Removes, at any depth, every element whose `api` attribute does not list
-// `apiName`.
-void stripNonmatchingAPIs(pugi::xml_node tree, std::string_view apiName);
+// Shared with the object model: registry/registry_document.h.
+using registry::apiNameMatch;
+using registry::stripNonmatchingAPIs;
 
 // Flag conditions: names joined by '+' (and) and ',' (or), with parentheses;
 // '+' binds tighter. True when the condition holds with each name true

@@ -375,16 +375,15 @@ TEST(RegistryInput, MissingOrUnreadableFilesThrow) {
     LogCapture capture;
     expect_error(dir.path() + "/vk.xml", "does not exist");
     expect_error(dir.path(), "is a directory");
-    expect_error(dir.write("a/vk.xml", "this is { not xml"), "Failed to parse registry file");
-    expect_error(dir.write("b/vk.xml", mini_text().substr(0, 5000)), "Failed to parse registry file");
-    expect_error(dir.write("c/vk.xml", std::string("\x00\xff\xfe binary", 10)),
-                 "Failed to parse registry file");
+    expect_error(dir.write("a/vk.xml", "this is { not xml"), "Cannot parse registry");
+    expect_error(dir.write("b/vk.xml", mini_text().substr(0, 5000)), "Cannot parse registry");
+    expect_error(dir.write("c/vk.xml", std::string("\x00\xff\xfe binary", 10)), "Cannot parse registry");
     expect_error(dir.write("d/vk.xml", "<?xml version=\"1.0\"?><notregistry/>"),
                  "no <registry> root element");
     // A broken video registry beside a good vk.xml is as fatal.
     dir.write("e/vk.xml", mini_text());
     dir.write("e/video.xml", "<registry><enums>");
-    expect_error(dir.path() + "/e/vk.xml", "Failed to parse video registry file");
+    expect_error(dir.path() + "/e/vk.xml", "Cannot parse video registry");
 }
 
 TEST(RegistryInput, EmptyRegistrySurvivesWithErrors) {
@@ -399,16 +398,68 @@ TEST(RegistryInput, EmptyRegistrySurvivesWithErrors) {
     EXPECT_EQ(r.headerVersionNumber.str(), "0.0");
 }
 
-TEST(RegistryInput, PathWithoutVkXmlIsReadAgainAsVideoRegistry) {
+// The video registry is the video.xml beside the registry file, whatever the
+// registry file is called (the registry is never read again as video.xml).
+TEST(RegistryInput, RegistryNotNamedVkXmlReadsTheVideoXmlBesideIt) {
     ScratchDir dir;
-    std::string path = dir.write("registry.xml", mini_text());
+    std::string path = dir.write("vk.xml.d/registry.xml", mini_text());
+    {
+        LogCapture capture(base::Level::Info);
+        VulkanRegistry r(path);
+        EXPECT_TRUE(capture.has("WARNING: Video registry file '" + dir.path() +
+                                "/vk.xml.d/video.xml' does not exist, building without video support"));
+        EXPECT_FALSE(r.constants.contains("VK_EXT_FOO_SPEC_VERSION"));
+        EXPECT_TRUE(r.videoCodecs.empty());
+    }
+    dir.write("vk.xml.d/video.xml", testing::read_text(testing::mini_video_path()));
     LogCapture capture(base::Level::Info);
     VulkanRegistry r(path);
     EXPECT_TRUE(capture.has("INFO: Loading registry file: '" + path + "'"));
-    EXPECT_TRUE(capture.has("INFO: Loading video registry file: '" + path + "'"));
-    // Constants of the extensions' require blocks: read from the "video" registry.
-    EXPECT_EQ(*r.constants.find("VK_EXT_FOO_SPEC_VERSION"), "3");
+    EXPECT_TRUE(capture.has("INFO: Loading video registry file: '" + dir.path() + "/vk.xml.d/video.xml'"));
     EXPECT_FALSE(r.videoCodecs.empty());
+}
+
+// The registry built from documents parsed by the caller (fuzz targets,
+// tests) is the one built from the files.
+TEST(RegistryInput, BuildsFromParsedDocuments) {
+    LogCapture capture;
+    VulkanRegistry from_files(mini_registry_path());
+    auto vk = registry::parse_registry_text(mini_text());
+    auto video = registry::parse_registry_text(testing::read_text(testing::mini_video_path()));
+    VulkanRegistry from_docs(*vk, video.get());
+    EXPECT_EQ(from_docs.structs.keys(), from_files.structs.keys());
+    EXPECT_EQ(from_docs.enums.keys(), from_files.enums.keys());
+    EXPECT_EQ(from_docs.constants.keys(), from_files.constants.keys());
+    EXPECT_EQ(from_docs.extensions.keys(), from_files.extensions.keys());
+    EXPECT_EQ(from_docs.videoCodecs.keys(), from_files.videoCodecs.keys());
+    EXPECT_FALSE(from_docs.videoCodecs.empty());
+    // Without video.xml: no codecs, no video enumerations.
+    auto vk_again = registry::parse_registry_text(mini_text());
+    VulkanRegistry no_video(*vk_again, nullptr);
+    EXPECT_TRUE(no_video.videoCodecs.empty());
+    EXPECT_EQ(no_video.structs.keys(), from_files.structs.keys());
+}
+
+// A registry whose elements nest 100,000 levels deep, inside kept elements
+// and inside removed ones (the API filter once recursed into them and
+// crashed): the registry is built and the deep parts are ignored.
+TEST(RegistryInput, SurvivesDeepNesting) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<n>";
+    for (int i = 0; i < 100000; ++i) deep += "</n>";
+    std::string text = mini_text();
+    size_t types = text.find("<types");
+    ASSERT_NE(types, std::string::npos);
+    text.insert(types, "<comment api=\"vulkansc\">" + deep + "</comment><comment>" + deep + "</comment>");
+    size_t member_end = text.find("</member>");
+    ASSERT_NE(member_end, std::string::npos);
+    text.insert(member_end, deep);
+    LogCapture capture;
+    auto doc = registry::parse_registry_text(text);
+    VulkanRegistry r(*doc, nullptr);
+    VulkanRegistry reference(mini_registry_path());
+    EXPECT_EQ(r.structs.keys(), reference.structs.keys());
+    EXPECT_EQ(r.extensions.keys(), reference.extensions.keys());
 }
 
 // ---------------------------------------------------------------------------

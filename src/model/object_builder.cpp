@@ -12,6 +12,7 @@
 #include "model/process_heap.h"
 #include "registry/conventions.h"
 #include "registry/registry.h"
+#include "registry/videocodecs_reader.h"
 #include "registry/xml_util.h"
 
 namespace caplume::model {
@@ -199,7 +200,7 @@ void BaseGenerator::beginFile(registry::GeneratorOptions* options) {
         videoOptions.videoXmlPath.reset();
         videoOptions.registry = nullptr;
         registry::Registry videoRegistry(&video, &videoOptions);
-        videoRegistry.loadFile(path);
+        videoRegistry.loadFile(path, "video registry");
         videoRegistry.apiGen();
         vk->videoStd = std::move(video.videoStd);
     }
@@ -1177,56 +1178,47 @@ void BaseGenerator::addConstants(const std::vector<std::string_view>& names,
 
 void BaseGenerator::addVideoCodecs() {
     pugi::xml_node root = registry->tree()->child("registry");
-    for (pugi::xml_node codecElem : root.child("videocodecs").children("videocodec")) {
+    for (const registry::VideoCodecElement& c : registry::read_videocodecs(root)) {
         VideoCodec codec;
-        codec.name = codecElem.attribute("name").value();
-        codec.value = opt_attr(codecElem, "value");
-        if (pugi::xml_attribute extend = codecElem.attribute("extend")) {
-            const VideoCodec* base_ = vk->videoCodecs.find(extend.value());
+        codec.name = c.name;
+        codec.value = c.value;
+        if (c.extend) {
+            const VideoCodec* base_ = vk->videoCodecs.find(*c.extend);
             if (!base_)
-                throw base::Error("Video codec " + codec.name + " extends " + extend.value() +
+                throw base::Error("Video codec " + codec.name + " extends " + *c.extend +
                                   ", which is not defined before it");
             codec.profiles = base_->profiles;
             codec.capabilities = base_->capabilities;
             codec.formats = base_->formats;
         }
-        for (pugi::xml_node profilesElem : codecElem.children("videoprofiles")) {
+        for (const auto& p : c.profiles) {
             VideoProfiles profiles;
-            profiles.name = profilesElem.attribute("struct").value();
-            for (pugi::xml_node memberElem : profilesElem.children("videoprofilemember")) {
+            profiles.name = p.structName;
+            for (const auto& m : p.members) {
                 VideoProfileMember member;
-                member.name = memberElem.attribute("name").value();
-                for (pugi::xml_node p : memberElem.children("videoprofile"))
-                    member.values.insert_or_assign(p.attribute("value").value(), p.attribute("name").value());
+                member.name = m.name;
+                for (const auto& [value, label] : m.values) member.values.insert_or_assign(value, label);
                 profiles.members.insert_or_assign(member.name, std::move(member));
             }
             codec.profiles.insert_or_assign(profiles.name, std::move(profiles));
         }
-        for (pugi::xml_node caps : codecElem.children("videocapabilities")) {
-            std::string s = caps.attribute("struct").value();
-            codec.capabilities.insert_or_assign(s, s);
-        }
-        for (pugi::xml_node formatElem : codecElem.children("videoformat")) {
+        for (const std::string& s : c.capabilities) codec.capabilities.insert_or_assign(s, s);
+        for (const auto& f : c.formats) {
             VideoFormat* format = nullptr;
-            if (pugi::xml_attribute name = formatElem.attribute("name")) {
-                VideoFormat f;
-                f.name = name.value();
-                f.usage = formatElem.attribute("usage").value();
-                format = &codec.formats.insert_or_assign(f.name, std::move(f));
+            if (f.name) {
+                VideoFormat fresh;
+                fresh.name = *f.name;
+                fresh.usage = f.usage;
+                format = &codec.formats.insert_or_assign(fresh.name, std::move(fresh));
             } else {
-                format = codec.formats.find(formatElem.attribute("extend").value());
+                format = codec.formats.find(f.extend.value_or(""));
                 if (!format)
                     throw base::Error("Video format of codec " + codec.name + " extends unknown format '" +
-                                      formatElem.attribute("extend").value() + "'");
+                                      f.extend.value_or("") + "'");
             }
-            for (pugi::xml_node req : formatElem.children("videorequirecapabilities"))
-                format->requiredCaps.push_back({req.attribute("struct").value(),
-                                                req.attribute("member").value(),
-                                                req.attribute("value").value()});
-            for (pugi::xml_node props : formatElem.children("videoformatproperties")) {
-                std::string s = props.attribute("struct").value();
-                format->properties.insert_or_assign(s, s);
-            }
+            for (const auto& req : f.requiredCaps)
+                format->requiredCaps.push_back({req.structName, req.member, req.value});
+            for (const std::string& s : f.properties) format->properties.insert_or_assign(s, s);
         }
         std::string name = codec.name;
         vk->videoCodecs.insert_or_assign(name, std::move(codec));
@@ -1324,45 +1316,6 @@ void VideoStdGenerator::endFile() {
 
 // ---------------------------------------------------------------------------
 // Building
-
-std::vector<std::filesystem::path> installed_registry_candidates(const std::filesystem::path& program_dir) {
-    const std::filesystem::path registry = std::filesystem::path("share") / "caplume" / "registry" / "vk.xml";
-    return {program_dir / registry, program_dir.parent_path() / registry};
-}
-
-std::filesystem::path installed_registry_path() {
-    auto candidates = installed_registry_candidates(base::executable_dir());
-    std::error_code ec;
-    for (const auto& c : candidates)
-        if (std::filesystem::is_regular_file(c, ec)) return c;
-    return candidates.front();
-}
-
-std::string resolve_registry_path(const std::optional<std::string>& alternative_xml,
-                                  const std::optional<std::filesystem::path>& installed) {
-    std::error_code ec;
-    if (alternative_xml) {
-        if (!std::filesystem::is_regular_file(*alternative_xml, ec))
-            throw base::Error("The provided alternative XML file does not exist or is not a file: " +
-                              *alternative_xml);
-        return *alternative_xml;
-    }
-    std::vector<std::filesystem::path> candidates =
-        installed ? std::vector<std::filesystem::path>{*installed}
-                  : installed_registry_candidates(base::executable_dir());
-    std::vector<std::string> tried;
-    for (const auto& c : candidates) {
-        if (std::filesystem::is_regular_file(c, ec)) return c.string();
-        tried.push_back(c.string());
-    }
-    throw base::Error("The vk.xml installed with caplume could not be found at " + base::join(tried, " or ") +
-                      ": the installation is broken");
-}
-
-std::string video_registry_path(std::string_view registry_path) {
-    std::filesystem::path p(registry_path);
-    return (p.parent_path() / "video.xml").string();
-}
 
 std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, const std::string& registry_path,
                                                 bool video) {

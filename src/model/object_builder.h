@@ -20,6 +20,7 @@
 #include "base/name_index.h"
 #include "model/vulkan_object.h"
 #include "registry/output_generator.h"
+#include "registry/registry_document.h"
 
 namespace caplume::model {
 
@@ -124,22 +125,12 @@ class VideoStdGenerator : public BaseGenerator {
     OptString currentHeader;
 };
 
-// Where the vk.xml shipped with the program may be, in order: beside it in a
-// build tree (<program dir>/share/caplume/registry/vk.xml), then in an
-// installed tree (<program dir>/../share/caplume/registry/vk.xml).
-std::vector<std::filesystem::path> installed_registry_candidates(const std::filesystem::path& program_dir);
-// The first of those candidates (for the running program) that exists, else
-// the first.
-std::filesystem::path installed_registry_path();
-
-// The registry file a build reads: the alternative when given (it must be
-// an existing file), else the installed one under `install_dir` (the
-// program's own when absent).
-std::string resolve_registry_path(const std::optional<std::string>& alternative_xml,
-                                  const std::optional<std::filesystem::path>& installed = std::nullopt);
-
-// video.xml in the directory of the given vk.xml.
-std::string video_registry_path(std::string_view registry_path);
+// Where the registry files are: registry_document.h, shared with the
+// generators' registry.
+using registry::installed_registry_candidates;
+using registry::installed_registry_path;
+using registry::resolve_registry_path;
+using registry::video_registry_path;
 
 // One complete build, not memoised: parse, walk, defaults.
 std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, const std::string& registry_path,

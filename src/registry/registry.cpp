@@ -71,18 +71,6 @@ bool same_enum_definition(pugi::xml_node first, pugi::xml_node second) {
 
 }  // namespace
 
-bool apiNameMatch(OptName name, OptName supported) {
-    if (!name) return false;
-    if (!supported) return true;
-    std::string_view list = *supported;
-    while (true) {
-        size_t comma = list.find(',');
-        if (list.substr(0, comma) == *name) return true;
-        if (comma == std::string_view::npos) return false;
-        list.remove_prefix(comma + 1);
-    }
-}
-
 bool matchAPIProfile(OptName api, OptName profile, pugi::xml_node elem) {
     std::string_view elem_api = elem.attribute("api").value();
     if (!elem_api.empty()) {
@@ -99,31 +87,6 @@ bool matchAPIProfile(OptName api, OptName profile, pugi::xml_node elem) {
         if (*profile != elem_profile) return false;
     }
     return true;
-}
-
-void stripNonmatchingAPIs(pugi::xml_node root, std::string_view apiName) {
-    // The library's own traversal is much cheaper than stepping node by
-    // node from outside; removals wait until it is done.
-    struct Walker : pugi::xml_tree_walker {
-        std::string_view api;
-        std::vector<pugi::xml_node> doomed;
-        bool for_each(pugi::xml_node& n) override {
-            if (n.type() != pugi::node_element) return true;
-            for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-                const char* an = a.name();
-                if (an[0] == 'a' && an[1] == 'p' && an[2] == 'i' && an[3] == 0) {
-                    if (!apiNameMatch(api, std::string_view(a.value()))) doomed.push_back(n);
-                    break;
-                }
-            }
-            return true;
-        }
-    } walker;
-    walker.api = apiName;
-    root.traverse(walker);
-    // A doomed element inside another doomed element goes with its
-    // ancestor; removing the outer one first would free the inner one.
-    for (auto it = walker.doomed.rbegin(); it != walker.doomed.rend(); ++it) it->parent().remove_child(*it);
 }
 
 void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName) {
@@ -247,32 +210,13 @@ void Registry::loadElementTree(std::unique_ptr<pugi::xml_document> document) {
     parseTree();
 }
 
-void Registry::loadFile(const std::string& path) {
-    // Read by our own reader, which refuses FIFOs and devices instead of
-    // blocking on them.
-    std::string text;
-    try {
-        text = base::read_file(path);
-    } catch (const base::Error& e) {
-        throw base::Error("Cannot read registry " + path + ": " + e.what());
-    }
-    auto doc = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result r = doc->load_buffer(text.data(), text.size(), kParseOptions);
-    if (!r)
-        throw base::Error("Cannot parse registry " + path + ": " + r.description() + " at offset " +
-                          std::to_string(r.offset));
+void Registry::loadFile(const std::string& path, std::string_view what) {
+    std::unique_ptr<pugi::xml_document> doc = load_registry_document(path, what);
     filename = path;
     loadElementTree(std::move(doc));
 }
 
-void Registry::loadText(std::string_view text) {
-    auto doc = std::make_unique<pugi::xml_document>();
-    pugi::xml_parse_result r = doc->load_buffer(text.data(), text.size(), kParseOptions);
-    if (!r)
-        throw base::Error(std::string("Cannot parse registry text: ") + r.description() + " at offset " +
-                          std::to_string(r.offset));
-    loadElementTree(std::move(doc));
-}
+void Registry::loadText(std::string_view text) { loadElementTree(parse_registry_text(text)); }
 
 void Registry::setGenerator(OutputGenerator* generator) {
     gen = generator;

@@ -17,6 +17,7 @@
 #include "base/name_index.h"
 #include "base/regex.h"
 #include "registry/output_generator.h"
+#include "registry/registry_document.h"
 #include "registry/registry_info.h"
 
 namespace caplume::registry {
@@ -111,15 +112,9 @@ class OrderedMap {
     NameIndex<V> index_;
 };
 
-// Name list matching: false for an absent name, true for an absent list,
-// else whether the name is one of the comma-separated entries (untrimmed).
-bool apiNameMatch(OptName name, OptName supported);
 // The test of require/remove/deprecate blocks against the API and profile.
 // Throws when the block names an API or profile but none was requested.
 bool matchAPIProfile(OptName api, OptName profile, pugi::xml_node elem);
-// Removes, with their content, every element whose `api` does not list
-// `apiName` (an empty `api` lists nothing).
-void stripNonmatchingAPIs(pugi::xml_node root, std::string_view apiName);
 // Folds internal core features into the first public feature that depends
 // on them; see registry.cpp.
 void mergeInternalFeatures(pugi::xml_node root, std::string_view apiName);
@@ -138,9 +133,10 @@ class Registry {
 
     // Keeps a parsed document (parsed with kParseOptions) and indexes it.
     void loadElementTree(std::unique_ptr<pugi::xml_document> document);
-    // Parses a file and indexes it; a file that is not well-formed XML
-    // fails with a message naming the file and the position.
-    void loadFile(const std::string& path);
+    // Parses a file and indexes it; loading failures are those of
+    // load_registry_document (registry_document.h), `what` naming the file
+    // in their messages.
+    void loadFile(const std::string& path, std::string_view what = "registry");
     // Parses registry text held in memory (tests, tools).
     void loadText(std::string_view text);
     void setGenerator(OutputGenerator* generator);

@@ -3,6 +3,7 @@
 // element has text (the character data before its first child element) and
 // each child has tail text (the character data after its end tag, up to the
 // next element). Only element children count as children.
+#include <cstring>
 #include <optional>
 #include <pugixml.hpp>
 #include <string>
@@ -12,18 +13,28 @@ namespace caplume::registry {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
+// The attribute of that name, or a null attribute. The library's own lookup
+// calls strcmp for every attribute it passes; the readers ask for
+// attributes of ~200000 elements, so the first character is compared inline.
+inline pugi::xml_attribute find_attribute(pugi::xml_node n, const char* name) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char* an = a.name();
+        if (an[0] == name[0] && std::strcmp(an, name) == 0) return a;
+    }
+    return {};
+}
 // The value of an attribute, or nothing when the element lacks it.
 inline std::optional<std::string_view> attr(pugi::xml_node n, const char* name) {
-    pugi::xml_attribute a = n.attribute(name);
+    pugi::xml_attribute a = find_attribute(n, name);
     if (!a) return std::nullopt;
     return std::string_view(a.value());
 }
 // The value of an attribute, or "" when absent.
 inline std::string_view attr_or_empty(pugi::xml_node n, const char* name) {
-    return n.attribute(name).value();
+    return find_attribute(n, name).value();
 }
 // True when the attribute is present and not empty (a "truthy" attribute).
-inline bool has_value(pugi::xml_node n, const char* name) { return *n.attribute(name).value() != '\0'; }
+inline bool has_value(pugi::xml_node n, const char* name) { return *find_attribute(n, name).value() != '\0'; }
 
 inline bool is_element(pugi::xml_node n) { return n.type() == pugi::node_element; }
 inline bool is_text(pugi::xml_node n) {
