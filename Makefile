@@ -28,6 +28,12 @@ demo: build
 	@$(BUILD)/caplume validate -i examples/ -s $(BUILD)/demo/profiles-0.8.2-363.json --verbose
 	@echo "== caplume transform -i examples/ -o $(BUILD)/demo/transformed/"
 	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/transformed/ --verbose
+	@echo "== caplume transform -i examples/ -o $(BUILD)/demo/pulled/ --pull required-capabilities"
+	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/pulled/ --pull required-capabilities --verbose
+	@echo "== caplume summary -i $(BUILD)/demo/pulled/"
+	@$(BUILD)/caplume summary -i $(BUILD)/demo/pulled/
+	@echo "== caplume validate -i $(BUILD)/demo/pulled/ -s $(BUILD)/demo/profiles-0.8.2-363.json"
+	@$(BUILD)/caplume validate -i $(BUILD)/demo/pulled/ -s $(BUILD)/demo/profiles-0.8.2-363.json --verbose
 
 test: build
 	$(MAKE) format-check

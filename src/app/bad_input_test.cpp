@@ -41,6 +41,17 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
                    "profiles": ["VP_B_b", "VP_NONE_x"]},
         "VP_B_b": {"version": 1, "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"],
                    "profiles": ["VP_A_b"]}}})"},
+    {"collision.json",
+     "{" + kSchema + R"(, "capabilities": {"b": {"extensions": {"VK_KHR_shader_float16_int8": 1}},
+        "b_shaderInt8": {"features": {"VkPhysicalDeviceFeatures": {"shaderInt16": true}}}},
+        "profiles": {"VP_A_b": {"version": 1, "api-version": "1.1.0", "label": "l", "description": "d",
+        "capabilities": ["b"]}}})"},
+    {"unknown.json",
+     "{" + kSchema + R"(, "capabilities": {"b": {"extensions": {"VK_FOO_bar": 1, "VK_KHR_swapchain": 1},
+        "features": {"VkNoSuchFeatures": {"x": true}, "VkPhysicalDeviceFeatures": {"noSuchFeature": true}},
+        "properties": {"VkPhysicalDeviceProperties": {"limits": {"noSuchLimit": 1}}, "VkNoSuchProperties": 1}}},
+        "profiles": {"VP_A_b": {"version": 1, "api-version": "1.0.0", "label": "l", "description": "d",
+        "capabilities": ["b"]}}})"},
     {"dir.json/", ""},
     {"notxml.xml", "not xml"},
     {"afile", "x"},
@@ -362,6 +373,14 @@ TEST_F(BadInput, Validate) {
     });
 }
 
+// What the transform reports about cycle.json before it transforms it.
+const std::string kCycleWarnings =
+    "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is "
+    "ignored\n"
+    "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes "
+    "nothing\n"
+    "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n";
+
 TEST_F(BadInput, Transform) {
     run_rows({
         {"missing input",
@@ -407,25 +426,51 @@ TEST_F(BadInput, Transform) {
          1},
         {"output under a file",
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/afile/out.json"},
-         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is "
-         "ignored\n"
-         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes "
-         "nothing\n"
-         "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n"
-         "ERROR: Failed to write '$tmpdir/afile/out.json': Not a directory\n",
+         kCycleWarnings + "ERROR: Failed to write '$tmpdir/afile/out.json': Not a directory\n",
          1},
         {"a block that is an array is ignored, the file still written",
          {"transform", "-i", "$tmpdir/block-array.json", "-o", "$tmpdir/out.json"},
          "WARNING: Capability block 'b' of 'block-array.json' is not an object; it is ignored\n",
          0,
          "out.json"},
+        {"the pull over undefined blocks and profiles and a cycle: warnings, the file still written",
+         {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json", "--pull",
+          "required-capabilities"},
+         kCycleWarnings,
+         0,
+         "out.json"},
+        {"the pull over a block that is an array",
+         {"transform", "-i", "$tmpdir/block-array.json", "-o", "$tmpdir/out.json", "--pull",
+          "required-capabilities"},
+         "WARNING: Capability block 'b' of 'block-array.json' is not an object; it is ignored\n",
+         0,
+         "out.json"},
+        {"the pull over a profile whose api-version is not a version",
+         {"transform", "-i", "$tmpdir/bad-version.json", "-o", "$tmpdir/keep.json", "--pull",
+          "required-capabilities"},
+         "ERROR: Profile 'VP_A_b': 'api-version' is not a version: \"one\"\n",
+         1},
+        {"the pull over values of the wrong JSON types",
+         {"transform", "-i", "$tmpdir/wrong-types.json", "-o", "$tmpdir/keep.json", "--pull",
+          "required-capabilities", "ignore-unsupported"},
+         "ERROR: Profile 'VP_A_b': 'api-version' is not a version: 5\n",
+         1},
+        {"the pull over unknown extensions, structures and members: a warning, the rest left as it is",
+         {"transform", "-i", "$tmpdir/unknown.json", "-o", "$tmpdir/out.json", "--pull",
+          "required-capabilities"},
+         "WARNING: Profile 'VP_A_b': VK_FOO_bar is not part of vk.xml, discarding\n",
+         0,
+         "out.json"},
+        {"a block the pull would create exists with other content: nothing written",
+         {"transform", "-i", "$tmpdir/collision.json", "-o", "$tmpdir/keep.json", "--pull",
+          "required-capabilities"},
+         "ERROR: The block 'b_shaderInt8' that the pull would create for the alternative 'shaderInt8' of "
+         "block 'b' "
+         "(profile 'VP_A_b') already exists with other content; rename it (nothing was written)\n",
+         1},
         {"undefined block and profile, and a cycle: warnings, the file still written",
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json"},
-         "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is "
-         "ignored\n"
-         "WARNING: Profile 'VP_A_b' requires profile 'VP_NONE_x' that no loaded file defines; it contributes "
-         "nothing\n"
-         "WARNING: Required profiles form a cycle: VP_A_b -> VP_B_b -> VP_A_b; the cycle is cut\n",
+         kCycleWarnings,
          0,
          "out.json"},
     });

@@ -171,6 +171,29 @@ TEST(TransformCommand, OneUnwritableOutputLeavesEveryOutputUntouched) {
     }
 }
 
+TEST(TransformCommand, RequiredCapabilityPullOfTheExamplesValidatesAndIsStable) {
+    CliTester t;
+    CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/out",
+                         "--pull", "required-capabilities"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    base::Json mobile = read_json(t.path("out/vp_tavrune_mobile.json"));
+    // The 1.3 child of the 1.1 profile starts with its transition block.
+    EXPECT_EQ(mobile["profiles"]["VP_TAVRUNE_mobile_video_2025"]["capabilities"][0],
+              "VP_TAVRUNE_mobile_2024_to_vulkan13");
+    EXPECT_TRUE(mobile["capabilities"].contains("VP_TAVRUNE_mobile_2024_to_vulkan13"));
+
+    CliResult v = t.run({"validate", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/out"});
+    EXPECT_EQ(v.status, 0) << v.err;
+    EXPECT_EQ(v.err.find("ERROR"), std::string::npos) << v.err;
+
+    CliResult again = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/out", "-o",
+                             "$tmpdir/again", "--pull", "required-capabilities"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    for (const std::string& name : kExampleFiles)
+        EXPECT_EQ(base::read_file(t.path("again/" + name)), base::read_file(t.path("out/" + name))) << name;
+}
+
 TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
     const std::string schema = R"("$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#")";
     struct Case {

@@ -222,7 +222,10 @@ std::vector<std::string> bundle_structures(std::string_view suffix, std::string_
     if (vk) {
         for (const auto& entry : vk->structs) {
             const std::string& n = entry.key;
-            if (n != base_name && base::ends_with(n, suffix) && is_bundle_structure(n)) names.push_back(n);
+            // The cheap prefix test first: this runs over every structure.
+            if (base::starts_with(n, "VkPhysicalDeviceVulkan") && n != base_name &&
+                base::ends_with(n, suffix) && is_bundle_structure(n))
+                names.push_back(n);
         }
     } else {
         VK_VERSION v = api_version.is_none() ? VK_VERSION::V1_4() : api_version;

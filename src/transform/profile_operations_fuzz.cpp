@@ -3,12 +3,14 @@
 // (built once). The text is parsed and loaded as two files; the document
 // checks and the analysis run over the map, and every capability block goes
 // through canonicalisation for a few API versions, the context filters with
-// and without override, and the context update. Nothing may crash, hang, or
-// throw anything but base::Error.
+// and without override, and the context update; then the required-capability
+// pull runs over a copy of the map, plainly and with every modifier. Nothing
+// may crash, hang, or throw anything but base::Error.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/fuzz_input.h"
 #include "base/logging.h"
@@ -17,6 +19,7 @@
 #include "transform/canonical.h"
 #include "transform/context.h"
 #include "transform/profile_checks.h"
+#include "transform/required_pull.h"
 
 namespace {
 
@@ -83,5 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     if (auto profiles = doc.find("profiles"); profiles != doc.end() && profiles->is_object())
         for (const auto& entry : *profiles) (void)transform::build_required_profiles_context(map, entry);
+    using transform::PullBits;
+    for (const std::vector<PullBits>& pull :
+         {std::vector<PullBits>{PullBits::REQUIRED_CAPABILITIES},
+          std::vector<PullBits>{PullBits::REQUIRED_CAPABILITIES, PullBits::IGNORE_EXTENSION_VERSIONS,
+                                PullBits::IGNORE_UNSUPPORTED, PullBits::OVERRIDE_CORE_CAPABILITIES}}) {
+        profiles::DocumentMap pulled = map;
+        try {
+            transform::pull_required_capabilities_stage(vk, pull, pulled);
+        } catch (const base::Error&) {
+        }
+    }
     return 0;
 }

@@ -174,7 +174,7 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
              o.request.pull = {PullBits::OVERRIDE_CORE_CAPABILITIES, PullBits::REQUIRED_CAPABILITIES};
              o.request.sort = true;
          },
-         "Transform option(s) not available yet: --pull required-capabilities, --sort"},
+         "Transform option(s) not available yet: --sort"},
         {"unavailable transforms are refused before the input is read",
          [](TransformOptions& o) {
              o.input = "/nonexistent/profiles";

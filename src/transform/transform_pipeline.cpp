@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "transform/required_pull.h"
 
 namespace caplume::transform {
 
@@ -31,7 +32,10 @@ TransformStage strip_stage(StripBits bit, StageRunner run = {}) {
 const std::vector<TransformStage>& transform_stages() {
     // The transforms plug in here, as runners of their stage.
     static const std::vector<TransformStage> stages = {
-        pull_stage(PullBits::REQUIRED_CAPABILITIES),
+        pull_stage(PullBits::REQUIRED_CAPABILITIES,
+                   [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& r) {
+                       pull_required_capabilities_stage(vk, r.pull, map);
+                   }),
         pull_stage(PullBits::PROMOTED_EXTENSIONS),
         pull_stage(PullBits::ALIASES),
         {"--consolidate", [](const TransformRequest& r) { return r.consolidate; }, {}},

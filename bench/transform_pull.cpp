@@ -1,0 +1,80 @@
+// The required-capability pull over 200 profile files (renamed copies of
+// the examples): the pull alone on a model already built, per file, and the
+// whole `caplume transform --pull required-capabilities` command in a fresh
+// process (registry model, loading, pull, writing) with its peak memory.
+//
+//   bench_transform_pull [vk.xml]
+#include <time.h>
+
+#include <sstream>
+#include <string>
+
+#include "base/logging.h"
+#include "base/temp_dir.h"
+#include "bench_util.h"
+#include "example_copies.h"
+#include "model/object_builder.h"
+#include "profiles/profile_files.h"
+#include "transform/required_pull.h"
+
+namespace {
+
+constexpr const char* kBench = "transform_pull";
+constexpr int kRuns = 5;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string registry_path = argc > 1 ? argv[1] : CAPLUME_REAL_REGISTRY;
+    std::ostringstream sink;
+    caplume::base::set_log_sink(&sink);
+
+    caplume::base::TempDir dir;
+    bench::ExampleCopies copies = bench::write_example_copies(dir, 100);
+    auto vk = caplume::model::initVulkanObject("vulkan", registry_path);
+    const caplume::profiles::DocumentMap loaded = caplume::profiles::load_profiles_jsons(dir.path());
+
+    const std::vector<caplume::transform::PullBits> pull = {
+        caplume::transform::PullBits::REQUIRED_CAPABILITIES};
+    // Wall time, and the processor time of this process, which other work on
+    // a shared machine does not inflate.
+    auto cpu_ms = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+    };
+    size_t blocks = 0;
+    std::vector<double> cpu;
+    double pull_ms = bench::median_ms(kRuns, [&] {
+        caplume::profiles::DocumentMap map = loaded;  // each run pulls the untouched files
+        double start = cpu_ms();
+        caplume::transform::pull_required_capabilities_stage(*vk, pull, map);
+        cpu.push_back(cpu_ms() - start);
+        blocks += map.front().second["capabilities"].size();
+    });
+
+    const std::string binary = std::string(CAPLUME_BUILD_DIR) + "/caplume";
+    double command_ms = 0, peak_mb = 0;
+    std::vector<double> times, peaks;
+    for (int i = 0; i < 3; ++i) {
+        bench::ChildResult r =
+            bench::run_child({binary, "transform", "-r", registry_path, "-i", dir.path(), "-o",
+                              dir.path() + "/out", "--pull", "required-capabilities"});
+        if (r.status != 0)
+            std::fprintf(stderr, "bench: the transform command failed (status %d)\n", r.status);
+        times.push_back(r.ms);
+        peaks.push_back(r.peak_mb);
+    }
+    command_ms = bench::median(times);
+    peak_mb = bench::median(peaks);
+
+    bench::print_figure(kBench, "files", static_cast<double>(copies.files));
+    bench::print_figure(kBench, "profiles", static_cast<double>(copies.profiles));
+    bench::print_figure(kBench, "pull_ms", pull_ms);
+    bench::print_figure(kBench, "pull_ms_per_file", pull_ms / static_cast<double>(copies.files));
+    bench::print_figure(kBench, "pull_cpu_ms_per_file",
+                        bench::median(cpu) / static_cast<double>(copies.files));
+    bench::print_figure(kBench, "command_ms", command_ms);
+    bench::print_figure(kBench, "command_peak_mb", peak_mb);
+    return blocks == 0 ? 1 : 0;
+}
