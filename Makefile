@@ -64,15 +64,20 @@ goldens: build
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
-# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer,
-# each run FUZZ_SECONDS from its committed seeds (testdata/fuzz/<target>/)
-# plus a scratch corpus in $(FUZZ_BUILD). Any crash, sanitizer report or
-# input taking over 10 s fails the run; the input is left in $(FUZZ_BUILD).
+# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer:
+# every src/<folder>/<target>_fuzz.cpp, built by the main CMake project with
+# -DCAPLUME_FUZZ=ON (clang), each run FUZZ_SECONDS from its committed seeds
+# (testdata/fuzz/<target>/) plus a scratch corpus in $(FUZZ_BUILD). Any crash,
+# sanitizer report or input taking over 10 s fails the run; the input is left
+# in $(FUZZ_BUILD).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= json_fuzz dependency_grammar_fuzz registry_fuzz schema_fuzz user_schema_fuzz capability_rules_fuzz profile_operations_fuzz
+FUZZ_TARGETS ?= $(sort $(notdir $(basename $(wildcard src/*/*_fuzz.cpp))))
 fuzz: setup
-	cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+	@# A build folder configured from another source folder (the former fuzz/ project) starts afresh.
+	@if [ -f $(FUZZ_BUILD)/CMakeCache.txt ] && ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(FUZZ_BUILD)/CMakeCache.txt; then \
+		rm -rf $(FUZZ_BUILD)/CMakeCache.txt $(FUZZ_BUILD)/CMakeFiles; fi
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCAPLUME_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@for t in $(FUZZ_TARGETS); do \
 		echo "== $$t ($(FUZZ_SECONDS) s)"; \

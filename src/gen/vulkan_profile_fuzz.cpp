@@ -16,7 +16,7 @@
 
 namespace {
 
-const caplume::gen::VulkanRegistry& registry() {
+const caplume::gen::VulkanRegistry& generator_registry() {
     static std::unique_ptr<caplume::gen::VulkanRegistry> reg = [] {
         caplume::base::set_level(caplume::base::Level::Off);
         return std::make_unique<caplume::gen::VulkanRegistry>(CAPLUME_FUZZ_REGISTRY);
@@ -28,7 +28,7 @@ const caplume::gen::VulkanRegistry& registry() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace caplume;
-    const gen::VulkanRegistry& reg = registry();
+    const gen::VulkanRegistry& reg = generator_registry();
     std::optional<base::Json> doc = base::parse_fuzz_json(data, size);
     if (!doc) return 0;
     try {
