@@ -1,17 +1,15 @@
-// The Vulkan check of the test suite: a program built against the Vulkan
-// headers of third_party/ (1.4.363) runs on lavapipe through the system
-// loader, sees a Vulkan 1.4 device, and then runs again with a layer of ours
-// that must intercept vkGetPhysicalDeviceProperties.
-//   vulkan_device_check <smoke layer library>   runs both checks as children
-//   vulkan_device_check --device | --layer       one check, in the prepared environment
+// The Vulkan check of the test suite, built against the Vulkan headers of
+// third_party/ (1.4.363) and run on lavapipe through the system loader
+// (src/gen/lavapipe_vulkan_test.cpp):
+//   device_check --device   a lavapipe device that reports Vulkan 1.4
+//   device_check --layer    the smoke layer is listed, loaded, and intercepts
+//                           vkGetPhysicalDeviceProperties
 #include <vulkan/vulkan.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "lavapipe_run.h"
 
 namespace {
 
@@ -108,18 +106,5 @@ int check_layer() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--device") == 0) return check_device();
     if (argc == 2 && std::strcmp(argv[1], "--layer") == 0) return check_layer();
-    if (argc != 2) return fail("usage: vulkan_device_check <smoke layer library>");
-    try {
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        caplume::vulkan_check::LavapipeRun run;
-        if (int rc = run.exec({self, "--device"}); rc != 0)
-            return fail("the device check failed (" + std::to_string(rc) + ")");
-        run.add_layer(kLayer, argv[1]);
-        if (int rc = run.exec({self, "--layer"}); rc != 0)
-            return fail("the layer check failed (" + std::to_string(rc) + ")");
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
-    std::printf("Vulkan check passed\n");
-    return 0;
+    return fail("usage: device_check --device | --layer");
 }
