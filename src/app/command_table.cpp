@@ -8,6 +8,7 @@
 #include "base/logging.h"
 #include "base/schema_base_url.h"
 #include "base/text.h"
+#include "profiles/combine_command.h"
 #include "profiles/summary.h"
 #include "schema/schema_generator.h"
 #include "schema/validate_command.h"
@@ -46,7 +47,7 @@ std::vector<base::CommandSpec> build_table() {
             schema::validate_command(),
             schema::schema_command(),
             transform::transform_command(),
-            combine_command(),
+            profiles::combine_command(),
             extract_command(),
             min_api_version_command(),
             library_command(),

@@ -21,42 +21,6 @@ base::CommandSpec graph_command() {
                          "Use specified Vulkan registry file (vk.xml) across all graph steps.")}};
 }
 
-base::CommandSpec combine_command() {
-    return {
-        "combine",
-        "Generate combined Vulkan profile JSON files.",
-        {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
-         text_option({"--input", "-i"}, true, "Path to directory with profiles."),
-         text_option({"--input-profiles"}, false, kCommaProfiles),
-         text_option({"--output", "-o"}, true, "Path to output profile."),
-         text_option({"--profile-name"}, false,
-                     "Profile name of the output profile. If the argument is not set, the value is "
-                     "generated."),
-         text_option({"--profile-version"}, false,
-                     "Override the Profile version of the generated profile. If the argument is not set, "
-                     "the value is 1."),
-         text_option({"--profile-label"}, false,
-                     "Override the Label of the generated profile. If the argument is not set, the value "
-                     "is generated."),
-         text_option({"--profile-desc"}, false,
-                     "Override the Description of the generated profile. If the argument is not set, the "
-                     "value is generated."),
-         text_option({"--profile-date"}, false,
-                     "Override the release date of the generated profile. If the argument is not set, the "
-                     "value is generated."),
-         text_option({"--profile-api-version"}, false,
-                     "Override the Vulkan API version of the generated profile. If the argument is not "
-                     "set, the value is generated."),
-         choice_option({"--profile-stage"}, {"ALPHA", "BETA", "STABLE"}, "STABLE",
-                       "Override the development stage of the generated profile."),
-         text_option({"--profile-required-profiles"}, false,
-                     "Comma separated list of required profiles by the generated profile."),
-         choice_option({"--mode", "-m"}, {"intersection", "union", "difference"}, "intersection",
-                       "Mode of profile combination."),
-         base::format_option("Formatting style for the profiles files (default: pretty).")},
-        {"validate", "schema"}};
-}
-
 base::CommandSpec extract_command() {
     return {"extract",
             "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",

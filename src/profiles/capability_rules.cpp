@@ -236,6 +236,12 @@ bool same_elements(const Json& a, const Json& b) {
     return true;
 }
 
+bool all_strings(const Json& array) {
+    for (const auto& e : array)
+        if (!e.is_string()) return false;
+    return true;
+}
+
 }  // namespace
 
 void strip_dict_duplication(Json& target, const Json& reference, bool strip_list_elements) {
@@ -249,7 +255,10 @@ void strip_dict_duplication(Json& target, const Json& reference, bool strip_list
             strip_dict_duplication(value, *ref, strip_list_elements);
             if (value.empty()) remove.push_back(it.key());
         } else if (value.is_array() && ref->is_array()) {
-            if (strip_list_elements) {
+            // Only lists of names lose elements one by one: a numeric tuple
+            // or range is one value, and taking single numbers out of it
+            // would change its meaning.
+            if (strip_list_elements && all_strings(value) && all_strings(*ref)) {
                 Json kept = Json::array();
                 for (const auto& e : value)
                     if (!contains_equal(*ref, e)) kept.push_back(e);
@@ -257,7 +266,7 @@ void strip_dict_duplication(Json& target, const Json& reference, bool strip_list
                     remove.push_back(it.key());
                 else
                     value = std::move(kept);
-            } else if (same_elements(value, *ref)) {
+            } else if (strip_list_elements ? json_equal(value, *ref) : same_elements(value, *ref)) {
                 remove.push_back(it.key());
             }
         } else if (json_equal(value, *ref)) {

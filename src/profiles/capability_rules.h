@@ -47,7 +47,9 @@ Json parse_profile_capabilities(const Json& capabilities);
 
 // Merges `source` into `target` (both objects) in place.
 void deep_merge_dict(Json& target, const Json& source);
-// Removes from `target` what `reference` already requires.
+// Removes from `target` what `reference` already requires. With
+// `strip_list_elements`, lists of names lose the names the reference lists;
+// other lists (numeric tuples, ranges) go only when equal in order.
 void strip_dict_duplication(Json& target, const Json& reference, bool strip_list_elements = false);
 
 struct ProfileAndFile {

@@ -133,6 +133,11 @@ TEST(CapabilityRules, DeepMergeAndStrip) {
         {R"({"f": [{"a": 1}]})", R"({"f": [{"a": 1}]})", false, "{}"},
         {R"({"s": {"t": {"u": true}}, "k": 1})", R"({"s": {"t": {"u": true}}})", false, R"({"k": 1})"},
         {R"({"n": 16})", R"({"n": 16.0})", false, "{}"},
+        // Element by element only in lists of names; tuples and ranges are whole values.
+        {R"({"m": [1024, 1024, 64], "r": [1.0, 64.0]})", R"({"m": [1024, 512, 64], "r": [1.0, 32.0]})", true,
+         R"({"m": [1024, 1024, 64], "r": [1.0, 64.0]})"},
+        {R"({"m": [1024, 512, 64], "f": ["X", 1]})", R"({"m": [1024, 512, 64], "f": ["X", 1]})", true, "{}"},
+        {R"({"m": [64, 512, 1024]})", R"({"m": [1024, 512, 64]})", true, R"({"m": [64, 512, 1024]})"},
     };
     for (const auto& c : cases) {
         Json t = J(c.target);
