@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/front_end.h"
+#include "app/graph_runner.h"
 #include "app/pending_commands.h"
 #include "base/error.h"
 #include "base/logging.h"

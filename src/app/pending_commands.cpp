@@ -13,14 +13,6 @@ const char* const kRegistrySpecified = "Use specified Vulkan registry file (vk.x
 const char* const kCommaProfiles = "Comma separated list of profiles.";
 }  // namespace
 
-base::CommandSpec graph_command() {
-    return {"graph",
-            "Execute a pipeline graph of caplume operations from a JSON configuration file.",
-            {text_option({"--input", "-i"}, true, "Path to graph execution JSON configuration file."),
-             text_option({"--registry", "-r"}, true,
-                         "Use specified Vulkan registry file (vk.xml) across all graph steps.")}};
-}
-
 base::CommandSpec extract_command() {
     return {"extract",
             "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",

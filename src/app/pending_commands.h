@@ -7,7 +7,6 @@
 
 namespace caplume::app {
 
-base::CommandSpec graph_command();
 base::CommandSpec extract_command();
 base::CommandSpec min_api_version_command();
 base::CommandSpec library_command();

@@ -1342,7 +1342,8 @@ std::shared_ptr<const VulkanObject> initVulkanObject(std::string_view target_api
         std::shared_ptr<const VulkanObject> model;
     };
     static Memo memo;
-    if (memo.model && memo.api == target_api && memo.path == alternative_xml && memo.video == video)
+    // A model with the video standard also serves requests without it.
+    if (memo.model && memo.api == target_api && memo.path == alternative_xml && (memo.video || !video))
         return memo.model;
     std::string path = resolve_registry_path(alternative_xml);
     std::shared_ptr<const VulkanObject> model = buildVulkanObject(target_api, path, video);

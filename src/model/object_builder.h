@@ -138,8 +138,8 @@ std::unique_ptr<VulkanObject> buildVulkanObject(std::string_view target_api, con
 
 // The model of the registry (the installed vk.xml when no path is given),
 // with the video standard when `video` is set. A repeated call with the same
-// arguments returns the same model; other arguments build anew and replace
-// the memo.
+// arguments returns the same model, and so does a call without video after
+// one with it; other arguments build anew and replace the memo.
 std::shared_ptr<const VulkanObject> initVulkanObject(
     std::string_view target_api = "vulkan", const std::optional<std::string>& alternative_xml = std::nullopt,
     bool video = false);

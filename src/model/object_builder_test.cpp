@@ -572,7 +572,15 @@ TEST(BuildEntry, MemoisedForTheLastArguments) {
     EXPECT_NE(c.get(), a.get());
     EXPECT_TRUE(c->videoStd);
     EXPECT_EQ(initVulkanObject("vulkan", kBuilderXml, true).get(), c.get());
-    EXPECT_NE(initVulkanObject("vulkan", kBuilderXml).get(), a.get());  // only the last triple is kept
+    // The model with the video standard holds everything the one without it
+    // does, so it serves requests without video too (the steps of a graph
+    // share one model whichever they ask for).
+    EXPECT_EQ(initVulkanObject("vulkan", kBuilderXml).get(), c.get());
+    EXPECT_EQ(initVulkanObject("vulkan", kBuilderXml, true).get(), c.get());
+    // Another registry path is a new model.
+    base::TempDir tmp;
+    std::filesystem::copy_file(kBuilderXml, tmp / "vk.xml");
+    EXPECT_NE(initVulkanObject("vulkan", tmp / "vk.xml").get(), c.get());
 }
 
 TEST(BuildEntry, MissingVideoRegistry) {
