@@ -34,6 +34,11 @@ demo: build
 	@$(BUILD)/caplume summary -i $(BUILD)/demo/pulled/
 	@echo "== caplume validate -i $(BUILD)/demo/pulled/ -s $(BUILD)/demo/profiles-0.8.2-363.json"
 	@$(BUILD)/caplume validate -i $(BUILD)/demo/pulled/ -s $(BUILD)/demo/profiles-0.8.2-363.json --verbose
+	@echo "== caplume combine -i examples/ -o $(BUILD)/demo/combined.json --mode union"
+	@$(BUILD)/caplume combine -i examples/ -o $(BUILD)/demo/combined.json --mode union \
+		--profile-name VP_TAVRUNE_everything --verbose
+	@echo "== caplume graph -i examples/graph/demo_pipeline.json (writes under build/demo/graph/)"
+	@$(BUILD)/caplume graph -i examples/graph/demo_pipeline.json -r $(BUILD)/share/caplume/registry/vk.xml --verbose
 
 test: build
 	$(MAKE) format-check
