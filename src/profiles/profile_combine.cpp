@@ -7,9 +7,9 @@
 #include <numeric>
 #include <set>
 
-#include "base/schema_base_url.h"
 #include "base/error.h"
 #include "base/logging.h"
+#include "base/schema_base_url.h"
 #include "base/text.h"
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
