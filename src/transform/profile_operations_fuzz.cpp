@@ -4,8 +4,9 @@
 // checks and the analysis run over the map, and every capability block goes
 // through canonicalisation for a few API versions, the context filters with
 // and without override, and the context update; then the required-capability
-// pull runs over a copy of the map, plainly and with every modifier. Nothing
-// may crash, hang, or throw anything but base::Error.
+// pull runs over a copy of the map, plainly and with every modifier, and the
+// profiles are combined in every mode. Nothing may crash, hang, or throw
+// anything but base::Error.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "base/fuzz_input.h"
 #include "base/logging.h"
 #include "model/object_builder.h"
+#include "profiles/profile_combine.h"
 #include "schema/profile_data_validation.h"
 #include "transform/canonical.h"
 #include "transform/context.h"
@@ -94,6 +96,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         profiles::DocumentMap pulled = map;
         try {
             transform::pull_required_capabilities_stage(vk, pull, pulled);
+        } catch (const base::Error&) {
+        }
+    }
+    // Combination of every profile of both copies, each mode, and each
+    // profile entry read as the settings of a batch combination.
+    std::vector<profiles::CombineInput> inputs = profiles::all_profiles(map);
+    profiles::VulkanProfilesCombineGenerator generator(vk);
+    for (auto mode : {profiles::CombineMode::Intersection, profiles::CombineMode::Union}) {
+        base::Json combined = profiles::new_combined_document();
+        profiles::CombineConfig config;
+        config.inputs = inputs;
+        try {
+            generator.combine(config, combined, mode);
+        } catch (const base::Error&) {
+        }
+    }
+    try {
+        (void)profiles::difference_documents(vk, map);
+    } catch (const base::Error&) {
+    }
+    for (const auto& input : inputs) {
+        try {
+            profiles::CombineConfig config;
+            config.apply_json_value(input.name, *input.entry, "fuzz");
         } catch (const base::Error&) {
         }
     }
