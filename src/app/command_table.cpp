@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/schema_base_url.h"
 #include "base/text.h"
+#include "gen/library/library_command.h"
 #include "profiles/combine_command.h"
 #include "profiles/summary.h"
 #include "schema/schema_generator.h"
@@ -51,7 +52,7 @@ std::vector<base::CommandSpec> build_table() {
             profiles::combine_command(),
             extract_command(),
             min_api_version_command(),
-            library_command(),
+            gen::library_command(),
             doc_command(),
             layer_command(),
             tests_command(),

@@ -45,37 +45,6 @@ base::CommandSpec min_api_version_command() {
              base::format_option("Formatting style for output JSON files.")}};
 }
 
-base::CommandSpec library_command() {
-    base::OptionSpec mode{{"--mode"}, base::ArgKind::Words};
-    mode.choices = {"header-only", "header+source"};
-    mode.default_value = std::vector<std::string>{"header-only", "header+source"};
-    mode.help = "Library output generation mode.";
-    base::OptionSpec file_name = text_option(
-        {"--output-filename"}, false, "Output filename for profile library, default \"vulkan_profiles\".");
-    file_name.default_value = std::string("vulkan_profiles");
-    return {
-        "library",
-        "Generate the Vulkan profiles C/C++ API library headers and source files.",
-        {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
-         text_option({"--input", "-i"}, true, "Path to directory with profiles."),
-         text_option({"--input-profiles"}, false, kCommaProfiles),
-         text_option({"--output", "-o", "--output-inc"}, false,
-                     "Output include directory for profile library."),
-         text_option({"--output-src"}, false, "Output source directory for profile library."), file_name,
-         mode,
-         flag_option({"--strip"},
-                     "Strip redundant profile capabilities before generating the library to ensure a valid "
-                     "Vulkan API usage when calling vkCreateDevice."),
-         text_option({"--intermediate"}, false,
-                     "Directory path for intermediate transformed profiles (used when --strip is "
-                     "provided)."),
-         flag_option({"--debug", "-d"}, "Also generate library variant with debug messages."),
-         choice_option({"--config", "-c"}, {"release", "debug"}, "release", "Select build configuration."),
-         text_option({"--include-header"}, false,
-                     "Override the header file include directive in generated C++ source files.")},
-        {"validate"}};
-}
-
 base::CommandSpec doc_command() {
     return {"doc",
             "Generate markdown documentation for Vulkan profiles.",

@@ -1,0 +1,941 @@
+#include "gen/library/library_generator.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "base/error.h"
+#include "base/logging.h"
+#include "base/text.h"
+#include "gen/c_text.h"
+#include "gen/printer.h"
+#include "library_templates.h"
+
+namespace caplume::gen {
+
+namespace {
+
+using base::Json;
+
+constexpr size_t kMaxNameSize = 256;  // VP_MAX_PROFILE_NAME_SIZE, terminating zero included
+
+const Template& tmpl(std::string_view name) { return library_templates().get(name); }
+
+std::string lit(std::string_view text) { return c_string_literal(text); }
+
+// Text for messages: the name as a C string literal, so control characters
+// and quotes show.
+std::string shown(std::string_view text) { return c_string_literal(text.substr(0, 80)); }
+
+[[noreturn]] void fail(const std::string& message) { throw base::Error(message); }
+
+// Every identifier the fixed text of the library uses: a profile macro must
+// not redefine one of them.
+const std::set<std::string, std::less<>>& library_identifiers() {
+    static const std::set<std::string, std::less<>> ids = [] {
+        std::set<std::string, std::less<>> out;
+        for (const Template& t : library_templates().all()) {
+            std::string_view s = t.text;
+            for (size_t i = 0; i < s.size();) {
+                char c = s[i];
+                bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+                if (!start) {
+                    ++i;
+                    continue;
+                }
+                size_t j = i;
+                while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
+                out.emplace(s.substr(i, j - i));
+                i = j;
+            }
+        }
+        return out;
+    }();
+    return ids;
+}
+
+// The structure a name stands for in generated switches and chains: alias
+// names share one structure type value, so they share one case.
+const VulkanStruct* canonical(const VulkanRegistry& reg, std::string_view name) {
+    auto base = reg.getNonAliasTypeName(name, reg.structs);
+    return reg.structs.find(base ? std::string_view(*base) : name);
+}
+
+std::string variable_name(std::string_view structName) {
+    std::string s(structName.substr(base::starts_with(structName, "Vk") ? 2 : 0));
+    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+// A real number in its shortest form that reads back exactly, always with a
+// fraction or an exponent.
+std::string real_literal(double v, bool isFloat) {
+    char buf[64];
+    for (int precision = isFloat ? 6 : 15; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision,
+                      isFloat ? static_cast<double>(static_cast<float>(v)) : v);
+        double back = std::strtod(buf, nullptr);
+        if (isFloat ? static_cast<float>(back) == static_cast<float>(v) : back == v) break;
+    }
+    std::string s = buf;
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return isFloat ? s + "f" : s;
+}
+
+struct IntType {
+    int64_t min;
+    uint64_t max;
+    const char* suffix;
+};
+
+const IntType* int_type(std::string_view type) {
+    static const std::map<std::string, IntType, std::less<>> types = {
+        {"uint8_t", {0, 0xFFu, "U"}},
+        {"int8_t", {-128, 127, ""}},
+        {"uint16_t", {0, 0xFFFFu, "U"}},
+        {"int16_t", {-32768, 32767, ""}},
+        {"uint32_t", {0, 0xFFFFFFFFu, "U"}},
+        {"int32_t", {std::numeric_limits<int32_t>::min(), 0x7FFFFFFFu, ""}},
+        {"uint64_t", {0, std::numeric_limits<uint64_t>::max(), "ULL"}},
+        {"VkDeviceSize", {0, std::numeric_limits<uint64_t>::max(), "ULL"}},
+        {"size_t", {0, 0xFFFFFFFFu, "U"}},
+        {"int64_t",
+         {std::numeric_limits<int64_t>::min(), static_cast<uint64_t>(std::numeric_limits<int64_t>::max()),
+          "LL"}},
+    };
+    auto it = types.find(type);
+    return it == types.end() ? nullptr : &it->second;
+}
+
+// One checked value of a member: the C expression of the profile's value and
+// how to write and compare it.
+struct Emitted {
+    std::vector<std::string> fills;
+    std::vector<std::string> predicates;
+};
+
+class ValueWriter {
+  public:
+    ValueWriter(const VulkanRegistry& reg, std::string where) : reg_(reg), where_(std::move(where)) {}
+
+    // Members of `st` from the object `values`, written through `access`
+    // ("s->" or "s->properties.").
+    void structure(const VulkanStruct& st, const std::string& access, const Json& values,
+                   const std::optional<std::string>& parentLimit, Emitted& out) const {
+        if (!values.is_object()) fail(where_ + ": the value of structure '" + st.name + "' is not an object");
+        std::vector<std::string> names;
+        for (auto it = values.begin(); it != values.end(); ++it) names.push_back(it.key());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const VulkanStructMember* m = st.members->find(name);
+            if (!m) fail(where_ + ": structure '" + st.name + "' has no member " + shown(name));
+            member(st, *m, access, values[name], m->limittype ? m->limittype : parentLimit, out);
+        }
+    }
+
+  private:
+    std::string at(const VulkanStruct& st, const VulkanStructMember& m) const {
+        return where_ + ", member '" + st.name + "::" + m.name + "'";
+    }
+
+    void member(const VulkanStruct& st, const VulkanStructMember& m, const std::string& access, const Json& v,
+                const std::optional<std::string>& limit, Emitted& out) const {
+        const std::string a = access + m.name;
+        if (m.isArray) {
+            if (m.arraySizeMember) fail(at(st, m) + ": arrays of dynamic size are not supported");
+            ArraySize size = reg_.evalArraySize(m.arraySize);
+            const int64_t* n = std::get_if<int64_t>(&size);
+            if (!n || *n <= 0) fail(at(st, m) + ": only one-dimensional arrays of fixed size are supported");
+            if (m.type == "char") {
+                if (!v.is_string()) fail(at(st, m) + ": expected a string");
+                std::string text = v.get<std::string>();
+                if (text.size() + 1 > static_cast<uint64_t>(*n))
+                    fail(at(st, m) + ": the string is " + std::to_string(text.size()) +
+                         " bytes long, the member holds " + std::to_string(*n - 1));
+                std::string l = lit(text);
+                out.fills.push_back("std::memcpy(" + a + ", " + l + ", " + std::to_string(text.size() + 1) +
+                                    ");");
+                out.predicates.push_back("strncmp(" + a + ", " + l + ", " + std::to_string(*n) + ") == 0");
+                return;
+            }
+            if (!v.is_array()) fail(at(st, m) + ": expected a list");
+            if (v.size() > static_cast<uint64_t>(*n))
+                fail(at(st, m) + ": the list has " + std::to_string(v.size()) +
+                     " elements, the member holds " + std::to_string(*n));
+            std::vector<std::string> values;
+            for (const Json& e : v) values.push_back(scalar(st, m, e));
+            for (size_t i = 0; i < values.size(); ++i)
+                out.fills.push_back(a + "[" + std::to_string(i) + "] = " + values[i] + ";");
+            std::string lt = limit.value_or("");
+            if (lt == "range" && values.size() == 2) {
+                out.predicates.push_back(a + "[0] <= " + values[0]);
+                out.predicates.push_back(a + "[1] >= " + values[1]);
+                return;
+            }
+            for (size_t i = 0; i < values.size(); ++i)
+                compare(st, m, a + "[" + std::to_string(i) + "]", values[i], limit, false, out);
+            return;
+        }
+        if (const VulkanStruct* nested = reg_.structs.find(m.type)) {
+            structure(*nested, a + ".", v, limit, out);
+            return;
+        }
+        if (const VulkanBitmask* mask = reg_.bitmasks.find(m.type)) {
+            if (!v.is_array()) fail(at(st, m) + ": expected a list of flag bits of " + m.type);
+            if (v.empty()) return;  // asks for nothing
+            std::vector<std::string> bits;
+            for (const Json& e : v) {
+                if (!e.is_string()) fail(at(st, m) + ": expected a list of flag bits of " + m.type);
+                std::string bit = e.get<std::string>();
+                if (!mask->bitsType || !contains(*mask->bitsType->values, bit))
+                    fail(at(st, m) + ": " + shown(bit) + " is not a flag bit of " + m.type);
+                if (std::find(bits.begin(), bits.end(), bit) == bits.end()) bits.push_back(bit);
+            }
+            std::string e = "(" + base::join(bits, " | ") + ")";
+            out.fills.push_back(a + " |= " + e + ";");
+            std::string lt = limit.value_or("");
+            if (lt == "" || lt == "exact" || lt == "noauto" || lt == "struct")
+                out.predicates.push_back(a + " == " + e);
+            else
+                out.predicates.push_back("vpCheckFlags(" + a + ", " + e + ")");
+            return;
+        }
+        std::string e = scalar(st, m, v);
+        out.fills.push_back(a + " = " + e + ";");
+        compare(st, m, a, e, limit, v.is_boolean() && !v.get<bool>(), out);
+    }
+
+    static bool contains(const NameList& list, std::string_view name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    }
+
+    // The C expression of one scalar value, checked against the member type.
+    std::string scalar(const VulkanStruct& st, const VulkanStructMember& m, const Json& v) const {
+        if (m.type == "VkBool32") {
+            if (!v.is_boolean()) fail(at(st, m) + ": expected true or false");
+            return v.get<bool>() ? "VK_TRUE" : "VK_FALSE";
+        }
+        if (m.type == "float" || m.type == "double") {
+            if (!v.is_number() || is_binary_number(v)) fail(at(st, m) + ": expected a number");
+            double d = v.get<double>();
+            if (m.type == "float" && std::abs(d) > std::numeric_limits<float>::max())
+                fail(at(st, m) + ": the number is out of the range of float");
+            return real_literal(d, m.type == "float");
+        }
+        if (const IntType* t = int_type(m.type)) {
+            if (v.is_number_unsigned()) {
+                uint64_t u = v.get<uint64_t>();
+                if (u > t->max)
+                    fail(at(st, m) + ": " + std::to_string(u) + " is out of the range of " + m.type);
+                return std::to_string(u) + t->suffix;
+            }
+            if (v.is_number_integer()) {
+                int64_t i = v.get<int64_t>();
+                if (i < t->min)
+                    fail(at(st, m) + ": " + std::to_string(i) + " is out of the range of " + m.type);
+                if (i == std::numeric_limits<int64_t>::min()) return "(-9223372036854775807LL - 1)";
+                return std::to_string(i) + (i < 0 && std::string_view(t->suffix) == "U" ? "" : t->suffix);
+            }
+            fail(at(st, m) + ": expected an integer of type " + m.type);
+        }
+        if (const VulkanEnum* en = reg_.enums.find(m.type)) {
+            if (!v.is_string() || !contains(*en->values, v.get<std::string>()))
+                fail(at(st, m) + ": expected an enumerant of " + m.type +
+                     (v.is_string() ? ", not " + shown(v.get<std::string>()) : ""));
+            return v.get<std::string>();
+        }
+        fail(at(st, m) + ": members of type '" + m.type + "' are not supported");
+    }
+
+    static bool is_binary_number(const Json& v) { return v.is_binary(); }
+
+    // Predicates of one value by the member's limit type. A feature left
+    // false asks for nothing.
+    void compare(const VulkanStruct& st, const VulkanStructMember& m, const std::string& a,
+                 const std::string& e, const std::optional<std::string>& limit, bool falseBool,
+                 Emitted& out) const {
+        const bool real = m.type == "float" || m.type == "double";
+        std::string lt = limit.value_or("");
+        if (lt.empty() && falseBool) return;
+        if (m.type == "char") lt = "exact";
+        auto pot = [&] { return real ? "isPowerOfTwo(" + a + ")" : "(" + a + " & (" + a + " - 1)) == 0"; };
+        if (lt == "bitmask") {
+            out.predicates.push_back("vpCheckFlags(" + a + ", " + e + ")");
+        } else if (lt == "bits" || lt == "max") {
+            out.predicates.push_back(a + " >= " + e);
+        } else if (lt == "max,pot" || lt == "pot,max") {
+            out.predicates.push_back(a + " >= " + e);
+            if (!real) out.predicates.push_back(pot());
+        } else if (lt == "min") {
+            out.predicates.push_back(a + " <= " + e);
+        } else if (lt == "pot") {
+            out.predicates.push_back(pot());
+        } else if (lt == "min,pot" || lt == "pot,min") {
+            out.predicates.push_back(a + " <= " + e);
+            out.predicates.push_back(pot());
+        } else if (lt == "min,mul" || lt == "mul,min") {
+            out.predicates.push_back(a + " <= " + e);
+            out.predicates.push_back(real ? "isMultiple(" + e + ", " + a + ")"
+                                          : "isMultipleInt(" + e + ", " + a + ")");
+        } else if (lt == "range") {
+            out.predicates.push_back(a + " <= " + e);
+            out.predicates.push_back(a + " >= " + e);
+        } else if (lt.empty() || lt == "exact" || lt == "struct" || lt == "noauto") {
+            out.predicates.push_back(a + " == " + e);
+        } else {
+            fail(at(st, m) + ": unsupported limittype '" + lt + "'");
+        }
+    }
+
+    const VulkanRegistry& reg_;
+    std::string where_;
+};
+
+// What one kind of descriptor reads: the head structure, the core structure
+// written through it, and the member that holds it.
+struct Kind {
+    const char* head;     // VkPhysicalDeviceFeatures2
+    const char* inner;    // VkPhysicalDeviceFeatures
+    const char* member;   // features
+    const char* message;  // debug message prefix, or null
+};
+const Kind kFeature{"VkPhysicalDeviceFeatures2", "VkPhysicalDeviceFeatures", "features",
+                    "Unsupported feature condition: "};
+const Kind kProperty{"VkPhysicalDeviceProperties2", "VkPhysicalDeviceProperties", "properties",
+                     "Unsupported properties condition: "};
+const Kind kQueueFamily{"VkQueueFamilyProperties2", "VkQueueFamilyProperties", "queueFamilyProperties",
+                        nullptr};
+const Kind kFormat{"VkFormatProperties2", "VkFormatProperties", "formatProperties",
+                   "Unsupported format condition"};
+
+// The canonical structures of a list, each once, in order.
+std::vector<const VulkanStruct*> canonical_list(const VulkanRegistry& reg, const StructList& list) {
+    std::vector<const VulkanStruct*> out;
+    for (const VulkanStruct* s : list) {
+        const VulkanStruct* c = canonical(reg, s->name);
+        if (c && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+    return out;
+}
+
+struct ProfileInfo {
+    const VulkanProfile* profile = nullptr;
+    std::string ident;
+    std::string upper;
+    std::string ns;     // private namespace
+    NameList required;  // each once, dependencies first
+    uint32_t major = 0, minor = 0, patch = 0;
+    uint32_t specVersion = 0;
+};
+
+bool parse_component(std::string_view text, uint32_t max, uint32_t& out) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > max) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+struct VulkanProfilesLibraryGenerator::Impl {
+    const VulkanRegistry& reg;
+    const VulkanProfilesFiles& files;
+    bool debug;
+    std::vector<ProfileInfo> infos;  // sorted by name
+    std::map<std::string, size_t, std::less<>> byName;
+
+    const ProfileInfo& info(std::string_view name) const { return infos[byName.find(name)->second]; }
+
+    void check() {
+        NameList names;
+        for (const auto& e : files.profiles) names.push_back(e.key);
+        std::sort(names.begin(), names.end());
+        std::map<std::string, std::string, std::less<>> macros;  // macro -> profile
+        const auto& reserved = library_identifiers();
+        for (const std::string& name : names) {
+            const VulkanProfile& p = *files.profiles.find(name);
+            ProfileInfo in;
+            in.profile = &p;
+            if (name.size() >= kMaxNameSize)
+                fail("Profile name " + shown(name) + "... is " + std::to_string(name.size()) +
+                     " bytes long: profile names must be shorter than 256 bytes");
+            in.ident = c_identifier_from(name);
+            in.upper = base::to_upper(in.ident);
+            if (!base::starts_with(in.ident, "VP_"))
+                fail("Profile name " + shown(name) + " must start with 'VP_' to be used in the library");
+            in.ns = "profile_" + std::to_string(infos.size());
+            for (const std::string& macro :
+                 {in.ident, in.upper + "_NAME", in.upper + "_SPEC_VERSION", in.upper + "_MIN_API_VERSION"}) {
+                if (reserved.count(macro))
+                    fail("Profile " + shown(name) + " would define the macro '" + macro +
+                         "', which the library itself uses");
+                auto [it, added] = macros.emplace(macro, name);
+                if (!added)
+                    fail("Profiles " + shown(it->second) + " and " + shown(name) +
+                         " both map to the macro '" + macro +
+                         "' (names are mapped to identifiers and upper-cased)");
+            }
+            if (p.version < 0 || p.version > 0xFFFFFFFFLL)
+                fail("Profile " + shown(name) + ": version " + std::to_string(p.version) +
+                     " is out of range");
+            in.specVersion = static_cast<uint32_t>(p.version);
+            NameList parts = base::split(p.apiVersion, '.');
+            if (parts.size() != 3 || !parse_component(parts[0], 7, in.major) ||
+                !parse_component(parts[1], 1023, in.minor) || !parse_component(parts[2], 4095, in.patch))
+                fail("Profile " + shown(name) + ": api-version " + shown(p.apiVersion) +
+                     " is not a version of the form major.minor.patch");
+            check_blocks(p);
+            byName.emplace(name, infos.size());
+            infos.push_back(std::move(in));
+        }
+        for (ProfileInfo& in : infos) resolve_required(in);
+        // The minimum API version of a profile covers its required profiles.
+        for (ProfileInfo& in : infos) {
+            for (const std::string& r : in.required) {
+                const ProfileInfo& ri = info(r);
+                in.major = std::max(in.major, ri.major);
+                in.minor = std::max(in.minor, ri.minor);
+                in.patch = std::max(in.patch, ri.patch);
+            }
+        }
+    }
+
+    void check_blocks(const VulkanProfile& p) {
+        for (const auto& ref : p.referencedCapabilities) {
+            for (const std::string& block : ref.blocks) {
+                if (block.size() >= kMaxNameSize)
+                    fail("Profile " + shown(p.key) + ": block name " + shown(block) + "... is " +
+                         std::to_string(block.size()) +
+                         " bytes long: block names must be shorter than 256 bytes");
+                if (!p.split_capabilities.find(block)) {
+                    if (ref.variants)
+                        fail("Profile " + shown(p.key) + ": block " + shown(block) + " is not defined");
+                    base::log_warning("Profile " + shown(p.key) + ": block " + shown(block) +
+                                      " is not defined, ignoring it");
+                }
+            }
+        }
+        if (p.fallbacks)
+            for (const std::string& f : *p.fallbacks)
+                if (f.size() >= kMaxNameSize)
+                    fail("Profile " + shown(p.key) + ": fallback name " + shown(f) + "... is too long");
+    }
+
+    // Required profiles, each once (first occurrence), dependencies first;
+    // a cycle or a profile missing from the library is an error.
+    void resolve_required(ProfileInfo& in) {
+        NameList stack;
+        NameList out;
+        walk(in.profile->key, stack, out);
+        out.pop_back();  // the profile itself
+        in.required = std::move(out);
+    }
+
+    void walk(const std::string& name, NameList& stack, NameList& out) {
+        if (std::find(stack.begin(), stack.end(), name) != stack.end()) {
+            stack.push_back(name);
+            NameList shownNames;
+            for (const auto& s : stack) shownNames.push_back(shown(s));
+            fail("Required profiles form a cycle: " + base::join(shownNames, " -> "));
+        }
+        if (std::find(out.begin(), out.end(), name) != out.end()) return;
+        if (!byName.count(name)) fail("Required profile " + shown(name) + " is not part of the library");
+        stack.push_back(name);
+        const auto* def = files.json_profiles_database.findProfile(name);
+        if (def && def->entry && def->entry->is_object() && def->entry->contains("profiles")) {
+            const Json& list = (*def->entry)["profiles"];
+            if (!list.is_array()) fail("Profile " + shown(name) + ": 'profiles' is not a list");
+            for (const Json& r : list) {
+                if (!r.is_string()) fail("Profile " + shown(name) + ": 'profiles' holds a non-string entry");
+                walk(r.get<std::string>(), stack, out);
+            }
+        }
+        stack.pop_back();
+        out.push_back(name);
+    }
+
+    // ---- per-profile macros
+
+    std::string defs() const {
+        NameList order;
+        for (const ProfileInfo& in : infos) {
+            for (const std::string& r : in.required)
+                if (std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
+            if (std::find(order.begin(), order.end(), in.profile->key) == order.end())
+                order.push_back(in.profile->key);
+        }
+        Printer pr;
+        for (const std::string& name : order) {
+            const ProfileInfo& in = info(name);
+            const VulkanProfile& p = *in.profile;
+            NameList guard = p.versionRequirements;
+            std::sort(guard.begin(), guard.end());
+            NameList req;
+            for (const std::string& r : in.required) req.push_back(info(r).ident);
+            std::sort(req.begin(), req.end());
+            guard.insert(guard.end(), req.begin(), req.end());
+            NameList exts = p.extensionRequirements;
+            std::sort(exts.begin(), exts.end());
+            guard.insert(guard.end(), exts.begin(), exts.end());
+            std::string open, close;
+            for (size_t i = 0; i < guard.size(); ++i) {
+                open += (i == 0 ? "#if defined(" : "    defined(") +
+                        checked_c_identifier(guard[i], "Guard name") + ")" +
+                        (i + 1 < guard.size() ? " && \\\n" : "\n");
+            }
+            if (!guard.empty()) close = "#endif\n";
+            pr.emit(tmpl("profile_defs.h"), {{"open", open},
+                                             {"close", close},
+                                             {"P", in.ident},
+                                             {"UP", in.upper},
+                                             {"name", lit(name)},
+                                             {"spec_version", std::to_string(in.specVersion)},
+                                             {"major", std::to_string(in.major)},
+                                             {"minor", std::to_string(in.minor)},
+                                             {"patch", std::to_string(in.patch)}});
+        }
+        return pr.take();
+    }
+
+    // ---- private data
+
+    std::string where(const VulkanProfile& p, std::string_view block) const {
+        return "Profile " + shown(p.key) + ", block " + shown(block);
+    }
+
+    // The filler and comparator of one kind over one view's values.
+    std::pair<std::string, std::string> functions(const VulkanProfile& p, const std::string& block,
+                                                  const Kind& kind,
+                                                  const std::vector<const VulkanStruct*>& list,
+                                                  const OrderedMap<Json>& values,
+                                                  const std::string& messageSuffix) const {
+        // Every structure of the view must be one the chain can carry.
+        for (const auto& e : values) {
+            if (e.key == kind.inner) continue;
+            const VulkanStruct* c = canonical(reg, e.key);
+            if (!c) fail(where(p, block) + ": unknown structure " + shown(e.key));
+            if (std::find(list.begin(), list.end(), c) == list.end())
+                fail(where(p, block) + ": structure '" + e.key + "' cannot be chained into " + kind.head);
+        }
+        std::string fill, comp;
+        ValueWriter writer(reg, where(p, block));
+        for (const VulkanStruct* st : list) {
+            Emitted em;
+            if (st->name == kind.head)
+                if (const Json* inner = values.find(kind.inner))
+                    writer.structure(*reg.structs.find(kind.inner), std::string("s->") + kind.member + ".",
+                                     *inner, std::nullopt, em);
+            for (const auto& e : values) {
+                if (e.key == kind.inner || canonical(reg, e.key) != st) continue;
+                writer.structure(*st, "s->", e.value, std::nullopt, em);
+            }
+            if (em.fills.empty() && em.predicates.empty()) continue;
+            std::string cast = st->name + "* s = static_cast<" + st->name + "*>(static_cast<void*>(p));";
+            std::string fills, preds;
+            for (const auto& f : em.fills) fills += f + "\n";
+            for (const auto& pr : em.predicates) {
+                preds += "ret = ret && (" + pr + ");\n";
+                if (debug && kind.message) {
+                    std::string text = base::replace_all(pr, "s->", st->name + "::");
+                    preds += "VP_DEBUG_COND_MSG(!(" + pr + "), " + lit(kind.message + messageSuffix + text) +
+                             ");\n";
+                }
+            }
+            std::string stype = checked_c_identifier(*st->sType, "Structure type");
+            fill += render(tmpl("case.cpp"), {{"stype", stype}, {"cast", cast}, {"body", fills}});
+            if (!preds.empty())
+                comp += render(tmpl("case.cpp"), {{"stype", stype}, {"cast", cast}, {"body", preds}});
+        }
+        auto wrap = [](const std::string& cases) {
+            return cases.empty() ? std::string("(void)p;\n") : render(tmpl("switch.cpp"), {{"cases", cases}});
+        };
+        return {wrap(fill), wrap(comp)};
+    }
+
+    // A chainer of structures for one query: locals linked under the head.
+    std::string chainer(const std::vector<const VulkanStruct*>& list, const char* head) const {
+        std::string decls;
+        std::string prev = "nullptr";
+        for (const VulkanStruct* st : list) {
+            if (st->name == head) continue;
+            std::string var = variable_name(st->name);
+            decls += st->name + " " + var + "{};\n" + var + ".sType = " + *st->sType + ";\n" + var +
+                     ".pNext = " + prev + ";\n";
+            prev = "&" + var;
+        }
+        std::string link =
+            list.empty()
+                ? ""
+                : "p->pNext = " +
+                      (prev == "nullptr" ? prev : "reinterpret_cast<VkBaseOutStructure*>(" + prev + ")") +
+                      ";\n";
+        return render(tmpl("chainer.cpp"), {{"decls", decls}, {"link", link}});
+    }
+
+    std::string array_chainer(const std::vector<const VulkanStruct*>& list, const char* head) const {
+        std::string members, links;
+        std::string prev = "nullptr";
+        for (const VulkanStruct* st : list) {
+            if (st->name == head) continue;
+            std::string var = variable_name(st->name);
+            members += st->name + " " + var + ";\n";
+            links +=
+                "ext[i]." + var + ".sType = " + *st->sType + ";\next[i]." + var + ".pNext = " + prev + ";\n";
+            prev = "&ext[i]." + var;
+        }
+        if (members.empty()) return render(tmpl("array_chainer_empty.cpp"));
+        links += "pArray[i].pNext = reinterpret_cast<void*>(" + prev + ");\n";
+        return render(tmpl("array_chainer.cpp"), {{"members", members}, {"links", links}, {"head", head}});
+    }
+
+    std::string ext_array(const char* arrayName, const OrderedMap<uint32_t>& exts) const {
+        std::vector<std::pair<std::string, uint32_t>> sorted;
+        for (const auto& e : exts) sorted.emplace_back(e.key, e.value);
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted.empty()) return "";
+        std::string items;
+        for (const auto& [name, version] : sorted) {
+            const VulkanExtension* ext = reg.extensions.find(name);
+            items += "VkExtensionProperties{ " +
+                     checked_c_identifier(ext->upperCaseName + "_EXTENSION_NAME", "Extension") + ", " +
+                     std::to_string(version) + " },\n";
+        }
+        return render(tmpl("ext_array.cpp"), {{"name", arrayName}, {"items", items}});
+    }
+
+    static std::string count_and(bool exists, const std::string& array) {
+        return exists ? "static_cast<uint32_t>(std::size(" + array + ")), " + array : "0, nullptr";
+    }
+
+    struct Lists {
+        std::vector<const VulkanStruct*> feature, property, queueFamily, format;
+    };
+
+    // Extension arrays, descriptors and chainers of one view; the variant
+    // entry that refers to them.
+    std::string view(const VulkanProfile& p, const VulkanProfileCapabilities& v, const Lists& lists,
+                     const Lists& arrays, const std::string& prefix, std::string& variant) const {
+        const std::string& block = v.blockName;
+        Printer pr;
+        std::string out;
+        out += ext_array("instanceExtensions", v.instanceExtensions);
+        out += ext_array("deviceExtensions", v.deviceExtensions);
+        auto [ffill, fcomp] = functions(p, block, kFeature, lists.feature, v.features, "");
+        auto [pfill, pcomp] = functions(p, block, kProperty, lists.property, v.properties, "");
+        out +=
+            render(tmpl("desc.cpp"),
+                   {{"type", "VpFeatureDesc"}, {"name", "featureDesc"}, {"fill", ffill}, {"compare", fcomp}});
+        out += render(
+            tmpl("desc.cpp"),
+            {{"type", "VpPropertyDesc"}, {"name", "propertyDesc"}, {"fill", pfill}, {"compare", pcomp}});
+        bool hasQueueFamilies = !v.queueFamiliesProperties.empty();
+        if (hasQueueFamilies) {
+            std::string items;
+            for (const Json& q : v.queueFamiliesProperties) {
+                OrderedMap<Json> values;
+                if (!q.is_object()) fail(where(p, block) + ": a queue family entry is not an object");
+                for (auto it = q.begin(); it != q.end(); ++it) values.insert_or_assign(it.key(), it.value());
+                auto [qfill, qcomp] = functions(p, block, kQueueFamily, lists.queueFamily, values, "");
+                items += render(tmpl("desc_item.cpp"), {{"format", ""}, {"fill", qfill}, {"compare", qcomp}});
+            }
+            out += render(tmpl("desc_array.cpp"),
+                          {{"type", "VpQueueFamilyDesc"}, {"name", "queueFamilyDesc"}, {"items", items}});
+        }
+        bool hasFormats = !v.formats.empty();
+        if (hasFormats) {
+            const VulkanEnum* formats = reg.enums.find("VkFormat");
+            std::vector<std::string> names;
+            for (const auto& f : v.formats) names.push_back(f.key);
+            std::sort(names.begin(), names.end());
+            std::string items;
+            for (const std::string& f : names) {
+                if (!formats ||
+                    std::find(formats->values->begin(), formats->values->end(), f) == formats->values->end())
+                    fail(where(p, block) + ": " + shown(f) + " is not a VkFormat");
+                const Json& byStruct = *v.formats.find(f);
+                if (!byStruct.is_object())
+                    fail(where(p, block) + ": the value of format '" + f + "' is not an object");
+                OrderedMap<Json> values;
+                for (auto it = byStruct.begin(); it != byStruct.end(); ++it) {
+                    // VkFormatProperties3 stands for itself; the KHR alias too.
+                    values.insert_or_assign(it.key(), it.value());
+                }
+                auto [ffill2, fcomp2] =
+                    functions(p, block, kFormat, lists.format, values, " for " + f + ": ");
+                items += render(tmpl("desc_item.cpp"),
+                                {{"format", f + ", "}, {"fill", ffill2}, {"compare", fcomp2}});
+            }
+            out += render(tmpl("desc_array.cpp"),
+                          {{"type", "VpFormatDesc"}, {"name", "formatDesc"}, {"items", items}});
+        }
+        // The feature chainer carries only the structures this view names.
+        std::vector<const VulkanStruct*> named;
+        for (const VulkanStruct* st : lists.feature) {
+            bool used = false;
+            for (const auto& e : v.features)
+                used = used || canonical(reg, e.key) == st ||
+                       (e.key == kFeature.inner && st->name == kFeature.head);
+            if (used) named.push_back(st);
+        }
+        out += render(tmpl("chainers.cpp"),
+                      {{"feature", chainer(named, kFeature.head)},
+                       {"property", chainer(lists.property, kProperty.head)},
+                       {"queue_family", array_chainer(lists.queueFamily, kQueueFamily.head)},
+                       {"format", chainer(lists.format, kFormat.head)}});
+        bool hasInst = !v.instanceExtensions.empty(), hasDev = !v.deviceExtensions.empty();
+        variant =
+            render(tmpl("variant.cpp"),
+                   {{"block", lit(block)},
+                    {"instance", count_and(hasInst, prefix + "instanceExtensions")},
+                    {"device", count_and(hasDev, prefix + "deviceExtensions")},
+                    {"feature_types", count_and(!arrays.feature.empty(), "featureStructTypes")},
+                    {"feature_desc", prefix + "featureDesc"},
+                    {"property_types", count_and(!arrays.property.empty(), "propertyStructTypes")},
+                    {"property_desc", prefix + "propertyDesc"},
+                    {"queue_family_types", count_and(!arrays.queueFamily.empty(), "queueFamilyStructTypes")},
+                    {"queue_family_desc", count_and(hasQueueFamilies, prefix + "queueFamilyDesc")},
+                    {"format_types", count_and(!arrays.format.empty(), "formatStructTypes")},
+                    {"format_desc", count_and(hasFormats, prefix + "formatDesc")},
+                    {"chainers", prefix + "chainerDesc"}});
+        return out;
+    }
+
+    std::string type_array(const char* name, const std::vector<const VulkanStruct*>& list) const {
+        if (list.empty()) return "";
+        std::string items;
+        for (const VulkanStruct* st : list) items += *st->sType + ",\n";
+        return render(tmpl("type_array.cpp"), {{"name", name}, {"items", items}});
+    }
+
+    std::string profile_private(const ProfileInfo& in) const {
+        const VulkanProfile& p = *in.profile;
+        Lists lists{canonical_list(reg, p.structs.feature), canonical_list(reg, p.structs.property),
+                    canonical_list(reg, p.structs.queueFamily), canonical_list(reg, p.structs.format)};
+        std::string body;
+        body += type_array("featureStructTypes", lists.feature);
+        body += type_array("propertyStructTypes", lists.property);
+        body += type_array("queueFamilyStructTypes", lists.queueFamily);
+        body += type_array("formatStructTypes", lists.format);
+        std::string merged = "nullptr";
+        if (!p.multiple_variants) {
+            // The merged view carries extensions and features only; its
+            // structures come from the profile's own lists.
+            std::string variant;
+            // The merged view also holds the required profiles' structures.
+            Lists mergedLists{lists.feature, {}, {}, {}};
+            for (const auto& e : p.merge_capabilities.features) {
+                const VulkanStruct* c =
+                    e.key == kFeature.inner ? canonical(reg, kFeature.head) : canonical(reg, e.key);
+                if (c && c->extendsStruct(kFeature.head) &&
+                    std::find(mergedLists.feature.begin(), mergedLists.feature.end(), c) ==
+                        mergedLists.feature.end())
+                    mergedLists.feature.push_back(c);
+                if (c && c->name == kFeature.head &&
+                    std::find(mergedLists.feature.begin(), mergedLists.feature.end(), c) ==
+                        mergedLists.feature.end())
+                    mergedLists.feature.push_back(c);
+            }
+            std::string text = view(p, p.merge_capabilities, mergedLists, lists, "merged::", variant);
+            body += render(tmpl("namespace.cpp"), {{"name", "merged"}, {"body", text}});
+            body += "static const VpVariantDesc mergedCapabilities[] = {\n" + variant + "};\n";
+            merged = in.ns + "::mergedCapabilities";
+        }
+        std::string blocks, capabilities;
+        size_t n = 0;
+        std::map<std::string, std::string, std::less<>> blockNs;
+        std::map<std::string, std::string, std::less<>> blockVariant;
+        for (const auto& e : p.split_capabilities) {
+            std::string ns = "block_" + std::to_string(n++);
+            std::string variant;
+            std::string text = view(p, e.value, lists, lists, "blocks::" + ns + "::", variant);
+            blocks += render(tmpl("namespace.cpp"), {{"name", ns}, {"body", text}});
+            blockNs.emplace(e.key, ns);
+            blockVariant.emplace(e.key, variant);
+        }
+        size_t entry = 0;
+        std::string entries;
+        for (const auto& ref : p.referencedCapabilities) {
+            std::string variants;
+            for (const std::string& b : ref.blocks)
+                if (auto it = blockVariant.find(b); it != blockVariant.end()) variants += it->second;
+            if (variants.empty()) continue;
+            std::string ns = "entry_" + std::to_string(entry++);
+            blocks += render(tmpl("entry.cpp"), {{"name", ns}, {"variants", variants}});
+            entries += "{ static_cast<uint32_t>(std::size(blocks::" + ns + "::variants)), blocks::" + ns +
+                       "::variants },\n";
+        }
+        body += render(tmpl("namespace.cpp"), {{"name", "blocks"}, {"body", blocks}});
+        if (!entries.empty())
+            body += "static const VpCapabilitiesDesc capabilities[] = {\n" + indent(entries) + "};\n";
+        std::string required, fallbacks;
+        for (const std::string& r : in.required)
+            required +=
+                "VpProfileProperties{ " + lit(r) + ", " + std::to_string(info(r).specVersion) + " },\n";
+        if (!required.empty())
+            body += "static const VpProfileProperties profiles[] = {\n" + indent(required) + "};\n";
+        if (p.fallbacks)
+            for (const std::string& f : *p.fallbacks) {
+                auto it = byName.find(f);
+                fallbacks += "VpProfileProperties{ " + lit(f) + ", " +
+                             std::to_string(it == byName.end() ? 0u : infos[it->second].specVersion) +
+                             " },\n";
+            }
+        if (!fallbacks.empty())
+            body += "static const VpProfileProperties fallbacks[] = {\n" + indent(fallbacks) + "};\n";
+        std::string tableEntry =
+            render(tmpl("profile_entry.cpp"),
+                   {{"P", in.ident},
+                    {"UP", in.upper},
+                    {"merged", merged},
+                    {"required", count_and(!required.empty(), in.ns + "::profiles")},
+                    {"capabilities", count_and(!entries.empty(), in.ns + "::capabilities")},
+                    {"fallbacks", count_and(!fallbacks.empty(), in.ns + "::fallbacks")}});
+        tableEntries_ += tableEntry;
+        return render(tmpl("profile_private.cpp"), {{"P", in.ident}, {"ns", in.ns}, {"body", body}});
+    }
+
+    static std::string indent(const std::string& text) {
+        std::string out;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) out += "    " + text.substr(start, end - start);
+            out += "\n";
+            start = end + 1;
+        }
+        return out;
+    }
+
+    std::string feature_infos() const {
+        std::string items;
+        for (const auto& e : reg.structs) {
+            const VulkanStruct& st = e.value;
+            if (st.isAlias || !st.sType || !st.extendsStruct("VkPhysicalDeviceFeatures2") ||
+                !st.extendsStruct("VkDeviceCreateInfo"))
+                continue;
+            std::string protect;
+            for (const std::string& x : st.definedByExtensions) {
+                const VulkanExtension* ext = reg.extensions.find(x);
+                if (ext && ext->platform)
+                    if (const VulkanPlatform* pl = reg.platforms.find(*ext->platform)) protect = pl->protect;
+            }
+            std::string line = "{ " + *st.sType + ", sizeof(" + st.name + ") },\n";
+            items += protect.empty() ? line : "#ifdef " + protect + "\n" + line + "#endif\n";
+        }
+        return render(tmpl("feature_infos.cpp"), {{"items", items}});
+    }
+
+    std::string privateData() const {
+        tableEntries_.clear();
+        std::string out;
+        for (const ProfileInfo& in : infos) out += profile_private(in);
+        out += render(tmpl("profile_table.cpp"), {{"entries", tableEntries_}});
+        out += feature_infos();
+        return out;
+    }
+
+    mutable std::string tableEntries_;
+};
+
+namespace {
+
+// The fixed text of one template; in the release form without its debug
+// lines. Only fixed text goes through here: lines that carry profile data
+// are never dropped.
+std::string fixed(std::string_view name, bool debug) {
+    std::string text(tmpl(name).text);
+    if (debug) return text;
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        if (line.find("VP_DEBUG") == std::string_view::npos) {
+            out.append(line);
+            out += '\n';
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+VulkanProfilesLibraryGenerator::VulkanProfilesLibraryGenerator(const VulkanRegistry& registry,
+                                                               const VulkanProfilesFiles& profiles,
+                                                               std::string name, bool debug,
+                                                               std::optional<std::string> includeHeader)
+    : registry_(registry),
+      profiles_(profiles),
+      name_(std::move(name)),
+      debug_(debug),
+      includeHeader_(std::move(includeHeader)) {
+    Impl impl{registry, profiles, debug, {}, {}, {}};
+    impl.check();
+    defs_ = impl.defs();
+    privateData_ = impl.privateData();
+}
+
+VulkanProfilesLibraryGenerator::~VulkanProfilesLibraryGenerator() = default;
+
+namespace {
+std::string license() { return render(tmpl("license.txt"), {{"tool_version", CAPLUME_VERSION}}); }
+}  // namespace
+
+std::string VulkanProfilesLibraryGenerator::headerOnly() const {
+    std::string out = license() + "\n" + std::string(tmpl("hpp_begin.hpp").text) + "\n" +
+                      std::string(tmpl("std_includes.cpp").text) + "\n" + defs_ + "\n" +
+                      std::string(tmpl("public_decls.h").text) + "\n";
+    if (debug_) out += std::string(tmpl("debug_defs.cpp").text) + "\n";
+    out += fixed("private_types.cpp", debug_) + "\n" + privateData_ + "\n" +
+           fixed("private_queries.cpp", debug_) + "\n" + fixed("public_impl.cpp", debug_);
+    return out;
+}
+
+std::string VulkanProfilesLibraryGenerator::header() const {
+    return license() + "\n" + std::string(tmpl("h_begin.h").text) + "\n" + defs_ + "\n" +
+           std::string(tmpl("public_decls.h").text) + "\n" + std::string(tmpl("h_end.h").text);
+}
+
+std::string VulkanProfilesLibraryGenerator::source() const {
+    std::string include;
+    if (includeHeader_ && !base::trim(*includeHeader_).empty()) {
+        std::string h(base::trim(*includeHeader_));
+        if (h.find_first_of("\n\r") != std::string::npos) fail("--include-header must be one line");
+        include = (h[0] == '<' || h[0] == '"') ? h : "\"" + h + "\"";
+    } else {
+        include = std::string("<vulkan/") + (debug_ ? "debug/" : "") + name_ + ".h>";
+    }
+    std::string out =
+        license() + "\n" + std::string(tmpl("std_includes.cpp").text) + "\n#include " + include + "\n\n";
+    if (debug_) out += std::string(tmpl("debug_defs.cpp").text) + "\n";
+    out += fixed("private_types.cpp", debug_) + "\n" + privateData_ + "\n" +
+           fixed("private_queries.cpp", debug_) + "\n" + fixed("public_impl.cpp", debug_);
+    return out;
+}
+
+void VulkanProfilesLibraryGenerator::generate(const std::filesystem::path& includeDir,
+                                              const std::optional<std::filesystem::path>& sourceDir,
+                                              base::OutputSet& outputs) const {
+    auto add = [&](const std::filesystem::path& path, std::string text) {
+        base::log_info("Generating '" + std::filesystem::absolute(path).string() + "'...");
+        outputs.add(path, std::move(text));
+    };
+    if (sourceDir) {
+        add(includeDir / (name_ + ".h"), header());
+        add(*sourceDir / (name_ + ".cpp"), source());
+    }
+    add(includeDir / (name_ + ".hpp"), headerOnly());
+}
+
+}  // namespace caplume::gen

@@ -1,0 +1,11 @@
+[](uint32_t count, VkBaseOutStructure* p, void* pUser, PFN_vpStructArrayChainerCb pfnCb) {
+    struct ExtStructs {
+        $members$
+    };
+    std::vector<ExtStructs> ext(count, ExtStructs{});
+    $head$* pArray = reinterpret_cast<$head$*>(p);
+    for (uint32_t i = 0; i < count; ++i) {
+        $links$
+    }
+    pfnCb(count, p, pUser);
+}

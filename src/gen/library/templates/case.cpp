@@ -1,0 +1,4 @@
+case $stype$: {
+    $cast$
+    $body$
+} break;

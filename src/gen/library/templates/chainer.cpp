@@ -1,0 +1,5 @@
+[](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+    $decls$
+    $link$
+    pfnCb(p, pUser);
+}

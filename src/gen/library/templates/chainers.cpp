@@ -1,0 +1,6 @@
+static const VpStructChainerDesc chainerDesc = {
+    $feature$,
+    $property$,
+    $queue_family$,
+    $format$
+};

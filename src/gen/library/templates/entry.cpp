@@ -1,0 +1,5 @@
+namespace $name$ {
+static const VpVariantDesc variants[] = {
+    $variants$
+};
+} // namespace $name$

@@ -1,0 +1,3 @@
+static const VkExtensionProperties $name$[] = {
+    $items$
+};

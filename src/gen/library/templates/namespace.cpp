@@ -1,0 +1,3 @@
+namespace $name$ {
+$body$
+} // namespace $name$

@@ -1,0 +1,468 @@
+VPAPI_ATTR const VpProfileDesc* vpGetProfileDesc(const char profileName[VP_MAX_PROFILE_NAME_SIZE]) {
+    for (uint32_t i = 0; i < profileCount; ++i) {
+        if (strncmp(profiles[i].props.profileName, profileName, VP_MAX_PROFILE_NAME_SIZE) == 0) return &profiles[i];
+    }
+    return nullptr;
+}
+
+// The profile's required profiles (dependencies first) and the profile itself; with a block name, the profile alone.
+VPAPI_ATTR std::vector<VpProfileProperties> GatherProfiles(const VpProfileProperties& profile, const char* pBlockName = nullptr) {
+    std::vector<VpProfileProperties> gatheredProfiles;
+
+    if (pBlockName == nullptr) {
+        const VpProfileDesc* profileDesc = vpGetProfileDesc(profile.profileName);
+        if (profileDesc != nullptr) {
+            for (uint32_t profileIndex = 0; profileIndex < profileDesc->requiredProfileCount; ++profileIndex) {
+                gatheredProfiles.push_back(profileDesc->pRequiredProfiles[profileIndex]);
+            }
+        }
+    }
+
+    gatheredProfiles.push_back(profile);
+
+    return gatheredProfiles;
+}
+
+// Major above, or equal major and minor at least the expected one; the patch is ignored.
+VPAPI_ATTR bool vpCheckVersion(uint32_t actual, uint32_t expected) {
+    uint32_t actualMajor = VK_API_VERSION_MAJOR(actual);
+    uint32_t actualMinor = VK_API_VERSION_MINOR(actual);
+    uint32_t expectedMajor = VK_API_VERSION_MAJOR(expected);
+    uint32_t expectedMinor = VK_API_VERSION_MINOR(expected);
+    return actualMajor > expectedMajor || (actualMajor == expectedMajor && actualMinor >= expectedMinor);
+}
+
+VPAPI_ATTR bool HasExtension(const std::vector<VkExtensionProperties>& list, const VkExtensionProperties& element) {
+    for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+        if (strncmp(list[i].extensionName, element.extensionName, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties, std::size_t supportedSize, const char* requestedExtension) {
+    bool found = false;
+    for (std::size_t i = 0, n = supportedSize; i < n; ++i) {
+        if (strncmp(supportedProperties[i].extensionName, requestedExtension, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
+            found = true;
+            break;
+        }
+    }
+    VP_DEBUG_COND_MSGF(!found, "Unsupported extension: %s", requestedExtension);
+    return found;
+}
+
+VPAPI_ATTR bool CheckExtension(const std::vector<const char*>& extensions, const char* extension) {
+    for (const char* c : extensions) {
+        if (strncmp(c, extension, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperties* pExtensions, std::vector<const char*>& extensions) {
+    for (uint32_t i = 0; i < extensionCount; ++i) {
+        if (!CheckExtension(extensions, pExtensions[i].extensionName)) {
+            extensions.push_back(pExtensions[i].extensionName);
+        }
+    }
+}
+
+VPAPI_ATTR std::vector<VpBlockProperties> GatherBlocks(uint32_t enabledFullProfileCount, const VpProfileProperties* pEnabledFullProfiles,
+                                                       uint32_t enabledProfileBlockCount, const VpBlockProperties* pEnabledProfileBlocks) {
+    std::vector<VpBlockProperties> results;
+
+    for (std::size_t profileIndex = 0; profileIndex < enabledFullProfileCount; ++profileIndex) {
+        const std::vector<VpProfileProperties>& profiles = GatherProfiles(pEnabledFullProfiles[profileIndex]);
+
+        for (std::size_t i = 0; i < profiles.size(); ++i) {
+            VpBlockProperties block{};
+            block.profiles = profiles[i];
+            results.push_back(block);
+        }
+    }
+
+    for (std::size_t i = 0; i < enabledProfileBlockCount; ++i) {
+        results.push_back(pEnabledProfileBlocks[i]);
+    }
+
+    return results;
+}
+
+// Whether a chosen block selects this variant: every variant for an empty block name, else the variant of that name.
+VPAPI_ATTR bool vpBlockSelects(const VpBlockProperties& block, const VpVariantDesc& variant) {
+    return block.blockName[0] == '\0' || strncmp(block.blockName, variant.blockName, VP_MAX_PROFILE_NAME_SIZE) == 0;
+}
+
+VPAPI_ATTR bool vpVariantSelected(const char* pBlockName, const VpVariantDesc& variant) {
+    return pBlockName == nullptr || strncmp(variant.blockName, pBlockName, VP_MAX_PROFILE_NAME_SIZE) == 0;
+}
+
+// Two-call idiom over a gathered list. With an array too short, VK_INCOMPLETE and *pCount unchanged.
+template <typename T>
+VPAPI_ATTR VkResult vpWriteList(const std::vector<T>& list, uint32_t* pCount, T* pOut) {
+    if (pOut == nullptr) {
+        *pCount = static_cast<uint32_t>(list.size());
+        return VK_SUCCESS;
+    }
+    if (list.size() > *pCount) {
+        for (uint32_t i = 0; i < *pCount; ++i) pOut[i] = list[i];
+        return VK_INCOMPLETE;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) pOut[i] = list[i];
+    *pCount = static_cast<uint32_t>(list.size());
+    return VK_SUCCESS;
+}
+
+VPAPI_ATTR void vpSetBlock(VpBlockProperties& block, const VpProfileProperties& profile, uint32_t apiVersion, const char* blockName) {
+    block = VpBlockProperties{};
+    block.profiles = profile;
+    block.apiVersion = apiVersion;
+    strncpy(block.blockName, blockName, VP_MAX_PROFILE_NAME_SIZE - 1);
+    block.blockName[VP_MAX_PROFILE_NAME_SIZE - 1] = '\0';
+}
+
+VPAPI_ATTR VkResult vpGetInstanceProfileSupportSingleProfile(
+    uint32_t api_version, const std::vector<VkExtensionProperties>& supported_extensions, const VpProfileProperties* pProfile,
+    VkBool32* pSupported, std::vector<VpBlockProperties>& supported_blocks, std::vector<VpBlockProperties>& unsupported_blocks) {
+    const VpProfileDesc* pProfileDesc = vpGetProfileDesc(pProfile->profileName);
+    if (pProfileDesc == nullptr) {
+        *pSupported = VK_FALSE;
+        return VK_ERROR_UNKNOWN;
+    }
+
+    VpBlockProperties block{};
+    vpSetBlock(block, *pProfile, api_version, "");
+
+    if (pProfileDesc->props.specVersion < pProfile->specVersion) {
+        VP_DEBUG_MSGF("Unsupported requested %s profile version: %u, profile supported at version %u", pProfile->profileName, pProfile->specVersion, pProfileDesc->props.specVersion);
+        *pSupported = VK_FALSE;
+        unsupported_blocks.push_back(block);
+    }
+
+    if (api_version > 0 && !vpCheckVersion(api_version, pProfileDesc->minApiVersion)) {
+        VP_DEBUG_MSGF("Unsupported Profile API version %u.%u.%u on a Vulkan system with version %u.%u.%u", VK_API_VERSION_MAJOR(pProfileDesc->minApiVersion), VK_API_VERSION_MINOR(pProfileDesc->minApiVersion), VK_API_VERSION_PATCH(pProfileDesc->minApiVersion), VK_API_VERSION_MAJOR(api_version), VK_API_VERSION_MINOR(api_version), VK_API_VERSION_PATCH(api_version));
+        *pSupported = VK_FALSE;
+        unsupported_blocks.push_back(block);
+    }
+
+    for (uint32_t capability_index = 0; capability_index < pProfileDesc->requiredCapabilityCount; ++capability_index) {
+        const VpCapabilitiesDesc& capabilities_desc = pProfileDesc->pRequiredCapabilities[capability_index];
+
+        VkBool32 supported_capabilities = VK_FALSE;
+        for (uint32_t variant_index = 0; variant_index < capabilities_desc.variantCount; ++variant_index) {
+            const VpVariantDesc& variant_desc = capabilities_desc.pVariants[variant_index];
+
+            VkBool32 supported_variant = VK_TRUE;
+            for (uint32_t i = 0; i < variant_desc.instanceExtensionCount; ++i) {
+                if (!CheckExtension(supported_extensions.data(), supported_extensions.size(),
+                                    variant_desc.pInstanceExtensions[i].extensionName)) {
+                    supported_variant = VK_FALSE;
+                    vpSetBlock(block, *pProfile, api_version, variant_desc.blockName);
+                    unsupported_blocks.push_back(block);
+                }
+            }
+
+            if (supported_variant == VK_TRUE) {
+                supported_capabilities = VK_TRUE;
+                vpSetBlock(block, *pProfile, api_version, variant_desc.blockName);
+                supported_blocks.push_back(block);
+            }
+        }
+
+        if (supported_capabilities == VK_FALSE) {
+            *pSupported = VK_FALSE;
+            return VK_SUCCESS;
+        }
+    }
+
+    return VK_SUCCESS;
+}
+
+enum structure_type {
+    STRUCTURE_FEATURE = 0,
+    STRUCTURE_PROPERTY,
+    STRUCTURE_QUEUE_FAMILY,
+    STRUCTURE_FORMAT
+};
+
+VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName, structure_type type,
+                                               uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    std::vector<VkStructureType> results;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+
+    for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
+        const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (profile_desc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t capability_index = 0; capability_index < profile_desc->requiredCapabilityCount; ++capability_index) {
+            const VpCapabilitiesDesc& cap_desc = profile_desc->pRequiredCapabilities[capability_index];
+
+            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
+                const VpVariantDesc& variant = cap_desc.pVariants[variant_index];
+                if (!vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+
+                uint32_t count = 0;
+                const VkStructureType* data = nullptr;
+
+                switch (type) {
+                    default:
+                    case STRUCTURE_FEATURE:
+                        count = variant.featureStructTypeCount;
+                        data = variant.pFeatureStructTypes;
+                        break;
+                    case STRUCTURE_PROPERTY:
+                        count = variant.propertyStructTypeCount;
+                        data = variant.pPropertyStructTypes;
+                        break;
+                    case STRUCTURE_QUEUE_FAMILY:
+                        count = variant.queueFamilyStructTypeCount;
+                        data = variant.pQueueFamilyStructTypes;
+                        break;
+                    case STRUCTURE_FORMAT:
+                        count = variant.formatStructTypeCount;
+                        data = variant.pFormatStructTypes;
+                        break;
+                }
+
+                for (uint32_t i = 0; i < count; ++i) {
+                    const VkStructureType element = data[i];
+                    if (std::find(results.begin(), results.end(), element) == results.end()) {
+                        results.push_back(element);
+                    }
+                }
+            }
+        }
+    }
+
+    std::sort(results.begin(), results.end());
+
+    VkResult listed = vpWriteList(results, pStructureTypeCount, pStructureTypes);
+    return result == VK_SUCCESS ? listed : result;
+}
+
+enum ExtensionType {
+    EXTENSION_INSTANCE,
+    EXTENSION_DEVICE,
+};
+
+VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName, ExtensionType type,
+                                                    uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    std::vector<VkExtensionProperties> results;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+
+    for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
+        const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (profile_desc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t capability_index = 0; capability_index < profile_desc->requiredCapabilityCount; ++capability_index) {
+            const VpCapabilitiesDesc& cap_desc = profile_desc->pRequiredCapabilities[capability_index];
+
+            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
+                const VpVariantDesc& variant = cap_desc.pVariants[variant_index];
+                if (!vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+
+                uint32_t count = type == EXTENSION_INSTANCE ? variant.instanceExtensionCount : variant.deviceExtensionCount;
+                const VkExtensionProperties* data = type == EXTENSION_INSTANCE ? variant.pInstanceExtensions : variant.pDeviceExtensions;
+
+                for (uint32_t i = 0; i < count; ++i) {
+                    if (!HasExtension(results, data[i])) {
+                        results.push_back(data[i]);
+                    }
+                }
+            }
+        }
+    }
+
+    VkResult listed = vpWriteList(results, pPropertyCount, pProperties);
+    return result == VK_SUCCESS ? listed : result;
+}
+
+// The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.
+struct FeaturesChain {
+    VkPhysicalDeviceFeatures2KHR physicalDeviceFeatures2KHR{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR, nullptr, {} };
+    std::vector<std::unique_ptr<std::uint64_t[]>> storage;
+
+    static bool isFeatureStructure(VkStructureType type) {
+        return type == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR || structureSize(type) != 0;
+    }
+
+    static std::size_t structureSize(VkStructureType type) {
+        for (const FeatureStructInfo& info : featureStructInfos) {
+            if (info.sType == type) return info.size;
+        }
+        return 0;
+    }
+
+    // Number of VkBool32 members after sType and pNext.
+    static std::size_t boolCount(std::size_t size) {
+        return size > sizeof(VkBaseOutStructure) ? (size - sizeof(VkBaseOutStructure)) / sizeof(VkBool32) : 0;
+    }
+
+    void Build(const std::vector<VkStructureType>& structureTypes) {
+        VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&physicalDeviceFeatures2KHR);
+        for (VkStructureType type : structureTypes) {
+            if (type == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR) continue;
+            if (vpGetStructure(&physicalDeviceFeatures2KHR, type) != nullptr) continue;
+            const std::size_t size = structureSize(type);
+            if (size == 0) continue;
+            storage.emplace_back(new std::uint64_t[(size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t)]());
+            VkBaseOutStructure* p = reinterpret_cast<VkBaseOutStructure*>(storage.back().get());
+            p->sType = type;
+            p->pNext = nullptr;
+            last->pNext = p;
+            last = p;
+        }
+    }
+
+    // Sets every feature that the application's structure enables (OR: the profile's values stay).
+    void ApplyFeatures(const VkBaseInStructure* appStructure) {
+        if (appStructure->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR) {
+            const VkPhysicalDeviceFeatures2KHR* app = reinterpret_cast<const VkPhysicalDeviceFeatures2KHR*>(appStructure);
+            OrFeatures(physicalDeviceFeatures2KHR.features, app->features);
+            return;
+        }
+        const std::size_t count = boolCount(structureSize(appStructure->sType));
+        void* target = vpGetStructure(&physicalDeviceFeatures2KHR, appStructure->sType);
+        if (count == 0 || target == nullptr) return;
+        VkBool32* dst = reinterpret_cast<VkBool32*>(static_cast<char*>(target) + sizeof(VkBaseOutStructure));
+        const VkBool32* src = reinterpret_cast<const VkBool32*>(reinterpret_cast<const char*>(appStructure) + sizeof(VkBaseOutStructure));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (src[i] == VK_TRUE) dst[i] = VK_TRUE;
+        }
+    }
+
+    static void OrFeatures(VkPhysicalDeviceFeatures& dst, const VkPhysicalDeviceFeatures& src) {
+        VkBool32* d = reinterpret_cast<VkBool32*>(&dst);
+        const VkBool32* s = reinterpret_cast<const VkBool32*>(&src);
+        for (std::size_t i = 0; i < sizeof(VkPhysicalDeviceFeatures) / sizeof(VkBool32); ++i) {
+            if (s[i] == VK_TRUE) d[i] = VK_TRUE;
+        }
+    }
+
+    void ApplyRobustness(VpDeviceCreateFlags flags) {
+#ifdef VK_VERSION_1_1
+        if (flags & VP_DEVICE_CREATE_DISABLE_ROBUST_BUFFER_ACCESS_BIT) {
+            physicalDeviceFeatures2KHR.features.robustBufferAccess = VK_FALSE;
+        }
+#endif
+#ifdef VK_EXT_robustness2
+        VkPhysicalDeviceRobustness2FeaturesEXT* robustness2 = static_cast<VkPhysicalDeviceRobustness2FeaturesEXT*>(
+            vpGetStructure(&physicalDeviceFeatures2KHR, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT));
+        if (robustness2 != nullptr) {
+            if (flags & VP_DEVICE_CREATE_DISABLE_ROBUST_BUFFER_ACCESS_BIT) robustness2->robustBufferAccess2 = VK_FALSE;
+            if (flags & VP_DEVICE_CREATE_DISABLE_ROBUST_IMAGE_ACCESS_BIT) robustness2->robustImageAccess2 = VK_FALSE;
+        }
+#endif
+#ifdef VK_EXT_image_robustness
+        VkPhysicalDeviceImageRobustnessFeaturesEXT* image_robustness = static_cast<VkPhysicalDeviceImageRobustnessFeaturesEXT*>(
+            vpGetStructure(&physicalDeviceFeatures2KHR, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_ROBUSTNESS_FEATURES_EXT));
+        if (image_robustness != nullptr && (flags & VP_DEVICE_CREATE_DISABLE_ROBUST_IMAGE_ACCESS_BIT)) {
+            image_robustness->robustImageAccess = VK_FALSE;
+        }
+#endif
+#ifdef VK_VERSION_1_3
+        VkPhysicalDeviceVulkan13Features* vulkan13 = static_cast<VkPhysicalDeviceVulkan13Features*>(
+            vpGetStructure(&physicalDeviceFeatures2KHR, VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES));
+        if (vulkan13 != nullptr && (flags & VP_DEVICE_CREATE_DISABLE_ROBUST_IMAGE_ACCESS_BIT)) {
+            vulkan13->robustImageAccess = VK_FALSE;
+        }
+#endif
+    }
+};
+
+// Everything one device test needs, handed to the chainers' callbacks.
+struct UserData {
+    VkPhysicalDevice physicalDevice;
+    const VpFunctions_T* functions;
+    const VpVariantDesc* variant;
+    std::size_t index;
+    bool supported;
+};
+
+VPAPI_ATTR bool vpCompareChain(VkBaseOutStructure* p, PFN_vpStructComparator comparator) {
+    bool ret = true;
+    while (p != nullptr) {
+        ret = comparator(p) && ret;
+        p = p->pNext;
+    }
+    return ret;
+}
+
+VPAPI_ATTR void vpFillChain(void* pNext, PFN_vpStructFiller filler) {
+    VkBaseOutStructure* p = static_cast<VkBaseOutStructure*>(pNext);
+    while (p != nullptr) {
+        filler(p);
+        p = p->pNext;
+    }
+}
+
+VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
+    const VpVariantDesc& variant = *userData.variant;
+
+    userData.supported = true;
+    {
+        VkPhysicalDeviceFeatures2KHR features{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR, nullptr, {} };
+        variant.chainers.pfnFeature(reinterpret_cast<VkBaseOutStructure*>(&features), &userData,
+            [](VkBaseOutStructure* p, void* pUser) {
+                UserData* pUserData = static_cast<UserData*>(pUser);
+                pUserData->functions->GetPhysicalDeviceFeatures2(pUserData->physicalDevice, reinterpret_cast<VkPhysicalDeviceFeatures2KHR*>(p));
+                pUserData->supported = vpCompareChain(p, pUserData->variant->feature.pfnComparator) && pUserData->supported;
+            });
+    }
+    {
+        VkPhysicalDeviceProperties2KHR properties{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2_KHR, nullptr, {} };
+        variant.chainers.pfnProperty(reinterpret_cast<VkBaseOutStructure*>(&properties), &userData,
+            [](VkBaseOutStructure* p, void* pUser) {
+                UserData* pUserData = static_cast<UserData*>(pUser);
+                pUserData->functions->GetPhysicalDeviceProperties2(pUserData->physicalDevice, reinterpret_cast<VkPhysicalDeviceProperties2KHR*>(p));
+                pUserData->supported = vpCompareChain(p, pUserData->variant->property.pfnComparator) && pUserData->supported;
+            });
+    }
+    if (variant.queueFamilyCount > 0) {
+        uint32_t count = 0;
+        userData.functions->GetPhysicalDeviceQueueFamilyProperties2(userData.physicalDevice, &count, nullptr);
+        std::vector<VkQueueFamilyProperties2KHR> families(count, VkQueueFamilyProperties2KHR{ VK_STRUCTURE_TYPE_QUEUE_FAMILY_PROPERTIES_2_KHR, nullptr, {} });
+        variant.chainers.pfnQueueFamily(count, reinterpret_cast<VkBaseOutStructure*>(families.data()), &userData,
+            [](uint32_t count, VkBaseOutStructure* p, void* pUser) {
+                UserData* pUserData = static_cast<UserData*>(pUser);
+                VkQueueFamilyProperties2KHR* pFamilies = reinterpret_cast<VkQueueFamilyProperties2KHR*>(p);
+                uint32_t written = count;
+                pUserData->functions->GetPhysicalDeviceQueueFamilyProperties2(pUserData->physicalDevice, &written, pFamilies);
+                for (uint32_t i = 0; i < pUserData->variant->queueFamilyCount; ++i) {
+                    bool found = false;
+                    for (uint32_t j = 0; j < written && !found; ++j) {
+                        found = vpCompareChain(reinterpret_cast<VkBaseOutStructure*>(&pFamilies[j]), pUserData->variant->pQueueFamilies[i].pfnComparator);
+                    }
+                    if (!found) {
+                        pUserData->supported = false;
+                        return;
+                    }
+                }
+            });
+    }
+    for (uint32_t i = 0; i < variant.formatCount && userData.supported; ++i) {
+        userData.index = i;
+        VkFormatProperties2KHR properties{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR, nullptr, {} };
+        variant.chainers.pfnFormat(reinterpret_cast<VkBaseOutStructure*>(&properties), &userData,
+            [](VkBaseOutStructure* p, void* pUser) {
+                UserData* pUserData = static_cast<UserData*>(pUser);
+                const VpFormatDesc& format = pUserData->variant->pFormats[pUserData->index];
+                pUserData->functions->GetPhysicalDeviceFormatProperties2(pUserData->physicalDevice, format.format, reinterpret_cast<VkFormatProperties2KHR*>(p));
+                pUserData->supported = vpCompareChain(p, format.pfnComparator) && pUserData->supported;
+            });
+    }
+    return userData.supported;
+}
+
+} // namespace detail

@@ -1,0 +1,6 @@
+#ifdef $P$
+namespace $ns$ {
+$body$
+} // namespace $ns$
+#endif
+

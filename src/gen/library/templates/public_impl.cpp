@@ -1,0 +1,630 @@
+VPAPI_ATTR VkResult vpInitializeGlobalFunctions(PFN_vkGetInstanceProcAddr GetInstanceProcAddr) {
+    if (GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    VpFunctions_T& functions = VpFunctions_T::Get();
+    functions.GetInstanceProcAddr = GetInstanceProcAddr;
+    functions.EnumerateInstanceVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceVersion"));
+    functions.EnumerateInstanceExtensionProperties = reinterpret_cast<PFN_vkEnumerateInstanceExtensionProperties>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties"));
+    functions.CreateInstance = reinterpret_cast<PFN_vkCreateInstance>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
+    return functions.validate();
+}
+
+VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanceFunctionsLoadFlags flags) {
+    VpFunctions_T& functions = VpFunctions_T::Get();
+    if (functions.GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    const bool missingOnly = (flags & VP_INSTANCE_FUNCTIONS_LOAD_MISSING_ONLY_BIT) != 0;
+    const bool khr = (flags & VP_INSTANCE_FUNCTIONS_LOAD_KHR_GET_PHYSICAL_DEVICE_PROPERTIES2_BIT) != 0;
+
+#define VP_LOAD_INSTANCE_FUNCTION(NAME, PFN, FIELD) \
+    if (!missingOnly || functions.FIELD == nullptr) functions.FIELD = reinterpret_cast<PFN>(functions.GetInstanceProcAddr(instance, NAME))
+    VP_LOAD_INSTANCE_FUNCTION("vkEnumerateDeviceExtensionProperties", PFN_vkEnumerateDeviceExtensionProperties, EnumerateDeviceExtensionProperties);
+    VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceFeatures2", PFN_vkGetPhysicalDeviceFeatures2, GetPhysicalDeviceFeatures2);
+    VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceProperties2", PFN_vkGetPhysicalDeviceProperties2, GetPhysicalDeviceProperties2);
+    VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceFormatProperties2", PFN_vkGetPhysicalDeviceFormatProperties2, GetPhysicalDeviceFormatProperties2);
+    VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceQueueFamilyProperties2", PFN_vkGetPhysicalDeviceQueueFamilyProperties2, GetPhysicalDeviceQueueFamilyProperties2);
+    VP_LOAD_INSTANCE_FUNCTION("vkCreateDevice", PFN_vkCreateDevice, CreateDevice);
+    if (khr) {
+        if (functions.GetPhysicalDeviceFeatures2 == nullptr) functions.GetPhysicalDeviceFeatures2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFeatures2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFeatures2KHR"));
+        if (functions.GetPhysicalDeviceProperties2 == nullptr) functions.GetPhysicalDeviceProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceProperties2KHR"));
+        if (functions.GetPhysicalDeviceFormatProperties2 == nullptr) functions.GetPhysicalDeviceFormatProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFormatProperties2KHR"));
+        if (functions.GetPhysicalDeviceQueueFamilyProperties2 == nullptr) functions.GetPhysicalDeviceQueueFamilyProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceQueueFamilyProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceQueueFamilyProperties2KHR"));
+    }
+#undef VP_LOAD_INSTANCE_FUNCTION
+
+    if (functions.EnumerateDeviceExtensionProperties == nullptr || functions.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (functions.GetPhysicalDeviceFeatures2 == nullptr || functions.GetPhysicalDeviceProperties2 == nullptr ||
+        functions.GetPhysicalDeviceFormatProperties2 == nullptr || functions.GetPhysicalDeviceQueueFamilyProperties2 == nullptr)
+        return khr ? VK_ERROR_INITIALIZATION_FAILED : VK_ERROR_EXTENSION_NOT_PRESENT;
+    return VK_SUCCESS;
+}
+
+VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+
+    std::vector<VpProfileProperties> list;
+    for (uint32_t i = 0; i < detail::profileCount; ++i) list.push_back(detail::profiles[i].props);
+    return detail::vpWriteList(list, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+
+    const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
+    if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+    std::vector<VpProfileProperties> list(pDesc->pRequiredProfiles, pDesc->pRequiredProfiles + pDesc->requiredProfileCount);
+    return detail::vpWriteList(list, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile) {
+    if (VpFunctions_T::Get().validate() != VK_SUCCESS) return 0;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
+
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    uint32_t patch = 0;
+
+    for (std::size_t i = 0; i < gathered_profiles.size(); ++i) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[i].profileName);
+        if (pDesc == nullptr) return 0;
+
+        major = std::max<uint32_t>(major, VK_API_VERSION_MAJOR(pDesc->minApiVersion));
+        minor = std::max<uint32_t>(minor, VK_API_VERSION_MINOR(pDesc->minApiVersion));
+        patch = std::max<uint32_t>(patch, VK_API_VERSION_PATCH(pDesc->minApiVersion));
+    }
+
+    return VK_MAKE_API_VERSION(0, major, minor, patch);
+}
+
+VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VkResult result = VpFunctions_T::Get().validate(true);
+    if (result != VK_SUCCESS) return result;
+
+    const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
+    if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+    std::vector<VpProfileProperties> list(pDesc->pFallbacks, pDesc->pFallbacks + pDesc->fallbackCount);
+    return detail::vpWriteList(list, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants) {
+    VkResult result = VpFunctions_T::Get().validate(true);
+    if (result != VK_SUCCESS) return result;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
+
+    *pHasMultipleVariants = VK_FALSE;
+    for (std::size_t i = 0; i < gathered_profiles.size(); ++i) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[i].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t j = 0; j < pDesc->requiredCapabilityCount; ++j) {
+            if (pDesc->pRequiredCapabilities[j].variantCount > 1) *pHasMultipleVariants = VK_TRUE;
+        }
+    }
+    return VK_SUCCESS;
+}
+
+VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported,
+                                                        uint32_t* pPropertyCount, VpBlockProperties* pProperties) {
+    const VpFunctions_T& functions = VpFunctions_T::Get();
+    VkResult result = functions.validate();
+    if (result != VK_SUCCESS) return result;
+
+    uint32_t api_version = VK_API_VERSION_1_0;
+    if (functions.EnumerateInstanceVersion != nullptr) {
+        result = functions.EnumerateInstanceVersion(&api_version);
+        if (result != VK_SUCCESS) {
+            *pSupported = VK_FALSE;
+            return result;
+        }
+    }
+
+    uint32_t supported_instance_extension_count = 0;
+    result = functions.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, nullptr);
+    if (result != VK_SUCCESS) {
+        *pSupported = VK_FALSE;
+        return result;
+    }
+    std::vector<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
+    result = functions.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
+    if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
+        *pSupported = VK_FALSE;
+        return result;
+    }
+    supported_instance_extensions.resize(supported_instance_extension_count);
+
+    VkBool32 supported = VK_TRUE;
+
+    if (api_version < VK_API_VERSION_1_1) {
+        bool found_properties2 = false;
+        for (const VkExtensionProperties& extension : supported_instance_extensions) {
+            if (strncmp(extension.extensionName, VK_KHR_GET_PHYSICAL_DEVICE_PROPERTIES_2_EXTENSION_NAME, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
+                found_properties2 = true;
+            }
+        }
+        if (!found_properties2) {
+            VP_DEBUG_MSG("Unsupported mandatory extension VK_KHR_get_physical_device_properties2 on Vulkan 1.0");
+            supported = VK_FALSE;
+        }
+    }
+
+    const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(pProfile->profileName);
+    if (pProfileDesc == nullptr) {
+        *pSupported = VK_FALSE;
+        return VK_ERROR_UNKNOWN;
+    }
+
+    std::vector<VpBlockProperties> supported_blocks;
+    std::vector<VpBlockProperties> unsupported_blocks;
+
+    result = detail::vpGetInstanceProfileSupportSingleProfile(api_version, supported_instance_extensions, pProfile, &supported, supported_blocks, unsupported_blocks);
+    if (result != VK_SUCCESS) {
+        *pSupported = supported;
+        return result;
+    }
+
+    for (uint32_t i = 0; i < pProfileDesc->requiredProfileCount; ++i) {
+        result = detail::vpGetInstanceProfileSupportSingleProfile(0, supported_instance_extensions, &pProfileDesc->pRequiredProfiles[i], &supported, supported_blocks, unsupported_blocks);
+        if (result != VK_SUCCESS) {
+            *pSupported = supported;
+            return result;
+        }
+    }
+
+    *pSupported = supported;
+    return detail::vpWriteList(supported ? supported_blocks : unsupported_blocks, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR VkResult vpGetInstanceProfileSupport(const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+    uint32_t count = 0;
+    VkResult result = vpGetInstanceProfileVariantsSupport(pLayerName, pProfile, pSupported, &count, nullptr);
+    return result == VK_INCOMPLETE ? VK_SUCCESS : result;
+}
+
+VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkInstance* pInstance) {
+    VpFunctions_T& functions = VpFunctions_T::Get();
+    VkResult result = functions.validate();
+    if (result != VK_SUCCESS) return result;
+
+    if (pCreateInfo == nullptr || pInstance == nullptr) {
+        return functions.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
+    }
+
+    const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
+        pCreateInfo->enabledFullProfileCount, pCreateInfo->pEnabledFullProfiles,
+        pCreateInfo->enabledProfileBlockCount, pCreateInfo->pEnabledProfileBlocks);
+
+    VkInstanceCreateInfo createInfo{ VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, nullptr, 0, nullptr, 0, nullptr, 0, nullptr };
+    if (pCreateInfo->pCreateInfo != nullptr) createInfo = *pCreateInfo->pCreateInfo;
+
+    std::vector<const char*> extensions;
+    for (uint32_t i = 0; i < createInfo.enabledExtensionCount; ++i) {
+        extensions.push_back(createInfo.ppEnabledExtensionNames[i]);
+    }
+
+    // The highest API version over every chosen profile.
+    uint32_t api_version = 0;
+    for (const VpBlockProperties& block : blocks) {
+        const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
+        if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        api_version = std::max(api_version, vpGetProfileAPIVersion(&block.profiles));
+
+        for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpBlockSelects(block, variant)) continue;
+                detail::GetExtensions(variant.instanceExtensionCount, variant.pInstanceExtensions, extensions);
+            }
+        }
+    }
+
+    VkApplicationInfo appInfo{ VK_STRUCTURE_TYPE_APPLICATION_INFO, nullptr, nullptr, 0, nullptr, 0, api_version };
+    if (createInfo.pApplicationInfo != nullptr) {
+        appInfo = *createInfo.pApplicationInfo;
+    }
+    if (appInfo.apiVersion == 0) appInfo.apiVersion = VK_API_VERSION_1_0;
+    createInfo.pApplicationInfo = &appInfo;
+
+    bool added_properties2 = false;
+    if (appInfo.apiVersion < VK_API_VERSION_1_1 && !detail::CheckExtension(extensions, VK_KHR_GET_PHYSICAL_DEVICE_PROPERTIES_2_EXTENSION_NAME)) {
+        extensions.push_back(VK_KHR_GET_PHYSICAL_DEVICE_PROPERTIES_2_EXTENSION_NAME);
+        added_properties2 = true;
+    }
+
+#ifdef __APPLE__
+    if (!detail::CheckExtension(extensions, VK_KHR_PORTABILITY_ENUMERATION_EXTENSION_NAME)) {
+        extensions.push_back(VK_KHR_PORTABILITY_ENUMERATION_EXTENSION_NAME);
+    }
+    createInfo.flags |= VK_INSTANCE_CREATE_ENUMERATE_PORTABILITY_BIT_KHR;
+#endif
+
+    createInfo.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
+    createInfo.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
+
+    result = functions.CreateInstance(&createInfo, pAllocator, pInstance);
+    if (result != VK_SUCCESS) return result;
+
+    VpInstanceFunctionsLoadFlags load_flags = VP_INSTANCE_FUNCTIONS_LOAD_MISSING_ONLY_BIT;
+    if (added_properties2) load_flags |= VP_INSTANCE_FUNCTIONS_LOAD_KHR_GET_PHYSICAL_DEVICE_PROPERTIES2_BIT;
+    return vpInitializeInstanceFunctions(*pInstance, load_flags);
+}
+
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile,
+                                                              VkBool32* pSupported, uint32_t* pPropertyCount, VpBlockProperties* pProperties) {
+    (void)instance;  // the table's entry points already belong to the instance
+    const VpFunctions_T& functions = VpFunctions_T::Get();
+    VkResult result = functions.validate(true);
+    if (result != VK_SUCCESS) return result;
+    if (functions.EnumerateDeviceExtensionProperties == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+
+    uint32_t supported_device_extension_count = 0;
+    result = functions.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
+    if (result != VK_SUCCESS) return result;
+    std::vector<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
+    result = functions.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
+    if (result != VK_SUCCESS && result != VK_INCOMPLETE) return result;
+    supported_device_extensions.resize(supported_device_extension_count);
+
+    const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(pProfile->profileName);
+    if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+    VkPhysicalDeviceProperties2KHR device_properties{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2_KHR, nullptr, {} };
+    functions.GetPhysicalDeviceProperties2(physicalDevice, &device_properties);
+
+    std::vector<VpBlockProperties> supported_blocks;
+    std::vector<VpBlockProperties> unsupported_blocks;
+    VkBool32 supported = VK_TRUE;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const VpProfileProperties& profile = gathered_profiles[profile_index];
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(profile.profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        VpBlockProperties block{};
+        detail::vpSetBlock(block, profile, device_properties.properties.apiVersion, "");
+
+        if (pDesc->props.specVersion < profile.specVersion) {
+            VP_DEBUG_MSGF("Unsupported requested %s profile version: %u, profile supported at version %u", profile.profileName, profile.specVersion, pDesc->props.specVersion);
+            supported = VK_FALSE;
+            unsupported_blocks.push_back(block);
+        }
+
+        if (!detail::vpCheckVersion(device_properties.properties.apiVersion, pDesc->minApiVersion)) {
+            VP_DEBUG_MSGF("Unsupported API version: %u.%u.%u", VK_API_VERSION_MAJOR(pDesc->minApiVersion), VK_API_VERSION_MINOR(pDesc->minApiVersion), VK_API_VERSION_PATCH(pDesc->minApiVersion));
+            supported = VK_FALSE;
+            unsupported_blocks.push_back(block);
+        }
+
+        for (uint32_t capability_index = 0; capability_index < pDesc->requiredCapabilityCount; ++capability_index) {
+            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[capability_index];
+            bool entry_supported = false;
+
+            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount && !entry_supported; ++variant_index) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[variant_index];
+
+                bool variant_supported = true;
+                for (uint32_t i = 0; i < variant.deviceExtensionCount; ++i) {
+                    if (!detail::CheckExtension(supported_device_extensions.data(), supported_device_extensions.size(),
+                                                variant.pDeviceExtensions[i].extensionName)) {
+                        variant_supported = false;
+                    }
+                }
+
+                if (variant_supported) {
+                    detail::UserData userData{ physicalDevice, &functions, &variant, 0, true };
+                    variant_supported = detail::vpCheckVariantDevice(userData);
+                }
+
+                detail::vpSetBlock(block, profile, device_properties.properties.apiVersion, variant.blockName);
+                if (variant_supported) {
+                    entry_supported = true;
+                    supported_blocks.push_back(block);
+                } else {
+                    unsupported_blocks.push_back(block);
+                }
+            }
+
+            if (!entry_supported) supported = VK_FALSE;
+        }
+    }
+
+    *pSupported = supported;
+    return detail::vpWriteList(supported ? supported_blocks : unsupported_blocks, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+    uint32_t count = 0;
+    VkResult result = vpGetPhysicalDeviceProfileVariantsSupport(instance, physicalDevice, pProfile, pSupported, &count, nullptr);
+    return result == VK_INCOMPLETE ? VK_SUCCESS : result;
+}
+
+VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkDevice* pDevice) {
+    const VpFunctions_T& functions = VpFunctions_T::Get();
+    if (functions.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+
+    if (physicalDevice == VK_NULL_HANDLE || pCreateInfo == nullptr || pDevice == nullptr) {
+        return functions.CreateDevice(physicalDevice, pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pDevice);
+    }
+    if (pCreateInfo->pCreateInfo == nullptr) return VK_ERROR_UNKNOWN;
+    const VkDeviceCreateInfo& appInfo = *pCreateInfo->pCreateInfo;
+
+    const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
+        pCreateInfo->enabledFullProfileCount, pCreateInfo->pEnabledFullProfiles,
+        pCreateInfo->enabledProfileBlockCount, pCreateInfo->pEnabledProfileBlocks);
+
+    std::vector<const char*> extensions;
+    for (uint32_t i = 0; i < appInfo.enabledExtensionCount; ++i) {
+        extensions.push_back(appInfo.ppEnabledExtensionNames[i]);
+    }
+
+    std::vector<VkStructureType> structureTypes;
+    for (const VpBlockProperties& block : blocks) {
+        const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
+        if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpBlockSelects(block, variant)) continue;
+                for (uint32_t k = 0; k < variant.featureStructTypeCount; ++k) {
+                    if (std::find(structureTypes.begin(), structureTypes.end(), variant.pFeatureStructTypes[k]) == structureTypes.end())
+                        structureTypes.push_back(variant.pFeatureStructTypes[k]);
+                }
+                detail::GetExtensions(variant.deviceExtensionCount, variant.pDeviceExtensions, extensions);
+            }
+        }
+    }
+    // The application's own feature structures, and where its other structures start.
+    const VkBaseInStructure* appTail = static_cast<const VkBaseInStructure*>(appInfo.pNext);
+    for (const VkBaseInStructure* p = appTail; p != nullptr; p = p->pNext) {
+        if (detail::FeaturesChain::isFeatureStructure(p->sType)) {
+            if (std::find(structureTypes.begin(), structureTypes.end(), p->sType) == structureTypes.end()) structureTypes.push_back(p->sType);
+            appTail = p->pNext;
+        }
+    }
+    for (const VkBaseInStructure* p = static_cast<const VkBaseInStructure*>(appInfo.pNext); p != appTail; p = p->pNext) { VP_DEBUG_COND_MSGF(!detail::FeaturesChain::isFeatureStructure(p->sType), "Structure type %d placed before a feature structure is not passed on", static_cast<int>(p->sType)); }
+
+    std::unique_ptr<detail::FeaturesChain> chain(new detail::FeaturesChain());
+    chain->Build(structureTypes);
+
+    // Profile values: every single-variant entry of the chosen profiles, or the named variants only.
+    for (const VpBlockProperties& block : blocks) {
+        const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
+        for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                const bool named = block.blockName[0] != '\0';
+                if (named ? !detail::vpBlockSelects(block, variant) : cap_desc.variantCount != 1) continue;
+                detail::vpFillChain(&chain->physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
+            }
+        }
+    }
+
+    if (appInfo.pEnabledFeatures != nullptr) {
+        detail::FeaturesChain::OrFeatures(chain->physicalDeviceFeatures2KHR.features, *appInfo.pEnabledFeatures);
+    }
+    for (const VkBaseInStructure* p = static_cast<const VkBaseInStructure*>(appInfo.pNext); p != appTail; p = p->pNext) {
+        chain->ApplyFeatures(p);
+    }
+    chain->ApplyRobustness(pCreateInfo->flags);
+
+    // The application's structures after its feature structures go on after ours.
+    VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&chain->physicalDeviceFeatures2KHR);
+    while (last->pNext != nullptr) last = last->pNext;
+    last->pNext = const_cast<VkBaseOutStructure*>(reinterpret_cast<const VkBaseOutStructure*>(appTail));
+
+    VkDeviceCreateInfo createInfo{ VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr };
+    createInfo.pNext = &chain->physicalDeviceFeatures2KHR;
+    createInfo.flags = appInfo.flags;
+    createInfo.queueCreateInfoCount = appInfo.queueCreateInfoCount;
+    createInfo.pQueueCreateInfos = appInfo.pQueueCreateInfos;
+    createInfo.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
+    createInfo.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
+    createInfo.pEnabledFeatures = nullptr;
+
+    return functions.CreateDevice(physicalDevice, &createInfo, pAllocator, pDevice);
+}
+
+VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                            uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+    return detail::vpGetProfileExtensionProperties(pProfile, pBlockName, detail::EXTENSION_INSTANCE, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                          uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+    return detail::vpGetProfileExtensionProperties(pProfile, pBlockName, detail::EXTENSION_DEVICE, pPropertyCount, pProperties);
+}
+
+VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+                detail::vpFillChain(pNext, variant.feature.pfnFiller);
+            }
+        }
+    }
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size() && pBlockName == nullptr; ++profile_index) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            if (pDesc->pRequiredCapabilities[i].variantCount > 1) return VK_ERROR_UNKNOWN;
+        }
+    }
+
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+                detail::vpFillChain(pNext, variant.property.pfnFiller);
+            }
+        }
+    }
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                      uint32_t* pPropertyCount, VkQueueFamilyProperties2KHR* pProperties) {
+    if (pPropertyCount == nullptr) return VK_ERROR_UNKNOWN;
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    uint32_t total = 0;
+    uint32_t written = 0;
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
+                if (result == VK_INCOMPLETE && pBlockName != nullptr) result = VK_SUCCESS;
+                for (uint32_t k = 0; k < variant.queueFamilyCount; ++k, ++total) {
+                    if (pProperties == nullptr) continue;
+                    if (written < *pPropertyCount) {
+                        detail::vpFillChain(&pProperties[written], variant.pQueueFamilies[k].pfnFiller);
+                        ++written;
+                    } else {
+                        result = VK_INCOMPLETE;
+                    }
+                }
+            }
+        }
+    }
+    *pPropertyCount = pProperties == nullptr ? total : written;
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, const char* pBlockName, uint32_t* pFormatCount, VkFormat* pFormats) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    std::vector<VkFormat> results;
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+                for (uint32_t k = 0; k < variant.formatCount; ++k) {
+                    if (std::find(results.begin(), results.end(), variant.pFormats[k].format) == results.end()) {
+                        results.push_back(variant.pFormats[k].format);
+                    }
+                }
+            }
+        }
+    }
+
+    VkResult listed = detail::vpWriteList(results, pFormatCount, pFormats);
+    return result == VK_SUCCESS ? listed : result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pProfile, const char* pBlockName, VkFormat format, void* pNext) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+
+    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+                for (uint32_t k = 0; k < variant.formatCount; ++k) {
+                    if (variant.pFormats[k].format != format) continue;
+                    detail::vpFillChain(pNext, variant.pFormats[k].pfnFiller);
+#if defined(VK_VERSION_1_3) || defined(VK_KHR_format_feature_flags2)
+                    // The same requirements given through the other structure of the pair.
+                    VkFormatProperties3KHR given3{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR, nullptr, 0, 0, 0 };
+                    VkFormatProperties2KHR given2{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR, &given3, {} };
+                    detail::vpFillChain(&given2, variant.pFormats[k].pfnFiller);
+                    VkFormatProperties2KHR* out2 = static_cast<VkFormatProperties2KHR*>(detail::vpGetStructure(pNext, VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR));
+                    VkFormatProperties3KHR* out3 = static_cast<VkFormatProperties3KHR*>(detail::vpGetStructure(pNext, VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR));
+                    if (out3 != nullptr) {
+                        out3->linearTilingFeatures |= given2.formatProperties.linearTilingFeatures;
+                        out3->optimalTilingFeatures |= given2.formatProperties.optimalTilingFeatures;
+                        out3->bufferFeatures |= given2.formatProperties.bufferFeatures;
+                    }
+                    if (out2 != nullptr) {
+                        out2->formatProperties.linearTilingFeatures |= static_cast<VkFormatFeatureFlags>(given3.linearTilingFeatures & 0xFFFFFFFFu);
+                        out2->formatProperties.optimalTilingFeatures |= static_cast<VkFormatFeatureFlags>(given3.optimalTilingFeatures & 0xFFFFFFFFu);
+                        out2->formatProperties.bufferFeatures |= static_cast<VkFormatFeatureFlags>(given3.bufferFeatures & 0xFFFFFFFFu);
+                    }
+#endif
+                }
+            }
+        }
+    }
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                      uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+    return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_FEATURE, pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                       uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+    return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_PROPERTY, pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                          uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+    return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_QUEUE_FAMILY, pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                     uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = VpFunctions_T::Get().validate();
+    if (result != VK_SUCCESS) return result;
+    return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_FORMAT, pStructureTypeCount, pStructureTypes);
+}

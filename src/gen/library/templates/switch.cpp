@@ -1,0 +1,4 @@
+switch (p->sType) {
+    $cases$
+    default: break;
+}
