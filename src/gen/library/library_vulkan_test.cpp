@@ -1,0 +1,107 @@
+// The generated library compiled with g++ and clang++ against the 1.4.363
+// headers (-std=c++17 -Wall -Wextra -Werror), in both forms and both
+// variants, and run on lavapipe against profiles written from the device's
+// own values at test time.
+#include <gtest/gtest.h>
+
+#include "base/log_capture.h"
+#include "gen/lavapipe.h"
+#include "gen/library/library_command.h"
+
+namespace caplume::gen {
+namespace {
+
+using testing::LavapipeRun;
+using testing::ProcessResult;
+using testing::VulkanBuild;
+
+const std::filesystem::path kData = CAPLUME_TESTDATA_DIR "/library";
+
+// Generates the release library into <dir>/vulkan and the debug one into
+// <dir>/vulkan/debug, in both forms.
+void generate(const std::filesystem::path& input, const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "vulkan" / "debug");
+    LibraryOptions o;
+    o.registry = CAPLUME_REAL_REGISTRY;
+    o.input = input.string();
+    o.output = (dir / "vulkan").string();
+    main_library(o);
+    o.output = (dir / "vulkan" / "debug").string();
+    o.debug = true;
+    main_library(o);
+}
+
+TEST(LibraryOnLavapipe, VerdictsListsAndDeviceCreationInEveryFormAndVariant) {
+    base::LogCapture logs;
+    LavapipeRun run;
+    ProcessResult probe = testing::build_vulkan({{kData / "device_probe.cpp"}, run.dir() / "probe"});
+    ASSERT_TRUE(probe.ok()) << probe.output;
+    const std::filesystem::path profiles = run.dir() / "device.json";
+    ProcessResult probed = run.run({(run.dir() / "probe").string(), profiles.string()});
+    ASSERT_TRUE(probed.ok()) << probed.output;
+    const std::filesystem::path inc = run.dir() / "inc";
+    generate(profiles, inc);
+
+    struct Config {
+        const char* compiler;
+        bool headerOnly;
+        bool debug;
+    };
+    // Each compiler builds both forms; each form is built in both variants.
+    for (const Config& c : {Config{"g++", true, false}, Config{"g++", false, true},
+                            Config{"clang++", true, true}, Config{"clang++", false, false}}) {
+        std::string header = std::string("<vulkan/") + (c.debug ? "debug/" : "") + "vulkan_profiles" +
+                             (c.headerOnly ? ".hpp>" : ".h>");
+        SCOPED_TRACE(std::string(c.compiler) + " " + header);
+        VulkanBuild b{{kData / "library_check.cpp"}, run.dir() / "check", c.compiler};
+        b.include_dirs = {inc};
+        b.flags.push_back("-DPROFILES_HEADER=" + header);
+        if (c.headerOnly) {
+            // Two translation units including the header-only library link.
+            b.sources.push_back(kData / "library_check_second.cpp");
+            b.flags.push_back("-DCHECK_SECOND_UNIT");
+        } else {
+            b.sources.push_back(inc / "vulkan" / (c.debug ? "debug" : "") / "vulkan_profiles.cpp");
+        }
+        if (c.debug) b.flags.push_back("-DVP_DEBUG_MESSAGE_CALLBACK=capture_debug_message");
+        ProcessResult built = testing::build_vulkan(b);
+        ASSERT_TRUE(built.ok()) << built.output;
+        ProcessResult ran = run.run({(run.dir() / "check").string()});
+        EXPECT_TRUE(ran.ok()) << ran.output;
+        EXPECT_NE(ran.output.find("library check passed"), std::string::npos) << ran.output;
+    }
+}
+
+TEST(LibraryOnLavapipe, HostileNamesCompileAndKeepTheirSpelling) {
+    base::LogCapture logs;
+    LavapipeRun run;
+    const std::filesystem::path inc = run.dir() / "inc";
+    generate(kData / "hostile_ok.json", inc);
+    const std::filesystem::path main = run.dir() / "main.cpp";
+    std::ofstream(main)
+        << "#include <vulkan/debug/vulkan_profiles.hpp>\n"
+           "#include <cstdio>\n#include <cstring>\n"
+           "int main() {\n"
+           "    VpProfileProperties props[8]{};\n"
+           "    uint32_t n = 8;\n"
+           "    if (vpGetProfiles(&n, props) != VK_SUCCESS || n != 4) return 1;\n"
+           "    for (uint32_t i = 0; i < n; ++i) std::printf(\"[%s]\\n\", props[i].profileName);\n"
+           "    const VpProfileProperties basic{VP_TEST_BASIC_NAME, VP_TEST_BASIC_SPEC_VERSION};\n"
+           "    VkExtensionProperties ext[2]{};\n"
+           "    uint32_t e = 2;\n"
+           "    VkResult r = vpGetProfileDeviceExtensionProperties(&basic, \"default\", &e, ext);\n"
+           "    return r == VK_SUCCESS && e == 1 && VP_TEST_BASIC == 1 ? 0 : 2;\n"
+           "}\n";
+    VulkanBuild b{{main}, run.dir() / "hostile"};
+    b.include_dirs = {inc};
+    ProcessResult built = testing::build_vulkan(b);
+    ASSERT_TRUE(built.ok()) << built.output;
+    ProcessResult ran = run.run({(run.dir() / "hostile").string()});
+    ASSERT_TRUE(ran.ok()) << ran.output;
+    for (const char* name : {"[VP_X_\"q\\\nline]", "[VP_DEBUG_x]", "[VP_TEST_BASIC]",
+                             "[VP_VULKANINFO_llvmpipe (LLVM 15.0.6, 256 bits)_1_3_255]"})
+        EXPECT_NE(ran.output.find(name), std::string::npos) << name << " in " << ran.output;
+}
+
+}  // namespace
+}  // namespace caplume::gen
