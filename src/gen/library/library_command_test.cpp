@@ -1,0 +1,120 @@
+#include "gen/library/library_command.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/error.h"
+#include "base/log_capture.h"
+#include "gen/gen_test_support.h"
+
+namespace caplume::gen {
+namespace {
+
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+const std::string kSmall = CAPLUME_TESTDATA_DIR "/library/small.json";
+
+LibraryOptions options(const testing::ScratchDir& dir) {
+    LibraryOptions o;
+    o.registry = CAPLUME_REAL_REGISTRY;
+    o.input = kSmall;
+    o.output = dir.path();
+    return o;
+}
+
+TEST(LibraryCommand, ModesChooseTheFilesAndDirectories) {
+    base::LogCapture logs;
+    testing::ScratchDir dir;
+    fs::create_directories(dir.path() + "/src");
+    LibraryOptions o = options(dir);
+    o.modes = {"header-only"};
+    main_library(o);
+    EXPECT_TRUE(fs::exists(dir.path() + "/vulkan_profiles.hpp"));
+    EXPECT_FALSE(fs::exists(dir.path() + "/vulkan_profiles.h"));
+    // header+source alone still writes the header-only file too; without
+    // --output-src the source goes beside the headers.
+    o.modes = {"header+source"};
+    o.output_filename = "two";
+    main_library(o);
+    for (const char* f : {"two.h", "two.cpp", "two.hpp"}) EXPECT_TRUE(fs::exists(dir.path() + "/" + f)) << f;
+    o.modes = {};
+    o.output_filename = "three";
+    o.output_src = dir.path() + "/src";
+    main_library(o);
+    EXPECT_TRUE(fs::exists(dir.path() + "/src/three.cpp"));
+    EXPECT_TRUE(fs::exists(dir.path() + "/three.h"));
+}
+
+// Each failure ends with status 1 and writes nothing.
+TEST(LibraryCommand, FailuresWriteNothing) {
+    testing::ScratchDir dir;
+    const std::string chain = dir.write("chain.json", R"({
+        "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+        "capabilities": {"b": {}},
+        "profiles": {
+            "VP_X_child": {"version": 1, "api-version": "1.3.204", "label": "l", "description": "d",
+                           "profiles": ["VP_X_parent"], "capabilities": ["b"]},
+            "VP_X_parent": {"version": 1, "api-version": "1.3.204", "label": "l", "description": "d",
+                            "capabilities": ["b"]}}})");
+    const std::string bad = dir.write("bad.json", R"({
+        "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+        "capabilities": {"b": {"features": {"VkPhysicalDeviceFeatures": {"depthClamp": 1}}}},
+        "profiles": {"VP_X_a": {"version": 1, "api-version": "1.3.204", "label": "l", "description": "d",
+                                "capabilities": ["b"]}}})");
+    fs::create_directories(dir.path() + "/empty");
+    fs::create_directories(dir.path() + "/out");
+    struct Case {
+        const char* name;
+        std::string input;
+        std::optional<std::string> filter;
+        std::string output;
+        const char* message;
+    };
+    const std::string out = dir.path() + "/out";
+    for (const Case& c : std::vector<Case>{
+             {"filter names a missing profile", chain, "VP_X_child,VP_X_none", out,
+              "Profile(s) specified in '--input-profiles' not found in database: VP_X_none"},
+             {"filter leaves out a parent", chain, "VP_X_child", out,
+              "Profile 'VP_X_child' requires parent profile(s) 'VP_X_parent', which were omitted from "
+              "'--input-profiles'."},
+             {"no profile files", dir.path() + "/empty", std::nullopt, out,
+              "No profile JSON files loaded from"},
+             {"a value of the wrong type", bad, std::nullopt, out, "expected true or false"},
+             {"output directory missing", chain, std::nullopt, dir.path() + "/nowhere", "does not exist"},
+             {"output is a file", chain, std::nullopt, chain, "does not exist"},
+         }) {
+        SCOPED_TRACE(c.name);
+        base::LogCapture logs;
+        LibraryOptions o;
+        o.registry = CAPLUME_REAL_REGISTRY;
+        o.input = c.input;
+        o.input_profiles = c.filter;
+        o.output = c.output;
+        try {
+            main_library(o);
+            ADD_FAILURE() << "no error";
+        } catch (const base::Error& e) {
+            EXPECT_EQ(e.status(), 1);
+            EXPECT_THAT(std::string(e.what()) + logs.text(), HasSubstr(c.message));
+        }
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+    // The filter with the parent generates both.
+    base::LogCapture logs;
+    LibraryOptions o;
+    o.registry = CAPLUME_REAL_REGISTRY;
+    o.input = chain;
+    o.input_profiles = " VP_X_child , VP_X_parent,";
+    o.output = out;
+    o.modes = {"header-only"};
+    main_library(o);
+    std::string text = testing::read_text(out + "/vulkan_profiles.hpp");
+    EXPECT_THAT(text, HasSubstr("#define VP_X_child 1"));
+    EXPECT_THAT(text, HasSubstr("#define VP_X_parent 1"));
+}
+
+}  // namespace
+}  // namespace caplume::gen
