@@ -39,6 +39,14 @@ demo: build
 		--profile-name VP_TAVRUNE_everything --verbose
 	@echo "== caplume graph -i examples/graph/demo_pipeline.json (writes under build/demo/graph/)"
 	@$(BUILD)/caplume graph -i examples/graph/demo_pipeline.json -r $(BUILD)/share/caplume/registry/vk.xml --verbose
+	@echo "== caplume library -i examples/ -o $(BUILD)/demo/library/vulkan"
+	@mkdir -p $(BUILD)/demo/library/vulkan
+	@$(BUILD)/caplume library -i examples/ -o $(BUILD)/demo/library/vulkan --verbose
+	@echo "== examples/library_demo.cpp built against it and run on lavapipe"
+	@g++ -std=c++17 -Wall -Wextra -Werror -I third_party/vulkan/usr/include -I $(BUILD)/demo/library \
+		examples/library_demo.cpp -o $(BUILD)/demo/library_demo -lvulkan
+	@VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.json VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.json \
+		$(BUILD)/demo/library_demo
 
 test: build
 	$(MAKE) format-check

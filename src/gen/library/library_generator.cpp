@@ -393,6 +393,12 @@ struct VulkanProfilesLibraryGenerator::Impl {
                 fail("Profile " + shown(name) + ": api-version " + shown(p.apiVersion) +
                      " is not a version of the form major.minor.patch");
             check_blocks(p);
+            for (const auto& view : p.split_capabilities)
+                if (!view.value.videoProfiles.empty())
+                    base::log_warning(
+                        "Profile " + shown(name) + ", block " + shown(view.key) +
+                        ": video profiles are not part of the generated library yet; its support "
+                        "queries do not check them");
             byName.emplace(name, infos.size());
             infos.push_back(std::move(in));
         }
