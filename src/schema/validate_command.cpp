@@ -73,8 +73,8 @@ profiles::DocumentMap load_for_analysis(const std::string& input, std::vector<st
 void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject& vk,
                        ValidateResult& result) {
     // The schema mode, when it ran, already warned about skipped entries.
-    profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable, result.schema.not_profiles,
-                                                  !result.schema_checked);
+    profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable,
+                                                  result.schema.not_profiles, !result.schema_checked);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
     for (const auto& issue : result.issues) {
         if (issue.is_error())
