@@ -1,5 +1,6 @@
 // The required-capability pull over 200 profile files (renamed copies of
-// the examples): the pull alone on a model already built, per file, and the
+// the examples): the pull alone on a model already built, per file (and
+// each other pull and strip alone, per file), and the
 // whole `caplume transform --pull required-capabilities` command in a fresh
 // process (registry model, loading, pull, writing) with its peak memory.
 //
@@ -16,6 +17,7 @@
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
 #include "transform/required_pull.h"
+#include "transform/transform_pipeline.h"
 
 namespace {
 
@@ -53,6 +55,28 @@ int main(int argc, char** argv) {
         blocks += map.front().second["capabilities"].size();
     });
 
+    // The other pulls and strips, each alone on the untouched files.
+    struct Stage {
+        const char* figure;
+        caplume::transform::TransformRequest request;
+    };
+    using caplume::transform::PullBits;
+    using caplume::transform::StripBits;
+    const Stage stages[] = {
+        {"promoted_pull_ms_per_file", {{PullBits::PROMOTED_EXTENSIONS}, false, {}, false}},
+        {"alias_pull_ms_per_file", {{PullBits::ALIASES}, false, {}, false}},
+        {"promoted_strip_ms_per_file", {{}, false, {StripBits::PROMOTED_EXTENSIONS}, false}},
+    };
+    std::vector<std::pair<const char*, double>> stage_ms;
+    for (const Stage& stage : stages) {
+        double ms = bench::median_ms(kRuns, [&] {
+            caplume::profiles::DocumentMap map = loaded;
+            caplume::transform::transform_profiles_files(*vk, map, stage.request);
+            blocks += map.front().second["capabilities"].size();
+        });
+        stage_ms.emplace_back(stage.figure, ms / static_cast<double>(copies.files));
+    }
+
     const std::string binary = std::string(CAPLUME_BUILD_DIR) + "/caplume";
     double command_ms = 0, peak_mb = 0;
     std::vector<double> times, peaks;
@@ -74,6 +98,7 @@ int main(int argc, char** argv) {
     bench::print_figure(kBench, "pull_ms_per_file", pull_ms / static_cast<double>(copies.files));
     bench::print_figure(kBench, "pull_cpu_ms_per_file",
                         bench::median(cpu) / static_cast<double>(copies.files));
+    for (const auto& [figure, ms] : stage_ms) bench::print_figure(kBench, figure, ms);
     bench::print_figure(kBench, "command_ms", command_ms);
     bench::print_figure(kBench, "command_peak_mb", peak_mb);
     return blocks == 0 ? 1 : 0;

@@ -8,6 +8,7 @@
 
 #include "app/cli_tester.h"
 #include "base/file_io.h"
+#include "base/text.h"
 #include "profiles/profile_files.h"
 
 namespace caplume::app {
@@ -127,10 +128,9 @@ TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
          "ERROR: Profile(s) specified in '--input-profiles' not found in database: VP_NOPE, VP_ALSO_NOPE\n"},
         {{"--sort"}, "ERROR: Transform option(s) not available yet: --sort\n"},
         {{"--strip", "promoted-extensions", "duplication", "--pull", "aliases", "ignore-unsupported"},
-         "ERROR: Transform option(s) not available yet: --pull aliases, --strip duplication, "
-         "--strip promoted-extensions\n"},
+         "ERROR: Transform option(s) not available yet: --strip duplication\n"},
         {{"--pull", "promoted-extensions", "--consolidate"},
-         "ERROR: Transform option(s) not available yet: --pull promoted-extensions, --consolidate\n"},
+         "ERROR: Transform option(s) not available yet: --consolidate\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -192,6 +192,37 @@ TEST(TransformCommand, RequiredCapabilityPullOfTheExamplesValidatesAndIsStable) 
     ASSERT_EQ(again.status, 0) << again.err;
     for (const std::string& name : kExampleFiles)
         EXPECT_EQ(base::read_file(t.path("again/" + name)), base::read_file(t.path("out/" + name))) << name;
+}
+
+TEST(TransformCommand, EachTransformOfTheExamplesValidatesAndIsStable) {
+    const std::vector<std::vector<std::string>> option_sets = {
+        {"--pull", "promoted-extensions"},
+        {"--pull", "promoted-extensions", "ignore-extension-versions"},
+        {"--pull", "aliases"},
+        {"--strip", "promoted-extensions"},
+    };
+    for (const std::vector<std::string>& options : option_sets) {
+        SCOPED_TRACE(base::join(options, " "));
+        CliTester t;
+        std::vector<std::string> args = {"transform", "-r", CAPLUME_REAL_REGISTRY, "-i",
+                                         kExamples,   "-o", "$tmpdir/out"};
+        args.insert(args.end(), options.begin(), options.end());
+        CliResult r = t.run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("ERROR"), std::string::npos) << r.err;
+
+        CliResult v = t.run({"validate", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/out"});
+        EXPECT_EQ(v.status, 0) << v.err;
+        EXPECT_EQ(v.err.find("ERROR"), std::string::npos) << v.err;
+
+        args[4] = "$tmpdir/out";
+        args[6] = "$tmpdir/again";
+        CliResult again = t.run(args);
+        ASSERT_EQ(again.status, 0) << again.err;
+        for (const std::string& name : kExampleFiles)
+            EXPECT_EQ(base::read_file(t.path("again/" + name)), base::read_file(t.path("out/" + name)))
+                << name;
+    }
 }
 
 TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {

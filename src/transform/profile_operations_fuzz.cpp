@@ -4,8 +4,9 @@
 // checks and the analysis run over the map, and every capability block goes
 // through canonicalisation for a few API versions, the context filters with
 // and without override, and the context update; then the required-capability
-// pull runs over a copy of the map, plainly and with every modifier, and the
-// profiles are combined in every mode. Nothing may crash, hang, or throw
+// pull runs over a copy of the map, plainly and with every modifier, each
+// other transform of the pipeline over a fresh copy, and the profiles are
+// combined in every mode. Nothing may crash, hang, or throw
 // anything but base::Error.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "transform/context.h"
 #include "transform/profile_checks.h"
 #include "transform/required_pull.h"
+#include "transform/transform_pipeline.h"
 
 namespace {
 
@@ -120,6 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             profiles::CombineConfig config;
             config.apply_json_value(input.name, *input.entry, "fuzz");
+        } catch (const base::Error&) {
+        }
+    }
+    using transform::StripBits;
+    for (const transform::TransformRequest& request :
+         {transform::TransformRequest{{PullBits::PROMOTED_EXTENSIONS}, false, {}, false},
+          transform::TransformRequest{
+              {PullBits::PROMOTED_EXTENSIONS, PullBits::IGNORE_EXTENSION_VERSIONS}, false, {}, false},
+          transform::TransformRequest{{PullBits::ALIASES}, false, {}, false},
+          transform::TransformRequest{{}, false, {StripBits::PROMOTED_EXTENSIONS}, false}}) {
+        profiles::DocumentMap transformed = map;
+        try {
+            transform::transform_profiles_files(vk, transformed, request);
         } catch (const base::Error&) {
         }
     }

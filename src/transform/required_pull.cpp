@@ -11,6 +11,7 @@
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
 #include "transform/canonical.h"
+#include "transform/document_access.h"
 #include "transform/profile_checks.h"
 
 namespace caplume::transform {
@@ -21,37 +22,6 @@ using model::VulkanObject;
 using profiles::DocumentMap;
 
 namespace {
-
-Json* member(Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-Json* object_member(Json& object, std::string_view key) {
-    Json* m = member(object, key);
-    return m && m->is_object() ? m : nullptr;
-}
-
-// The member `key` of `object`, created as an empty object when absent;
-// null when it exists with another shape (left as it is).
-Json* ensure_object(Json& object, const std::string& key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    if (it == object.end()) return &(object[key] = Json::object());
-    return it->is_object() ? &*it : nullptr;
-}
-
-Json* block_of(Json& document, const std::string& name) {
-    Json* blocks = object_member(document, "capabilities");
-    return blocks ? object_member(*blocks, name) : nullptr;
-}
 
 bool has_block(const Json& document, const std::string& name) {
     const Json* blocks = member(document, "capabilities");
@@ -90,18 +60,6 @@ void merge_into_block(Json& block, const std::string& key, const Json& source) {
     if (Json* target = ensure_object(block, key)) profiles::deep_merge_dict(*target, source);
 }
 
-// The core versions of the model, ascending.
-std::vector<VK_VERSION> model_versions(const VulkanObject& vk) {
-    std::vector<VK_VERSION> versions;
-    for (const auto& v : vk.versions) {
-        VK_VERSION parsed = VK_VERSION::from_string(v.key);
-        if (!parsed.is_none()) versions.push_back(parsed);
-    }
-    std::sort(versions.begin(), versions.end());
-    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
-    return versions;
-}
-
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
 
 // Merges the blocks a profile lists (alternatives included) into `into`.
@@ -115,36 +73,6 @@ void merge_own_blocks(const Json& document, const Json& entry, Json& into) {
     }
 }
 
-// The profile names of a document, each after those of its required
-// profiles that the same document defines (so their blocks are done when
-// a child's context is gathered), otherwise in document order.
-std::vector<std::string> parents_first_order(const Json& profiles_entry) {
-    std::vector<std::string> order;
-    std::unordered_set<std::string> placed;
-    struct Frame {
-        std::string name;
-        std::vector<std::string> parents;
-        size_t next = 0;
-    };
-    for (auto it = profiles_entry.begin(); it != profiles_entry.end(); ++it) {
-        if (!placed.insert(it.key()).second) continue;
-        std::vector<Frame> stack{{it.key(), profiles::string_items(member(*it, "profiles"))}};
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.next < top.parents.size()) {
-                const std::string parent = top.parents[top.next++];
-                const Json* entry = member(profiles_entry, parent);
-                if (entry && placed.insert(parent).second)
-                    stack.push_back({parent, profiles::string_items(member(*entry, "profiles"))});
-                continue;
-            }
-            order.push_back(std::move(top.name));
-            stack.pop_back();
-        }
-    }
-    return order;
-}
-
 // More required profiles than any real profile has; past this the pull
 // stops with an error rather than spend unbounded time.
 constexpr size_t kMaxRequiredProfiles = 1000;
@@ -155,7 +83,7 @@ constexpr size_t kMaxRequiredProfiles = 1000;
 class Pull {
   public:
     Pull(const VulkanObject& vk, const std::vector<PullBits>& pull)
-        : vk_(vk), pull_(pull), settings_(pull_settings(pull)), versions_(model_versions(vk)) {}
+        : vk_(vk), pull_(pull), settings_(pull_settings(pull)), versions_(model_core_versions(vk)) {}
 
     void dependencies_of_block(VK_VERSION version, Json& block, const CapabilityContext* context,
                                std::string_view profile_name);
@@ -783,6 +711,44 @@ void fill_members(const VulkanObject& vk, const std::string& definition, Json& m
 }
 
 }  // namespace
+
+std::vector<VK_VERSION> model_core_versions(const VulkanObject& vk) {
+    std::vector<VK_VERSION> versions;
+    for (const auto& v : vk.versions) {
+        VK_VERSION parsed = VK_VERSION::from_string(v.key);
+        if (!parsed.is_none()) versions.push_back(parsed);
+    }
+    std::sort(versions.begin(), versions.end());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
+    return versions;
+}
+
+std::vector<std::string> parents_first_order(const Json& profiles_entry) {
+    std::vector<std::string> order;
+    std::unordered_set<std::string> placed;
+    struct Frame {
+        std::string name;
+        std::vector<std::string> parents;
+        size_t next = 0;
+    };
+    for (auto it = profiles_entry.begin(); it != profiles_entry.end(); ++it) {
+        if (!placed.insert(it.key()).second) continue;
+        std::vector<Frame> stack{{it.key(), profiles::string_items(member(*it, "profiles"))}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.parents.size()) {
+                const std::string parent = top.parents[top.next++];
+                const Json* entry = member(profiles_entry, parent);
+                if (entry && placed.insert(parent).second)
+                    stack.push_back({parent, profiles::string_items(member(*entry, "profiles"))});
+                continue;
+            }
+            order.push_back(std::move(top.name));
+            stack.pop_back();
+        }
+    }
+    return order;
+}
 
 PullSettings pull_settings(const std::vector<PullBits>& pull) {
     auto has = [&](PullBits bit) { return std::find(pull.begin(), pull.end(), bit) != pull.end(); };

@@ -22,6 +22,9 @@
 
 namespace caplume::transform {
 
+// The core versions of the model, ascending.
+std::vector<model::VK_VERSION> model_core_versions(const model::VulkanObject& vk);
+
 // The modifiers of the pull options.
 struct PullSettings {
     bool ignore_extension_versions = false;

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "transform/alias_promotion.h"
 #include "transform/required_pull.h"
 
 namespace caplume::transform {
@@ -36,12 +37,20 @@ const std::vector<TransformStage>& transform_stages() {
                    [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& r) {
                        pull_required_capabilities_stage(vk, r.pull, map);
                    }),
-        pull_stage(PullBits::PROMOTED_EXTENSIONS),
-        pull_stage(PullBits::ALIASES),
+        pull_stage(PullBits::PROMOTED_EXTENSIONS,
+                   [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& r) {
+                       pull_promoted_extensions_profiles_files(vk, r.has(PullBits::IGNORE_EXTENSION_VERSIONS),
+                                                               map);
+                   }),
+        pull_stage(PullBits::ALIASES, [](const model::VulkanObject& vk, profiles::DocumentMap& map,
+                                         const TransformRequest&) { pull_aliases_profiles_files(vk, map); }),
         {"--consolidate", [](const TransformRequest& r) { return r.consolidate; }, {}},
         strip_stage(StripBits::HELPER_VALUES),
         strip_stage(StripBits::DUPLICATION),
-        strip_stage(StripBits::PROMOTED_EXTENSIONS),
+        strip_stage(StripBits::PROMOTED_EXTENSIONS,
+                    [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest&) {
+                        strip_promoted_extensions_profiles_files(vk, map);
+                    }),
         {"--sort", [](const TransformRequest& r) { return r.sort; }, {}, false},
     };
     return stages;

@@ -13,13 +13,8 @@ namespace {
 
 using testing::json;
 
-const model::VulkanObject& real_model() {
-    static const std::shared_ptr<const model::VulkanObject> vk =
-        model::initVulkanObject("vulkan", CAPLUME_REAL_REGISTRY);
-    return *vk;
-}
-
-std::string text(const Json& j) { return base::write_json_compact(j); }
+using testing::real_model;
+using testing::text;
 
 TEST(RealRegistryTransformTest, CanonicalisationFoldsIntoTheVersionsBundles) {
     struct Case {

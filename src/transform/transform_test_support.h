@@ -21,7 +21,17 @@ inline const model::VulkanObject& small_model() {
     return *vk;
 }
 
+// The model of the real registry, built once for every test that needs it.
+inline const model::VulkanObject& real_model() {
+    static const std::shared_ptr<const model::VulkanObject> vk =
+        model::initVulkanObject("vulkan", CAPLUME_REAL_REGISTRY);
+    return *vk;
+}
+
 inline base::Json json(const std::string& text) { return profiles::parse_json_text(text); }
+
+// Compact text of a value, so failures show the whole of it.
+inline std::string text(const base::Json& j) { return base::write_json_compact(j); }
 
 using base::LogCapture;
 
