@@ -1,5 +1,6 @@
 #include "gen/library/library_command.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "base/error.h"
@@ -25,6 +26,9 @@ std::filesystem::path existing_directory(const std::optional<std::string>& path,
     if (!path || path->empty())
         throw base::Error(std::string("Generating library requires specifying ") + option);
     std::error_code ec;
+    if (std::filesystem::exists(*path, ec) && !std::filesystem::is_directory(*path, ec))
+        throw base::Error(std::string("Output directory '") + *path + "' (" + option +
+                          ") is not a directory");
     if (!std::filesystem::is_directory(*path, ec))
         throw base::Error(std::string("Output directory '") + *path + "' (" + option + ") does not exist");
     return *path;
@@ -34,6 +38,14 @@ std::filesystem::path existing_directory(const std::optional<std::string>& path,
 
 void main_library(const LibraryOptions& o) {
     if (!o.input) throw base::Error("Generating library requires specifying --registry and --input");
+    // The name becomes file names and an #include line of the generated source.
+    const std::string& name = o.output_filename;
+    bool plain = !name.empty() && name != "." && name != "..";
+    for (char c : name)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.');
+    if (!plain)
+        throw base::Error("--output-filename '" + name +
+                          "' must be a plain file name of letters, digits, '_', '-' and '.'");
     std::filesystem::path includeDir = existing_directory(o.output, "--output");
     std::optional<std::filesystem::path> sourceDir;
     bool both = o.modes.empty();

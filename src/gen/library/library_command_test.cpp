@@ -84,7 +84,7 @@ TEST(LibraryCommand, FailuresWriteNothing) {
               "No profile JSON files loaded from"},
              {"a value of the wrong type", bad, std::nullopt, out, "expected true or false"},
              {"output directory missing", chain, std::nullopt, dir.path() + "/nowhere", "does not exist"},
-             {"output is a file", chain, std::nullopt, chain, "does not exist"},
+             {"output is a file", chain, std::nullopt, chain, "is not a directory"},
          }) {
         SCOPED_TRACE(c.name);
         base::LogCapture logs;
@@ -99,6 +99,23 @@ TEST(LibraryCommand, FailuresWriteNothing) {
         } catch (const base::Error& e) {
             EXPECT_EQ(e.status(), 1);
             EXPECT_THAT(std::string(e.what()) + logs.text(), HasSubstr(c.message));
+        }
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+    // A file name that would leave the directory or break the #include line.
+    for (const char* name : {"../up", "a>b", "x\ny", ""}) {
+        SCOPED_TRACE(name);
+        base::LogCapture logs;
+        LibraryOptions o;
+        o.registry = CAPLUME_REAL_REGISTRY;
+        o.input = chain;
+        o.output = out;
+        o.output_filename = name;
+        try {
+            main_library(o);
+            ADD_FAILURE() << "no error";
+        } catch (const base::Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("must be a plain file name"));
         }
         EXPECT_TRUE(fs::is_empty(out));
     }
