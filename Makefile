@@ -30,6 +30,10 @@ demo: build
 	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/transformed/ --verbose
 	@echo "== caplume transform -i examples/ -o $(BUILD)/demo/pulled/ --pull required-capabilities"
 	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/pulled/ --pull required-capabilities --verbose
+	@echo "== caplume transform -i examples/ -o $(BUILD)/demo/pipeline/ --pull required-capabilities aliases --strip duplication helper-values --consolidate --sort"
+	@$(BUILD)/caplume transform -i examples/ -o $(BUILD)/demo/pipeline/ --pull required-capabilities aliases --strip duplication helper-values --consolidate --sort --verbose
+	@echo "== caplume validate -i $(BUILD)/demo/pipeline/ -s $(BUILD)/demo/profiles-0.8.2-363.json"
+	@$(BUILD)/caplume validate -i $(BUILD)/demo/pipeline/ -s $(BUILD)/demo/profiles-0.8.2-363.json --verbose
 	@echo "== caplume summary -i $(BUILD)/demo/pulled/"
 	@$(BUILD)/caplume summary -i $(BUILD)/demo/pulled/
 	@echo "== caplume validate -i $(BUILD)/demo/pulled/ -s $(BUILD)/demo/profiles-0.8.2-363.json"

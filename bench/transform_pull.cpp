@@ -2,7 +2,8 @@
 // the examples): the pull alone on a model already built, per file (and
 // each other pull and strip alone, per file), and the
 // whole `caplume transform --pull required-capabilities` command in a fresh
-// process (registry model, loading, pull, writing) with its peak memory.
+// process (registry model, loading, pull, writing) with its peak memory, and
+// the same for the command with every transform.
 //
 //   bench_transform_pull [vk.xml]
 #include <time.h>
@@ -66,6 +67,15 @@ int main(int argc, char** argv) {
         {"promoted_pull_ms_per_file", {{PullBits::PROMOTED_EXTENSIONS}, false, {}, false}},
         {"alias_pull_ms_per_file", {{PullBits::ALIASES}, false, {}, false}},
         {"promoted_strip_ms_per_file", {{}, false, {StripBits::PROMOTED_EXTENSIONS}, false}},
+        {"consolidate_ms_per_file", {{}, true, {}, false}},
+        {"helper_strip_ms_per_file", {{}, false, {StripBits::HELPER_VALUES}, false}},
+        {"duplication_strip_ms_per_file", {{}, false, {StripBits::DUPLICATION}, false}},
+        {"sort_ms_per_file", {{}, false, {}, true}},
+        {"pipeline_ms_per_file",
+         {{PullBits::REQUIRED_CAPABILITIES, PullBits::PROMOTED_EXTENSIONS, PullBits::ALIASES},
+          true,
+          {StripBits::HELPER_VALUES, StripBits::DUPLICATION, StripBits::PROMOTED_EXTENSIONS},
+          true}},
     };
     std::vector<std::pair<const char*, double>> stage_ms;
     for (const Stage& stage : stages) {
@@ -91,6 +101,20 @@ int main(int argc, char** argv) {
     }
     command_ms = bench::median(times);
     peak_mb = bench::median(peaks);
+    times.clear();
+    peaks.clear();
+    for (int i = 0; i < 3; ++i) {
+        bench::ChildResult r = bench::run_child(
+            {binary, "transform", "-r", registry_path, "-i", dir.path(), "-o", dir.path() + "/all", "--pull",
+             "required-capabilities", "promoted-extensions", "aliases", "--consolidate", "--strip",
+             "helper-values", "duplication", "promoted-extensions", "--sort"});
+        if (r.status != 0)
+            std::fprintf(stderr, "bench: the whole pipeline command failed (status %d)\n", r.status);
+        times.push_back(r.ms);
+        peaks.push_back(r.peak_mb);
+    }
+    const double pipeline_command_ms = bench::median(times);
+    const double pipeline_peak_mb = bench::median(peaks);
 
     bench::print_figure(kBench, "files", static_cast<double>(copies.files));
     bench::print_figure(kBench, "profiles", static_cast<double>(copies.profiles));
@@ -101,5 +125,7 @@ int main(int argc, char** argv) {
     for (const auto& [figure, ms] : stage_ms) bench::print_figure(kBench, figure, ms);
     bench::print_figure(kBench, "command_ms", command_ms);
     bench::print_figure(kBench, "command_peak_mb", peak_mb);
+    bench::print_figure(kBench, "pipeline_command_ms", pipeline_command_ms);
+    bench::print_figure(kBench, "pipeline_command_peak_mb", pipeline_peak_mb);
     return blocks == 0 ? 1 : 0;
 }

@@ -126,11 +126,9 @@ TEST(TransformCommand, FailuresEndWithStatusOneAndWriteNothing) {
     } cases[] = {
         {{"--input-profiles", "VP_NOPE,VP_TAVRUNE_mobile_2024,VP_ALSO_NOPE"},
          "ERROR: Profile(s) specified in '--input-profiles' not found in database: VP_NOPE, VP_ALSO_NOPE\n"},
-        {{"--sort"}, "ERROR: Transform option(s) not available yet: --sort\n"},
-        {{"--strip", "promoted-extensions", "duplication", "--pull", "aliases", "ignore-unsupported"},
-         "ERROR: Transform option(s) not available yet: --strip duplication\n"},
-        {{"--pull", "promoted-extensions", "--consolidate"},
-         "ERROR: Transform option(s) not available yet: --consolidate\n"},
+        {{"--input-profiles", "VP_NOPE", "--sort", "--consolidate", "--strip", "duplication",
+          "helper-values"},
+         "ERROR: Profile(s) specified in '--input-profiles' not found in database: VP_NOPE\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -200,6 +198,11 @@ TEST(TransformCommand, EachTransformOfTheExamplesValidatesAndIsStable) {
         {"--pull", "promoted-extensions", "ignore-extension-versions"},
         {"--pull", "aliases"},
         {"--strip", "promoted-extensions"},
+        {"--consolidate"},
+        {"--strip", "helper-values", "duplication"},
+        {"--sort"},
+        {"--pull", "required-capabilities", "aliases", "--strip", "duplication", "helper-values",
+         "--consolidate", "--sort"},
     };
     for (const std::vector<std::string>& options : option_sets) {
         SCOPED_TRACE(base::join(options, " "));
@@ -215,13 +218,26 @@ TEST(TransformCommand, EachTransformOfTheExamplesValidatesAndIsStable) {
         EXPECT_EQ(v.status, 0) << v.err;
         EXPECT_EQ(v.err.find("ERROR"), std::string::npos) << v.err;
 
-        args[4] = "$tmpdir/out";
-        args[6] = "$tmpdir/again";
-        CliResult again = t.run(args);
-        ASSERT_EQ(again.status, 0) << again.err;
-        for (const std::string& name : kExampleFiles)
-            EXPECT_EQ(base::read_file(t.path("again/" + name)), base::read_file(t.path("out/" + name)))
-                << name;
+        // With the required-capability pull and consolidation together, the
+        // first pass turns child profiles into roots, which the next pull
+        // completes as roots: the output settles from the second pass on.
+        const bool settles_later = options.size() > 4;
+        std::string before = "out";
+        for (const char* next :
+             settles_later ? std::vector<const char*>{"again", "third"} : std::vector<const char*>{"again"}) {
+            args[4] = "$tmpdir/" + before;
+            args[6] = std::string("$tmpdir/") + next;
+            CliResult again = t.run(args);
+            ASSERT_EQ(again.status, 0) << again.err;
+            if (settles_later && before == "out") {
+                before = next;
+                continue;
+            }
+            for (const std::string& name : kExampleFiles)
+                EXPECT_EQ(base::read_file(t.path(std::string(next) + "/" + name)),
+                          base::read_file(t.path(before + "/" + name)))
+                    << name;
+        }
     }
 }
 

@@ -131,7 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           transform::TransformRequest{
               {PullBits::PROMOTED_EXTENSIONS, PullBits::IGNORE_EXTENSION_VERSIONS}, false, {}, false},
           transform::TransformRequest{{PullBits::ALIASES}, false, {}, false},
-          transform::TransformRequest{{}, false, {StripBits::PROMOTED_EXTENSIONS}, false}}) {
+          transform::TransformRequest{{}, false, {StripBits::PROMOTED_EXTENSIONS}, false},
+          transform::TransformRequest{{}, true, {}, false},
+          transform::TransformRequest{{}, false, {StripBits::HELPER_VALUES}, false},
+          transform::TransformRequest{{}, false, {StripBits::DUPLICATION}, false},
+          transform::TransformRequest{{}, false, {}, true},
+          transform::TransformRequest{
+              {PullBits::REQUIRED_CAPABILITIES, PullBits::PROMOTED_EXTENSIONS, PullBits::ALIASES},
+              true,
+              {StripBits::HELPER_VALUES, StripBits::DUPLICATION, StripBits::PROMOTED_EXTENSIONS},
+              true}}) {
         profiles::DocumentMap transformed = map;
         try {
             transform::transform_profiles_files(vk, transformed, request);

@@ -169,20 +169,15 @@ TEST_F(MainTransformTest, FailuresEndWithStatusOneAndWriteNothing) {
              o.input = tmp / "empty";
          },
          "No profiles JSON files loaded from '" + tmp / "empty" + "'"},
-        {"a transform that is not built yet",
+        {"a selection naming a missing profile, with every transform asked for",
          [](TransformOptions& o) {
-             o.request.pull = {PullBits::OVERRIDE_CORE_CAPABILITIES, PullBits::REQUIRED_CAPABILITIES};
-             o.request.sort = true;
+             o.input_profiles = "VP_GONE";
+             o.request = {{PullBits::REQUIRED_CAPABILITIES, PullBits::PROMOTED_EXTENSIONS, PullBits::ALIASES},
+                          true,
+                          {StripBits::HELPER_VALUES, StripBits::DUPLICATION, StripBits::PROMOTED_EXTENSIONS},
+                          true};
          },
-         "Transform option(s) not available yet: --sort"},
-        {"unavailable transforms are refused before the input is read",
-         [](TransformOptions& o) {
-             o.input = "/nonexistent/profiles";
-             o.request.strip = {StripBits::HELPER_VALUES};
-         },
-         "Transform option(s) not available yet: --strip helper-values"},
-        {"consolidation is not built yet", [](TransformOptions& o) { o.request.consolidate = true; },
-         "Transform option(s) not available yet: --consolidate"},
+         "Profile(s) specified in '--input-profiles' not found in database: VP_GONE"},
         {"a file that fails validation run first",
          [this](TransformOptions& o) {
              tmp.write("invalid/bad.json",

@@ -5,6 +5,8 @@
 #include "base/error.h"
 #include "base/text.h"
 #include "transform/alias_promotion.h"
+#include "transform/canonical_sort.h"
+#include "transform/reduce.h"
 #include "transform/required_pull.h"
 
 namespace caplume::transform {
@@ -44,14 +46,27 @@ const std::vector<TransformStage>& transform_stages() {
                    }),
         pull_stage(PullBits::ALIASES, [](const model::VulkanObject& vk, profiles::DocumentMap& map,
                                          const TransformRequest&) { pull_aliases_profiles_files(vk, map); }),
-        {"--consolidate", [](const TransformRequest& r) { return r.consolidate; }, {}},
-        strip_stage(StripBits::HELPER_VALUES),
-        strip_stage(StripBits::DUPLICATION),
+        {"--consolidate", [](const TransformRequest& r) { return r.consolidate; },
+         [](const model::VulkanObject&, profiles::DocumentMap& map, const TransformRequest&) {
+             consolidate_profiles_files(map);
+         }},
+        strip_stage(StripBits::HELPER_VALUES,
+                    [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest&) {
+                        strip_helper_values_profiles_files(vk, map);
+                    }),
+        strip_stage(StripBits::DUPLICATION,
+                    [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest&) {
+                        strip_duplication_profiles_files(vk, map);
+                    }),
         strip_stage(StripBits::PROMOTED_EXTENSIONS,
                     [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest&) {
                         strip_promoted_extensions_profiles_files(vk, map);
                     }),
-        {"--sort", [](const TransformRequest& r) { return r.sort; }, {}, false},
+        {"--sort", [](const TransformRequest& r) { return r.sort; },
+         [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest&) {
+             sort_profiles_files(vk, map);
+         },
+         false},
     };
     return stages;
 }
