@@ -82,14 +82,15 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer:
-# every src/<folder>/<target>_fuzz.cpp, built by the main CMake project with
-# -DCAPLUME_FUZZ=ON (clang), each run FUZZ_SECONDS from its committed seeds
-# (testdata/fuzz/<target>/) plus a scratch corpus in $(FUZZ_BUILD). Any crash,
+# every src/<folder>/<target>_fuzz.cpp (also src/gen/<generator>/), built by
+# the main CMake project with -DCAPLUME_FUZZ=ON (clang), each run FUZZ_SECONDS
+# from its committed seeds (testdata/fuzz/<target>/, if any) plus a scratch
+# corpus in $(FUZZ_BUILD). Any crash,
 # sanitizer report or input taking over 10 s fails the run; the input is left
 # in $(FUZZ_BUILD).
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= $(sort $(notdir $(basename $(wildcard src/*/*_fuzz.cpp))))
+FUZZ_TARGETS ?= $(sort $(notdir $(basename $(wildcard src/*/*_fuzz.cpp src/*/*/*_fuzz.cpp))))
 fuzz: setup
 	@# A build folder configured from another source folder (the former fuzz/ project) starts afresh.
 	@if [ -f $(FUZZ_BUILD)/CMakeCache.txt ] && ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=$(CURDIR)' $(FUZZ_BUILD)/CMakeCache.txt; then \
@@ -99,10 +100,11 @@ fuzz: setup
 	@for t in $(FUZZ_TARGETS); do \
 		echo "== $$t ($(FUZZ_SECONDS) s)"; \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/findings/$$t || exit 1; \
+		seeds=testdata/fuzz/$$t; [ -d "$$seeds" ] || seeds=; \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		$(FUZZ_BUILD)/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
 			-artifact_prefix=$(FUZZ_BUILD)/findings/$$t/ \
-			$(FUZZ_BUILD)/corpus/$$t testdata/fuzz/$$t || { echo "FINDING in $$t: see $(FUZZ_BUILD)/findings/$$t/"; exit 1; }; \
+			$(FUZZ_BUILD)/corpus/$$t $$seeds || { echo "FINDING in $$t: see $(FUZZ_BUILD)/findings/$$t/"; exit 1; }; \
 	done
 
 clean:
