@@ -77,6 +77,21 @@ TEST(Lavapipe, BuildErrorsComeBackWithTheCompilerMessages) {
     EXPECT_EQ(missing.status, 127) << missing.output;
 }
 
+// Paths go to the compiler and the program as they are, never through a
+// shell; the program's own exit status comes back.
+TEST(Lavapipe, OddPathsAreHandedOverAsTheyAre) {
+    LavapipeRun run;
+    std::filesystem::path odd = run.dir() / "a b\"c\n'd $(x)";
+    std::filesystem::create_directories(odd);
+    std::ofstream(odd / "p q.cpp") << "#include <vulkan/vulkan.h>\n"
+                                      "int main(int argc, char**) { return argc == 2 ? 3 : 4; }\n";
+    ProcessResult built = build_vulkan({.sources = {odd / "p q.cpp"}, .output = odd / "p q"});
+    ASSERT_TRUE(built.ok()) << built.output;
+    ProcessResult r = run.run({(odd / "p q").string(), "one; exit 9"});
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_FALSE(r.ok());
+}
+
 // The machine's Vulkan settings never reach the program: only lavapipe, a
 // fresh runtime folder, and the layers of this run.
 TEST(Lavapipe, RunsSeeOnlyTheirOwnVulkanEnvironment) {
