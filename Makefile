@@ -51,6 +51,9 @@ demo: build
 		examples/library_demo.cpp -o $(BUILD)/demo/library_demo -lvulkan
 	@VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.json VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.json \
 		$(BUILD)/demo/library_demo
+	@echo "== caplume doc -i examples/ -o $(BUILD)/demo/profiles.md"
+	@$(BUILD)/caplume doc -i examples/ -o $(BUILD)/demo/profiles.md --verbose
+	@sed -n '/^## Vulkan Profiles List/,/^## Vulkan Profiles Extensions/p' $(BUILD)/demo/profiles.md
 
 test: build
 	$(MAKE) format-check

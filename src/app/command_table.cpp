@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/schema_base_url.h"
 #include "base/text.h"
+#include "gen/doc/doc_generator.h"
 #include "gen/library/library_command.h"
 #include "profiles/combine_command.h"
 #include "profiles/summary.h"
@@ -53,7 +54,7 @@ std::vector<base::CommandSpec> build_table() {
             extract_command(),
             min_api_version_command(),
             gen::library_command(),
-            doc_command(),
+            gen::doc_command(),
             layer_command(),
             tests_command(),
             profiles::summary_command(),

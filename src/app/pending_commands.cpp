@@ -45,16 +45,6 @@ base::CommandSpec min_api_version_command() {
              base::format_option("Formatting style for output JSON files.")}};
 }
 
-base::CommandSpec doc_command() {
-    return {"doc",
-            "Generate markdown documentation for Vulkan profiles.",
-            {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
-             text_option({"--input", "-i"}, true, "Path to directory with profiles."),
-             text_option({"--input-profiles"}, false, kCommaProfiles),
-             text_option({"--output", "-o"}, true, "Output markdown file for profiles documentation.")},
-            {"validate", "schema"}};
-}
-
 base::CommandSpec layer_command() {
     return {"layer",
             "Generate the Vulkan profiles layer source file.",

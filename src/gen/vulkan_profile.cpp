@@ -10,6 +10,7 @@
 #include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "profiles/capability_rules.h"
 
 namespace caplume::gen {
 
@@ -145,6 +146,36 @@ void VulkanProfilesDatabase::walk_required(const std::string& name, NameList& st
     out.push_back(name);
 }
 
+std::optional<NameList> VulkanProfilesDatabase::findRequiredProfileCycle(std::string_view profileName) const {
+    // Depth-first with the path on a stack; a profile whose requirements
+    // were all walked without meeting the path is never walked again, so the
+    // search is linear in the number of requirements.
+    NameSet finished;
+    NameList path;
+    std::optional<NameList> cycle;
+    auto walk = [&](auto& self, const std::string& name) -> void {
+        if (cycle || finished.contains(name)) return;
+        if (auto on_path = std::find(path.begin(), path.end(), name); on_path != path.end()) {
+            cycle.emplace(on_path, path.end());
+            cycle->push_back(name);
+            return;
+        }
+        auto found = index_.find(name);
+        if (found == index_.end()) return;
+        path.push_back(name);
+        for (const Definition& def : found->second) {
+            const Json* required = member(*def.entry, "profiles");
+            if (!required || !required->is_array()) continue;
+            for (const Json& r : *required)
+                if (r.is_string()) self(self, r.get_ref<const std::string&>());
+        }
+        path.pop_back();
+        finished.insert(name);
+    };
+    walk(walk, std::string(profileName));
+    return cycle;
+}
+
 NameList VulkanProfilesDatabase::collectRequiredProfiles(std::string_view profileName) const {
     NameList out;
     NameList stack;
@@ -278,7 +309,10 @@ void ProfileBuilder::merge_value(const std::string& key, Json& dst, const Json& 
         return;
     }
     if (src.is_array() && dst.is_array()) {
-        for (const Json& item : src) dst.push_back(item);
+        // Lists combine as requirements do everywhere else (flag sets as a
+        // union, ranges widened, numeric tuples element by element), so a
+        // flag required by two blocks is listed once.
+        dst = profiles::merge_capability_value(key, &dst, &src);
         return;
     }
     if (src_kind == dst_kind) {
@@ -801,7 +835,16 @@ VulkanProfile::VulkanProfile(const VulkanRegistry& registry, const VulkanProfile
     apiVersionNumber = VulkanVersionNumber(apiVersion, registry.api);
 
     // The chain: required profiles first, the profile itself last.
-    NameList chain = database.collectRequiredProfiles(key);
+    // A profile required through two branches counts once: its blocks are
+    // gathered once (queue families and video formats would otherwise be
+    // listed twice) and it is named once. The first place keeps every
+    // profile after the ones it requires.
+    NameList chain;
+    {
+        NameSet seen;
+        for (std::string& name : database.collectRequiredProfiles(key))
+            if (seen.insert(name).second) chain.push_back(std::move(name));
+    }
     profileRequirements.assign(chain.begin(), chain.end() - 1);
     std::vector<VulkanGatheredBlock> blocks = database.collectProfileCapabilities(chain);
     // A profile whose document the database does not hold still gets its
@@ -847,7 +890,13 @@ VulkanProfile::VulkanProfile(const VulkanRegistry& registry, const VulkanProfile
 
 VulkanProfilesFiles::VulkanProfilesFiles(const VulkanRegistry& registry, const std::string& path,
                                          const std::optional<NameList>& input_profiles) {
+    for (Json& doc : loadDocuments(path)) json_profiles_database.add(std::move(doc));
+    parse_all(registry, input_profiles);
+}
+
+std::vector<Json> VulkanProfilesFiles::loadDocuments(const std::string& path) {
     namespace fs = std::filesystem;
+    std::vector<Json> documents;
     std::vector<std::string> files;
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
@@ -876,9 +925,9 @@ VulkanProfilesFiles::VulkanProfilesFiles(const VulkanRegistry& registry, const s
         }
         if (!is_profiles_document(doc)) continue;
         base::log_info("Loading profile file: '" + file + "'");
-        json_profiles_database.add(std::move(doc));
+        documents.push_back(std::move(doc));
     }
-    parse_all(registry, input_profiles);
+    return documents;
 }
 
 VulkanProfilesFiles::VulkanProfilesFiles(const VulkanRegistry& registry, std::vector<Json> documents,

@@ -137,6 +137,10 @@ class VulkanProfilesDatabase {
     // its `capabilities` list in its first defining document (every variant
     // of a choice; names the document does not define contribute nothing).
     std::vector<VulkanGatheredBlock> collectProfileCapabilities(const NameList& profileNames) const;
+    // A cycle among the profiles `profileName` requires, directly or through
+    // others, as the path that closes it ("A", "B", "A"); none when the
+    // requirements end.
+    std::optional<NameList> findRequiredProfileCycle(std::string_view profileName) const;
 
     // The first document defining `profileName` and its entry there.
     struct Definition {
@@ -206,6 +210,13 @@ class VulkanProfilesFiles {
     // Registers the profiles of one document (its `profiles` and
     // `capabilities` objects); a profile already registered from an earlier
     // document is ignored, one that cannot be modelled is logged and left out.
+    // The profile documents of a profile file, or of every `*.json` file of
+    // a directory (in the order the file system lists them): files that
+    // cannot be read or parsed, and JSON that is not an object holding
+    // `profiles` and `capabilities`, are skipped. A path that does not exist
+    // throws base::Error.
+    static std::vector<base::Json> loadDocuments(const std::string& path);
+
     void parseProfiles(const VulkanRegistry& registry, const base::Json& json_profiles,
                        const base::Json& json_caps,
                        const std::optional<NameList>& input_profiles = std::nullopt);

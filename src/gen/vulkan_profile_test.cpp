@@ -711,7 +711,11 @@ TEST(ProfileModel, ExponentialRequirementGraphsAreCutShort) {
     LogCapture log(base::Level::Error);
     auto files = build(real_registry(), {document(Json::object(), profiles)}, NameList{"P40"});
     ASSERT_TRUE(files->profiles.contains("P40"));
-    EXPECT_EQ(files->profiles.find("P40")->profileRequirements.size(), 4095u);
+    // The profiles reached before the cut, each named once, each after the
+    // one it requires.
+    NameList reached;
+    for (int i = 0; i <= 10; ++i) reached.push_back("P" + std::to_string(i));
+    EXPECT_EQ(files->profiles.find("P40")->profileRequirements, reached);
     EXPECT_THAT(log.text(), HasSubstr("ERROR: Profile 'P40' requires more than 4096 profiles"));
 }
 
