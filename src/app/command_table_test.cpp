@@ -108,8 +108,16 @@ TEST(CommandTable, DispatchChecksSettingNames) {
         // Unchecked builds treat the stray setting as absent.
         EXPECT_THROW(run_command(o), base::Error);
     }
-    o.command = "combine";
-    EXPECT_THROW(run_command(o), base::Error);
+    // A command whose driver is still to come ends with an error of its own,
+    // before any setting is read.
+    for (const auto& c : command_table())
+        if (!c.driver) {
+            SCOPED_TRACE(c.name);
+            Options pending;
+            pending.command = c.name;
+            pending.set("input", std::string("x"));
+            EXPECT_THROW(run_command(pending), base::Error);
+        }
 }
 
 }  // namespace
