@@ -3,7 +3,9 @@
 // each other pull and strip alone, per file), and the
 // whole `caplume transform --pull required-capabilities` command in a fresh
 // process (registry model, loading, pull, writing) with its peak memory, and
-// the same for the command with every transform.
+// the same for the command with every transform; and each pull and the
+// whole pipeline on one file holding a chain of 1,000 profiles, each
+// requiring the next (linear in the chain's length, not quadratic).
 //
 //   bench_transform_pull [vk.xml]
 #include <time.h>
@@ -24,6 +26,29 @@ namespace {
 
 constexpr const char* kBench = "transform_pull";
 constexpr int kRuns = 5;
+constexpr int kChain = 1000;
+
+// One document of `count` profiles P0..P<count-1>, each requiring the
+// next, each with a block of its own listing one extension; the first half
+// at 1.3, the rest at 1.1.
+caplume::base::Json chain_document(int count) {
+    using caplume::base::Json;
+    Json doc = Json::object();
+    doc["$schema"] = "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#";
+    doc["capabilities"] = Json::object();
+    doc["profiles"] = Json::object();
+    for (int i = 0; i < count; ++i) {
+        const std::string block = "b" + std::to_string(i);
+        doc["capabilities"][block]["extensions"]["VK_KHR_swapchain"] = 1;
+        Json entry = Json::object();
+        entry["version"] = 1;
+        entry["api-version"] = i < count / 2 ? "1.3.0" : "1.1.0";
+        entry["capabilities"] = Json::array({block});
+        if (i + 1 < count) entry["profiles"] = Json::array({"P" + std::to_string(i + 1)});
+        doc["profiles"]["P" + std::to_string(i)] = std::move(entry);
+    }
+    return doc;
+}
 
 }  // namespace
 
@@ -87,6 +112,27 @@ int main(int argc, char** argv) {
         stage_ms.emplace_back(stage.figure, ms / static_cast<double>(copies.files));
     }
 
+    // A long chain of required profiles, one file.
+    caplume::profiles::DocumentMap chain;
+    chain.set("chain.json", chain_document(kChain));
+    std::vector<std::pair<const char*, double>> chain_ms;
+    for (const Stage& stage : stages) {
+        const std::string figure = stage.figure;
+        if (figure != "promoted_pull_ms_per_file" && figure != "pipeline_ms_per_file") continue;
+        chain_ms.emplace_back(
+            figure == "pipeline_ms_per_file" ? "chain_pipeline_ms" : "chain_promoted_pull_ms",
+            bench::median_ms(3, [&] {
+                caplume::profiles::DocumentMap map = chain;
+                caplume::transform::transform_profiles_files(*vk, map, stage.request);
+                blocks += map.front().second["capabilities"].size();
+            }));
+    }
+    chain_ms.emplace_back("chain_required_pull_ms", bench::median_ms(3, [&] {
+                              caplume::profiles::DocumentMap map = chain;
+                              caplume::transform::pull_required_capabilities_stage(*vk, pull, map);
+                              blocks += map.front().second["capabilities"].size();
+                          }));
+
     const std::string binary = std::string(CAPLUME_BUILD_DIR) + "/caplume";
     double command_ms = 0, peak_mb = 0;
     std::vector<double> times, peaks;
@@ -123,6 +169,8 @@ int main(int argc, char** argv) {
     bench::print_figure(kBench, "pull_cpu_ms_per_file",
                         bench::median(cpu) / static_cast<double>(copies.files));
     for (const auto& [figure, ms] : stage_ms) bench::print_figure(kBench, figure, ms);
+    bench::print_figure(kBench, "chain_profiles", kChain);
+    for (const auto& [figure, ms] : chain_ms) bench::print_figure(kBench, figure, ms);
     bench::print_figure(kBench, "command_ms", command_ms);
     bench::print_figure(kBench, "command_peak_mb", peak_mb);
     bench::print_figure(kBench, "pipeline_command_ms", pipeline_command_ms);

@@ -198,11 +198,14 @@ TEST(TransformCommand, EachTransformOfTheExamplesValidatesAndIsStable) {
         {"--pull", "promoted-extensions", "ignore-extension-versions"},
         {"--pull", "aliases"},
         {"--strip", "promoted-extensions"},
+        {"--pull", "promoted-extensions", "--strip", "promoted-extensions"},
         {"--consolidate"},
         {"--strip", "helper-values", "duplication"},
         {"--sort"},
         {"--pull", "required-capabilities", "aliases", "--strip", "duplication", "helper-values",
          "--consolidate", "--sort"},
+        {"--pull", "required-capabilities", "promoted-extensions", "aliases", "--strip", "duplication",
+         "helper-values", "promoted-extensions", "--consolidate", "--sort"},
     };
     for (const std::vector<std::string>& options : option_sets) {
         SCOPED_TRACE(base::join(options, " "));
@@ -218,26 +221,14 @@ TEST(TransformCommand, EachTransformOfTheExamplesValidatesAndIsStable) {
         EXPECT_EQ(v.status, 0) << v.err;
         EXPECT_EQ(v.err.find("ERROR"), std::string::npos) << v.err;
 
-        // With the required-capability pull and consolidation together, the
-        // first pass turns child profiles into roots, which the next pull
-        // completes as roots: the output settles from the second pass on.
-        const bool settles_later = options.size() > 4;
-        std::string before = "out";
-        for (const char* next :
-             settles_later ? std::vector<const char*>{"again", "third"} : std::vector<const char*>{"again"}) {
-            args[4] = "$tmpdir/" + before;
-            args[6] = std::string("$tmpdir/") + next;
-            CliResult again = t.run(args);
-            ASSERT_EQ(again.status, 0) << again.err;
-            if (settles_later && before == "out") {
-                before = next;
-                continue;
-            }
-            for (const std::string& name : kExampleFiles)
-                EXPECT_EQ(base::read_file(t.path(std::string(next) + "/" + name)),
-                          base::read_file(t.path(before + "/" + name)))
-                    << name;
-        }
+        // Run on its own output, the same options change nothing.
+        args[4] = "$tmpdir/out";
+        args[6] = "$tmpdir/again";
+        CliResult again = t.run(args);
+        ASSERT_EQ(again.status, 0) << again.err;
+        for (const std::string& name : kExampleFiles)
+            EXPECT_EQ(base::read_file(t.path("again/" + name)), base::read_file(t.path("out/" + name)))
+                << name;
     }
 }
 

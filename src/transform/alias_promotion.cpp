@@ -71,12 +71,30 @@ void pull_aliases_category(const VulkanObject& vk, const std::vector<BlockReach>
     const MemberOrders orders = record_member_orders(*category);
     Json out = Json::object();
     std::vector<std::pair<std::string, Json>> kept_as_is;
+    // Where each structure of the result goes: a structure of the input at
+    // its own place, a new one after the input structure whose member first
+    // reached it. A second pull then finds every structure where the first
+    // left it, even when a later structure gave an earlier one new members.
+    std::unordered_map<std::string, size_t> input_place;
+    size_t place = 0;
+    for (auto it = category->begin(); it != category->end(); ++it) input_place.emplace(it.key(), place++);
+    std::unordered_map<std::string, std::pair<size_t, size_t>> out_place;  // (anchor, arrival)
+    size_t current = 0;
+    auto arrived = [&](const std::string& structure) {
+        if (out_place.count(structure)) return;
+        auto own = input_place.find(structure);
+        out_place.emplace(structure, own != input_place.end()
+                                         ? std::make_pair(own->second, size_t{0})
+                                         : std::make_pair(current, out_place.size() + 1));
+    };
     auto pull_member = [&](const std::string& structure, const std::string& name, const Json* value) {
         for (const BlockReach& reach : reaches) {
             auto write = [&](const model::CapabilityAlias& candidate) {
                 if (candidate.is_struct()) {
-                    if (isStructExtensionEnabled(vk, candidate.struct_, reach.version, reach.enabled))
+                    if (isStructExtensionEnabled(vk, candidate.struct_, reach.version, reach.enabled)) {
                         write_member(out, candidate.struct_, candidate.member, value);
+                        arrived(candidate.struct_);
+                    }
                 } else if (reach.enabled.count(candidate.name)) {
                     write_extension(block, candidate.name);
                 }
@@ -89,6 +107,7 @@ void pull_aliases_category(const VulkanObject& vk, const std::vector<BlockReach>
         }
     };
     for (auto it = category->begin(); it != category->end(); ++it) {
+        current = input_place[it.key()];
         const Json& members = it.value();
         if (members.is_object()) {
             for (auto m = members.begin(); m != members.end(); ++m)
@@ -103,9 +122,17 @@ void pull_aliases_category(const VulkanObject& vk, const std::vector<BlockReach>
     }
     if (out.empty()) return;
     for (auto& [name, value] : kept_as_is)
-        if (!out.contains(name)) out[name] = std::move(value);
-    _restore_member_orders(out, orders);
-    *category = std::move(out);
+        if (!out.contains(name)) {
+            out[name] = std::move(value);
+            arrived(name);
+        }
+    std::vector<std::pair<std::pair<size_t, size_t>, std::string>> order;
+    for (auto it = out.begin(); it != out.end(); ++it) order.push_back({out_place.at(it.key()), it.key()});
+    std::sort(order.begin(), order.end());
+    Json placed = Json::object();
+    for (const auto& [key, name] : order) placed[name] = std::move(out[name]);
+    _restore_member_orders(placed, orders);
+    *category = std::move(placed);
 }
 
 // Deep merge in which a flag list keeps its order and gains the flags it
@@ -253,8 +280,10 @@ void pull_aliases_profiles_files(const VulkanObject& vk, DocumentMap& map) {
         if (Json* document = map.find(path)) pull_aliases_with(vk, *document, reaches);
 }
 
-void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_extension_versions,
-                                            Json& document, const DocumentMap* map) {
+namespace {
+
+void pull_promoted_extensions_with(const VulkanObject& vk, bool ignore_extension_versions, Json& document,
+                                   ParentCollections* collections) {
     Json* profiles_entry = object_member(document, "profiles");
     if (!profiles_entry) return;
     const std::vector<PullBits> pull = ignore_extension_versions
@@ -266,15 +295,18 @@ void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_
         if (!entry.is_object()) continue;
         VK_VERSION version = profile_api_version(entry, name);
         CapabilityContext context;
-        std::vector<std::string> required = profiles::string_items(member(entry, "profiles"));
-        if (map && !required.empty()) {
-            Json parents = profiles::collect_required_profiles_capabilities(*map, required);
+        Json parents = Json::object();
+        if (collections && member(entry, "profiles")) {
+            parents = collections->of_parents(entry);
             add_extension_keys(member(parents, "extensions"), context.extensions);
             if (const Json* features = object_member(parents, "features"))
                 profiles::add_true_features(*features, context.features);
         }
         std::optional<std::string> primary = primary_block_name(document, entry);
-        if (!primary) continue;
+        if (!primary) {
+            if (collections) collections->finish(document, entry, std::move(parents));
+            continue;
+        }
         if (Json* extensions = ensure_object(*block_of(document, *primary), "extensions")) {
             for (VK_VERSION v : versions) {
                 if (v > version) break;
@@ -293,14 +325,40 @@ void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_
             if (const Json* features = object_member(*block, "features"))
                 profiles::add_true_features(*features, context.features);
         }
+        // What children of this profile collect from it.
+        if (collections) collections->finish(document, entry, std::move(parents));
     }
+}
+
+}  // namespace
+
+void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_extension_versions,
+                                            Json& document, const DocumentMap* map) {
+    std::optional<ParentCollections> collections;
+    if (map) collections.emplace(*map);
+    pull_promoted_extensions_with(vk, ignore_extension_versions, document, map ? &*collections : nullptr);
 }
 
 void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore_extension_versions,
                                              DocumentMap& map) {
-    for (const std::string& path : profiles::get_topologically_sorted_file_keys(map))
-        if (Json* document = map.find(path))
-            pull_promoted_extensions_profiles_file(vk, ignore_extension_versions, *document, &map);
+    // Passes over the files, parents first, each sharing the collections of
+    // the profiles it has done. A block that profiles of several versions
+    // share is pulled for each of them: what the newer profile added there
+    // can need dependencies at the older one's version, which only the next
+    // pass adds. Passes run until one changes nothing (bounded), so a
+    // second run of the pull finds nothing to add.
+    const std::vector<std::string> order = profiles::get_topologically_sorted_file_keys(map);
+    constexpr int kMaxPasses = 4;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        const DocumentMap before = map;
+        ParentCollections collections(map);
+        for (const std::string& path : order)
+            if (Json* document = map.find(path))
+                pull_promoted_extensions_with(vk, ignore_extension_versions, *document, &collections);
+        bool changed = false;
+        for (const auto& [path, document] : map) changed = changed || *before.find(path) != document;
+        if (!changed) break;
+    }
 }
 
 void strip_promoted_extensions_capabilities_block(const VulkanObject& vk, VK_VERSION version, Json& block) {

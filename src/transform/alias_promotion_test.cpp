@@ -12,6 +12,7 @@ namespace caplume::transform {
 namespace {
 
 using testing::json;
+using testing::LogCapture;
 
 using testing::real_model;
 using testing::text;
@@ -169,6 +170,95 @@ TEST(PromotedPullTest, ChildGainsOnlyWhatItsParentLacks) {
     const Json& extensions = ignored.find("a.json")->at("capabilities").at("b").at("extensions");
     ASSERT_FALSE(extensions.empty());
     for (const auto& [name, version] : extensions.items()) EXPECT_EQ(version, 1) << name;
+}
+
+TEST(PromotedPullTest, LongChainAddsEachPromotionOnceAlongTheChain) {
+    // P0 requires P1, ... the last is the root; the first half at 1.2, the
+    // rest at 1.1. The root gains what was promoted to 1.1, the first 1.2
+    // profile down the chain what was promoted to 1.2; everyone else has it
+    // from the profiles it requires.
+    constexpr int kCount = 1000;
+    Json doc = json(R"({"capabilities": {}, "profiles": {}})");
+    for (int i = 0; i < kCount; ++i) {
+        const std::string block = "b" + std::to_string(i);
+        doc["capabilities"][block] = Json::object();
+        Json entry = Json::object(
+            {{"api-version", i < kCount / 2 ? "1.2.0" : "1.1.0"}, {"capabilities", Json::array({block})}});
+        if (i + 1 < kCount) entry["profiles"] = Json::array({"P" + std::to_string(i + 1)});
+        doc["profiles"]["P" + std::to_string(i)] = std::move(entry);
+    }
+    profiles::DocumentMap map = one_file(std::move(doc));
+    transform_profiles_files(real_model(), map, {{PullBits::PROMOTED_EXTENSIONS}, false, {}, false});
+    const Json& blocks = map.find("a.json")->at("capabilities");
+    for (int i = 0; i < kCount; ++i) {
+        const Json& extensions = blocks.at("b" + std::to_string(i)).at("extensions");
+        SCOPED_TRACE("b" + std::to_string(i) + " " + text(extensions));
+        EXPECT_EQ(extensions.contains("VK_KHR_maintenance1"), i == kCount - 1);
+        EXPECT_EQ(extensions.contains("VK_KHR_timeline_semaphore"), i == kCount / 2 - 1);
+        if (i != kCount - 1 && i != kCount / 2 - 1) EXPECT_TRUE(extensions.empty());
+    }
+}
+
+TEST(PromotedPullTest, WithTheStripSettlesInOneRunOnBlocksSharedAcrossVersions) {
+    // A 1.2 and a 1.4 profile share both blocks: what the 1.4 pass adds to
+    // b0 depends on VK_KHR_dynamic_rendering at 1.2, which the 1.2 pass must
+    // add too, in the same run, or a second run would.
+    Json doc = json(R"({"capabilities": {"b0": {}, "b2": {"extensions": {"VK_KHR_maintenance5": 1}}},
+        "profiles": {"P0": {"api-version": "1.2.0", "capabilities": ["b0", "b2"]},
+                     "P1": {"api-version": "1.4.0", "capabilities": ["b0", "b2"], "profiles": ["P0"]}}})");
+    for (const TransformRequest& request :
+         {TransformRequest{{PullBits::PROMOTED_EXTENSIONS}, false, {}, false},
+          TransformRequest{
+              {PullBits::PROMOTED_EXTENSIONS}, false, {StripBits::PROMOTED_EXTENSIONS}, false}}) {
+        SCOPED_TRACE(request.strip.empty() ? "pull" : "pull and strip");
+        LogCapture log;
+        profiles::DocumentMap map = one_file(doc);
+        run_twice(map, request);
+        // Promoted to 1.3: the 1.2 profile still needs it after the strip.
+        EXPECT_TRUE(map.find("a.json")
+                        ->at("capabilities")
+                        .at("b2")
+                        .at("extensions")
+                        .contains("VK_KHR_dynamic_rendering"));
+    }
+}
+
+// The examples and a file whose pull splits an alternative into variant
+// blocks and gives a child a transition block.
+profiles::DocumentMap composition_input() {
+    profiles::DocumentMap map = profiles::load_profiles_jsons(std::string(CAPLUME_SOURCE_DIR) + "/examples");
+    map.set("extra.json", json(R"({"capabilities": {"pb": {"extensions": {"VK_KHR_shader_float16_int8": 1}},
+        "cb": {"extensions": {"VK_EXT_mesh_shader": 1}}},
+        "profiles": {"VP_T_parent": {"api-version": "1.1.0", "capabilities": ["pb"]},
+                     "VP_T_child": {"api-version": "1.3.0", "capabilities": ["cb"], "profiles": ["VP_T_parent"]}}})"));
+    return map;
+}
+
+TEST(PullCompositionTest, EachPullRunsOnTheOthersOutputAndSettles) {
+    // Every pull on the output of every other (and of all three): no
+    // generated block collides with one an earlier pull made or filled, and
+    // the second pull, run again on its own output, changes nothing.
+    LogCapture log;
+    const PullBits pulls[] = {PullBits::REQUIRED_CAPABILITIES, PullBits::PROMOTED_EXTENSIONS,
+                              PullBits::ALIASES};
+    std::vector<std::vector<PullBits>> firsts;
+    for (PullBits p : pulls) firsts.push_back({p});
+    firsts.push_back({PullBits::REQUIRED_CAPABILITIES, PullBits::PROMOTED_EXTENSIONS, PullBits::ALIASES});
+    for (const std::vector<PullBits>& first : firsts)
+        for (PullBits second : pulls) {
+            SCOPED_TRACE(to_string(first.front()) + (first.size() > 1 ? " and the rest" : "") + ", then " +
+                         to_string(second));
+            profiles::DocumentMap map = composition_input();
+            transform_profiles_files(real_model(), map, {first, false, {}, false});
+            profiles::DocumentMap composed = map;
+            ASSERT_NO_THROW(transform_profiles_files(real_model(), composed, {{second}, false, {}, false}));
+            profiles::DocumentMap again = composed;
+            ASSERT_NO_THROW(transform_profiles_files(real_model(), again, {{second}, false, {}, false}));
+            for (const auto& [path, doc] : composed)
+                EXPECT_EQ(profiles::profile_file_text(*again.find(path), base::OutputFormatType::pretty),
+                          profiles::profile_file_text(doc, base::OutputFormatType::pretty))
+                    << path;
+        }
 }
 
 }  // namespace

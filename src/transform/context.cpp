@@ -1,5 +1,8 @@
 #include "transform/context.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "base/text.h"
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
@@ -157,6 +160,68 @@ CapabilityContext build_required_profiles_context(const profiles::DocumentMap& m
     update_context_from_capabilities(profiles::collect_required_profiles_capabilities(map, required),
                                      context);
     return context;
+}
+
+void merge_own_blocks(const Json& document, const Json& entry, Json& into) {
+    const Json* blocks = member_of(document, "capabilities");
+    const Json* list = member_of(entry, "capabilities");
+    if (!blocks || !blocks->is_object() || !list) return;
+    for (const std::string& name : profiles::collect_block_names(*list)) {
+        const Json* block = member_of(*blocks, name);
+        if (block && block->is_object()) profiles::deep_merge_dict(into, *block);
+    }
+}
+
+void ParentCollections::merge_collection_of(const std::string& name, Json& into) {
+    // The blocks of the profile and of every profile it reaches, required
+    // profiles before the profiles requiring them, each once (a cycle is
+    // cut); a profile this pass has finished brings its whole collection.
+    // Depth first with an explicit stack: chains and rings of profiles may
+    // be as long as the files are large.
+    struct Frame {
+        const Json* entry;
+        const Json* document;
+        std::vector<std::string> parents;
+        size_t next = 0;
+    };
+    std::unordered_set<std::string> seen{name};
+    std::vector<Frame> stack;
+    auto open = [&](const std::string& n) {
+        std::optional<profiles::ProfileAndFile> found = profiles::get_profile_and_file_data(map_, n);
+        if (!found || !found->entry->is_object()) return;
+        bool done = finished_.count(found->entry) != 0;
+        stack.push_back({found->entry, found->document,
+                         done ? std::vector<std::string>{}
+                              : profiles::string_items(member_of(*found->entry, "profiles"))});
+    };
+    open(name);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.parents.size()) {
+            std::string parent = top.parents[top.next++];
+            if (seen.insert(parent).second) open(parent);
+            continue;
+        }
+        auto finished = finished_.find(top.entry);
+        if (finished != finished_.end())
+            profiles::deep_merge_dict(into, finished->second);
+        else
+            merge_own_blocks(*top.document, *top.entry, into);
+        stack.pop_back();
+    }
+}
+
+Json ParentCollections::of_parents(const Json& entry) {
+    Json out = Json::object();
+    std::unordered_set<std::string> seen;
+    for (const std::string& parent : profiles::string_items(member_of(entry, "profiles")))
+        if (seen.insert(parent).second) merge_collection_of(parent, out);
+    return out;
+}
+
+void ParentCollections::finish(const Json& document, const Json& entry, Json parents) {
+    merge_own_blocks(document, entry, parents);
+    finished_[&entry] = std::move(parents);
 }
 
 }  // namespace caplume::transform

@@ -5,6 +5,7 @@
 // have; these are the filters and the bookkeeping they share.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/json_writer.h"
 #include "model/vk_version.h"
@@ -59,5 +60,33 @@ void update_context_from_capabilities(const Json& capabilities, CapabilityContex
 // The context that a profile inherits from the profiles it requires
 // (collected through every loaded file; cycles cut, unknown names skipped).
 CapabilityContext build_required_profiles_context(const profiles::DocumentMap& map, const Json& entry);
+
+// Merges the blocks a profile lists (alternatives included) into `into`.
+void merge_own_blocks(const Json& document, const Json& entry, Json& into);
+
+// What profiles collect from the profiles they require, during one pass of
+// a transform that visits parents before children. The collection of every
+// profile the pass has finished is kept, so a child's comes from its
+// parents' collections instead of a walk down the whole chain of required
+// profiles: a long chain costs time linear in its length. A profile not yet
+// finished is collected afresh through every file (cycles cut, unknown
+// names skipped).
+class ParentCollections {
+  public:
+    explicit ParentCollections(const profiles::DocumentMap& map) : map_(map) {}
+
+    // The merged collections of the entry's required profiles.
+    Json of_parents(const Json& entry);
+    // Records the profile's collection once the pass is done with it:
+    // `parents` (what of_parents gave) with its own blocks merged in.
+    void finish(const Json& document, const Json& entry, Json parents);
+    void clear() { finished_.clear(); }
+
+  private:
+    void merge_collection_of(const std::string& name, Json& into);
+
+    const profiles::DocumentMap& map_;
+    std::unordered_map<const Json*, Json> finished_;
+};
 
 }  // namespace caplume::transform

@@ -62,17 +62,6 @@ void merge_into_block(Json& block, const std::string& key, const Json& source) {
 
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
 
-// Merges the blocks a profile lists (alternatives included) into `into`.
-void merge_own_blocks(const Json& document, const Json& entry, Json& into) {
-    const Json* blocks = member(document, "capabilities");
-    const Json* list = member(entry, "capabilities");
-    if (!blocks || !blocks->is_object() || !list) return;
-    for (const std::string& name : profiles::collect_block_names(*list)) {
-        const Json* block = member(*blocks, name);
-        if (block && block->is_object()) profiles::deep_merge_dict(into, *block);
-    }
-}
-
 // More required profiles than any real profile has; past this the pull
 // stops with an error rather than spend unbounded time.
 constexpr size_t kMaxRequiredProfiles = 1000;
@@ -87,6 +76,10 @@ class Pull {
 
     void dependencies_of_block(VK_VERSION version, Json& block, const CapabilityContext* context,
                                std::string_view profile_name);
+    // The blocks of one profile, in list order, each after the context of
+    // its required profiles (`parents`) and its earlier blocks.
+    void dependencies_of_profile(Json& document, const Json& entry, const std::string& name,
+                                 VK_VERSION version, const Json& parents);
     void dependencies_of_file(Json& document, const DocumentMap* map);
     void dependencies_of_files(DocumentMap& map);
     void required_of_files(DocumentMap& map);
@@ -126,18 +119,23 @@ class Pull {
         }
 
         Json& entry() { return document["profiles"][name]; }
+        // The round of the stages under way (see pull_single).
+        int round = 0;
     };
 
     ExtensionVersions closure(VK_VERSION version, const std::vector<std::string>& names,
                               std::string_view profile_name);
     void warn_once(const std::vector<std::string>& messages);
 
-    // The capabilities a profile collects (its required profiles' and its
-    // blocks'): from the collection kept when this pass finished it, else
-    // gathered afresh through every file.
-    void merge_collection_of(DocumentMap& map, const std::string& name, Json& into);
-    // The collections of the profile's required profiles, merged.
-    Json parents_collection(DocumentMap& map, const Json& entry);
+    // The collections of the profile's required profiles, merged (see
+    // ParentCollections).
+    Json parents_collection(const DocumentMap& map, const Json& entry) {
+        return collections(map).of_parents(entry);
+    }
+    ParentCollections& collections(const DocumentMap& map) {
+        if (!finished_) finished_.emplace(map);
+        return *finished_;
+    }
     // Throws when a profile reaches more required profiles than the pull follows.
     void check_reach(const DocumentMap& map);
 
@@ -146,22 +144,22 @@ class Pull {
     void primary_stage(Profile& p);
     void extension_stage(Profile& p);
 
-    // Creates the block (at `position` in the document's blocks, or at the
-    // end) unless it exists; an existing block that this run did not
-    // create must already hold `content`, else the generated name collides.
-    void claim_block(Json& document, const std::string& name, const Json& content, const std::string& purpose,
-                     std::optional<std::string> before = std::nullopt);
+    // Creates the block (before the block `before` in the document's
+    // blocks, or at the end) unless it exists. An existing block is the
+    // pull's to fill when this run created it, or when the profile that
+    // needs it (`owner`) already lists it: an earlier run, or another
+    // transform since, made it for that profile. Any other existing block
+    // must already hold `content`, else the generated name collides.
+    void claim_block(Json& document, const std::string& name, const Json& content, const Json& owner,
+                     const std::string& purpose, std::optional<std::string> before = std::nullopt);
 
     const VulkanObject& vk_;
     const std::vector<PullBits>& pull_;
     PullSettings settings_;
     std::vector<VK_VERSION> versions_;
     std::set<std::pair<const Json*, std::string>> created_;
-    // The collection of every profile (by its entry) that the current pass
-    // has finished: a child's context comes from its parents' collections
-    // instead of a walk down the whole chain of required profiles, so a
-    // long chain costs time linear in its length.
-    std::unordered_map<const Json*, Json> finished_;
+    // The collections of the current pass, over the map it walks.
+    std::optional<ParentCollections> finished_;
     bool reach_checked_ = false;
     std::unordered_set<std::string> warned_;
     // Extension name and version -> its dependency answer, one per run.
@@ -255,6 +253,18 @@ void Pull::dependencies_of_block(VK_VERSION version, Json& block, const Capabili
     }
 }
 
+void Pull::dependencies_of_profile(Json& document, const Json& entry, const std::string& name,
+                                   VK_VERSION version, const Json& parents) {
+    CapabilityContext context;
+    update_context_from_capabilities(parents, context);
+    for (const std::string& block_name : profiles::collect_block_names(entry.value("capabilities", Json()))) {
+        Json* block = block_of(document, block_name);
+        if (!block) continue;
+        dependencies_of_block(version, *block, &context, name);
+        update_context_from_capabilities(*block, context);
+    }
+}
+
 void Pull::dependencies_of_file(Json& document, const DocumentMap* map) {
     Json* profiles_entry = object_member(document, "profiles");
     if (!profiles_entry) return;
@@ -263,79 +273,19 @@ void Pull::dependencies_of_file(Json& document, const DocumentMap* map) {
         const Json& entry = document["profiles"][name];
         if (!entry.is_object()) continue;
         VK_VERSION version = profile_api_version(entry, name);
-        CapabilityContext context;
         Json parents = Json::object();
-        if (all) {
-            parents = parents_collection(*all, entry);
-            update_context_from_capabilities(parents, context);
-        }
-        for (const std::string& block_name :
-             profiles::collect_block_names(entry.value("capabilities", Json()))) {
-            Json* block = block_of(document, block_name);
-            if (!block) continue;
-            dependencies_of_block(version, *block, &context, name);
-            update_context_from_capabilities(*block, context);
-        }
-        if (all) {
-            merge_own_blocks(document, entry, parents);
-            finished_[&entry] = std::move(parents);
-        }
+        if (all) parents = parents_collection(*all, entry);
+        dependencies_of_profile(document, entry, name, version, parents);
+        if (all) collections(*all).finish(document, entry, std::move(parents));
     }
 }
 
 void Pull::dependencies_of_files(DocumentMap& map) {
     check_reach(map);
-    finished_.clear();
+    finished_.reset();
     for (const std::string& path : profiles::get_topologically_sorted_file_keys(map))
         if (Json* document = map.find(path)) dependencies_of_file(*document, &map);
-    finished_.clear();
-}
-
-void Pull::merge_collection_of(DocumentMap& map, const std::string& name, Json& into) {
-    // The blocks of the profile and of every profile it reaches, required
-    // profiles before the profiles requiring them, each once (a cycle is
-    // cut); a profile this pass has finished brings its whole collection.
-    // Depth first with an explicit stack: chains and rings of profiles may
-    // be as long as the files are large.
-    struct Frame {
-        const Json* entry;
-        const Json* document;
-        std::vector<std::string> parents;
-        size_t next = 0;
-    };
-    std::unordered_set<std::string> seen{name};
-    std::vector<Frame> stack;
-    auto open = [&](const std::string& n) {
-        auto [entry, document] = find_profile_in_files_dict(map, n);
-        if (!entry || !entry->is_object()) return;
-        bool done = finished_.count(entry) != 0;
-        stack.push_back(
-            {entry, document,
-             done ? std::vector<std::string>{} : profiles::string_items(member(*entry, "profiles"))});
-    };
-    open(name);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next < top.parents.size()) {
-            std::string parent = top.parents[top.next++];
-            if (seen.insert(parent).second) open(parent);
-            continue;
-        }
-        auto finished = finished_.find(top.entry);
-        if (finished != finished_.end())
-            profiles::deep_merge_dict(into, finished->second);
-        else
-            merge_own_blocks(*top.document, *top.entry, into);
-        stack.pop_back();
-    }
-}
-
-Json Pull::parents_collection(DocumentMap& map, const Json& entry) {
-    Json out = Json::object();
-    std::unordered_set<std::string> seen;
-    for (const std::string& parent : profiles::string_items(member(entry, "profiles")))
-        if (seen.insert(parent).second) merge_collection_of(map, parent, out);
-    return out;
+    finished_.reset();
 }
 
 void Pull::check_reach(const DocumentMap& map) {
@@ -374,7 +324,7 @@ void Pull::check_reach(const DocumentMap& map) {
 
 void Pull::required_of_files(DocumentMap& map) {
     dependencies_of_files(map);
-    finished_.clear();
+    finished_.reset();
     std::set<std::string> processed;
     for (const std::string& path : profiles::get_topologically_sorted_file_keys(map)) {
         Json* document = map.find(path);
@@ -385,7 +335,7 @@ void Pull::required_of_files(DocumentMap& map) {
         for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it) names.push_back(it.key());
         for (const std::string& name : names) required_of_profile(map, name, processed);
     }
-    finished_.clear();
+    finished_.reset();
 }
 
 void Pull::required_of_profile(DocumentMap& map, const std::string& name, std::set<std::string>& processed) {
@@ -439,29 +389,49 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
         p.parents_features = p.context.features;
     }
 
-    p.explicit_context = p.context;
-    Json own = Json::object();
-    merge_own_blocks(document, entry, own);
-    profiles::add_true_features(part_or_empty(own, "features"), p.explicit_context.features);
-    profiles::deep_merge_dict(p.explicit_context.properties, part_or_empty(own, "properties"));
+    // What the extension stage enables can meet conditions of requirements
+    // the stages before it found unmet (a feature an extension requires is
+    // the condition of a core limit): the stages run again until what the
+    // profile enables stops growing, so a second pull finds nothing to add.
+    const CapabilityContext inherited = p.context;
+    constexpr int kMaxRounds = 4;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        // The dependency pull of every block ran before the first round;
+        // a later round runs it again, as the features it sees have grown.
+        p.round = round;
+        if (round > 0) dependencies_of_profile(document, p.entry(), name, p.version, p.parents);
+        p.context = inherited;
+        p.explicit_context = p.context;
+        Json own = Json::object();
+        merge_own_blocks(document, p.entry(), own);
+        profiles::add_true_features(part_or_empty(own, "features"), p.explicit_context.features);
+        profiles::deep_merge_dict(p.explicit_context.properties, part_or_empty(own, "properties"));
+        auto [extensions_before, features_before] = p.enabled();
 
-    if (!required.empty())
-        transition_stage(p);
-    else
-        primary_stage(p);
-    extension_stage(p);
+        if (!required.empty())
+            transition_stage(p);
+        else
+            primary_stage(p);
+        extension_stage(p);
+        auto [extensions_after, features_after] = p.enabled();
+        if (extensions_after.size() == extensions_before.size() &&
+            features_after.size() == features_before.size())
+            break;
+    }
     // What children of this profile collect from it.
-    Json collection = std::move(p.parents);
-    merge_own_blocks(p.document, p.entry(), collection);
-    finished_[&p.entry()] = std::move(collection);
+    collections(map).finish(p.document, p.entry(), std::move(p.parents));
 }
 
-void Pull::claim_block(Json& document, const std::string& name, const Json& content,
+void Pull::claim_block(Json& document, const std::string& name, const Json& content, const Json& owner,
                        const std::string& purpose, std::optional<std::string> before) {
     Json& blocks = document["capabilities"];
     auto existing = blocks.find(name);
     if (existing != blocks.end()) {
         if (created_.count({&document, name})) return;
+        if (const Json* list = member(owner, "capabilities")) {
+            std::vector<std::string> used = profiles::collect_block_names(*list);
+            if (std::find(used.begin(), used.end(), name) != used.end()) return;
+        }
         if (existing->is_object() && profiles::is_property_satisfied(&*existing, &content, name)) return;
         throw base::Error("The block '" + name + "' that the pull would create for " + purpose +
                           " already exists with other content; rename it (nothing was written)");
@@ -528,7 +498,7 @@ void Pull::transition_stage(Profile& p) {
         Json content = Json::object();
         if (!canonical.features.empty()) content["features"] = canonical.features;
         if (!canonical.properties.empty()) content["properties"] = canonical.properties;
-        claim_block(p.document, block_name, content,
+        claim_block(p.document, block_name, content, p.entry(),
                     "the transition of profile '" + p.name + "' from profile '" + parent + "' to Vulkan " +
                         std::to_string(p.version.major()) + "." + std::to_string(p.version.minor()),
                     anchor);
@@ -580,6 +550,9 @@ void Pull::primary_stage(Profile& p) {
                                           settings_.override_core));
     populate_missing_structure_defaults(vk_, core.features, core.properties, settings_.ignore_unsupported,
                                         &p.explicit_context);
+    // A later round with nothing new to add: the block was folded and
+    // completed by the first.
+    if (p.round > 0 && core.features.empty() && core.properties.empty()) return;
 
     Json& block = *block_of(p.document, *primary);
     merge_into_block(block, "features", core.features);
@@ -645,6 +618,10 @@ void Pull::split_disjunction(Json& document, const std::string& profile_name, co
             if (extensions->empty()) block->erase("extensions");
         }
     }
+    static const Json no_profile = Json::object();
+    const Json* profiles_of_document = object_member(document, "profiles");
+    const Json* owner_entry = profiles_of_document ? member(*profiles_of_document, profile_name) : nullptr;
+    const Json& owner = owner_entry ? *owner_entry : no_profile;
     Json variants = Json::array();
     for (const std::string& field : d.fields) {
         std::string name = block_name + "_" + field;
@@ -652,7 +629,7 @@ void Pull::split_disjunction(Json& document, const std::string& profile_name, co
         if (d.ext) content["extensions"] = Json::object({{*d.ext, version}});
         content["features"] = Json::object({{d.struct_, Json::object({{field, true}})}});
         claim_block(
-            document, name, content,
+            document, name, content, owner,
             "the alternative '" + field + "' of block '" + block_name + "' (profile '" + profile_name + "')");
         if (Json* variant = block_of(document, name)) {
             if (d.ext)

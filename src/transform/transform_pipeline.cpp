@@ -30,6 +30,20 @@ TransformStage strip_stage(StripBits bit, StageRunner run = {}) {
             std::move(run)};
 }
 
+// Whether some profile of the map requires other profiles.
+bool has_required_profiles(const profiles::DocumentMap& map) {
+    for (const auto& [path, document] : map) {
+        auto profiles_entry = document.find("profiles");
+        if (profiles_entry == document.end() || !profiles_entry->is_object()) continue;
+        for (const auto& entry : *profiles_entry) {
+            if (!entry.is_object()) continue;
+            auto required = entry.find("profiles");
+            if (required != entry.end() && required->is_array() && !required->empty()) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::vector<TransformStage>& transform_stages() {
@@ -47,8 +61,20 @@ const std::vector<TransformStage>& transform_stages() {
         pull_stage(PullBits::ALIASES, [](const model::VulkanObject& vk, profiles::DocumentMap& map,
                                          const TransformRequest&) { pull_aliases_profiles_files(vk, map); }),
         {"--consolidate", [](const TransformRequest& r) { return r.consolidate; },
-         [](const model::VulkanObject&, profiles::DocumentMap& map, const TransformRequest&) {
+         [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& r) {
+             const bool had_parents = has_required_profiles(map);
              consolidate_profiles_files(map);
+             // Consolidation turns children into roots whose one block holds
+             // their parents' capabilities as the parents' versions stated
+             // them. The pulls of the run complete them again as the roots
+             // they now are (folded into their own version's bundles, every
+             // name they reach), so the run's output is already what a run
+             // on it would give.
+             if (!had_parents) return;
+             for (const TransformStage& stage : transform_stages()) {
+                 if (stage.option == "--consolidate") break;
+                 if (stage.requested(r)) stage.run(vk, map, r);
+             }
          }},
         strip_stage(StripBits::HELPER_VALUES,
                     [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest&) {
