@@ -528,6 +528,75 @@ std::string run_tool_stdout(const std::string& args) {
     return out;
 }
 
+TEST_F(BadInput, Extract) {
+    auto extract = [](std::string input, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"extract", "-i", "$tmpdir/" + input, "-o", "$tmpdir/keep.json"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    run_rows({
+        {"missing input", extract("missing", {"--input-profiles", "VP_A_b"}),
+         "ERROR: Input path '$tmpdir/missing' does not exist\n", 1},
+        {"invalid JSON", extract("broken.json", {"--input-profiles", "VP_A_b"}),
+         "ERROR: Failed to load profile file '$tmpdir/broken.json': Expecting property name enclosed in "
+         "double quotes: line 1 column 2 (char 1)\nERROR: No profile files loaded from $tmpdir/broken.json\n",
+         1},
+        {"a JSON array", extract("array.json", {"--input-profiles", "VP_A_b"}),
+         "ERROR: No profile files loaded from $tmpdir/array.json\n", 1},
+        {"a FIFO named as input", extract("fifo.json", {"--input-profiles", "VP_A_b"}),
+         "ERROR: Input path '$tmpdir/fifo.json' is neither a regular file nor a directory\n", 1},
+        {"profiles is a list", extract("profiles-list.json", {"--input-profiles", "VP_A_b"}),
+         "WARNING: The 'profiles' of '$tmpdir/profiles-list.json' is not an object; the file is ignored\n"
+         "ERROR: Profile 'VP_A_b' not found in input files.\n",
+         1},
+        {"a name with quotes and a line feed",
+         extract("cycle.json", {"--input-profiles", "VP_A_b,VP_\"x\ny\""}),
+         "WARNING: Profile 'VP_A_b' lists block 'nope' in its 'capabilities', but '$tmpdir/cycle.json' does "
+         "not define it; 'VP_A_b_nope' is left undefined\nERROR: Profile 'VP_\"x\ny\"' not found in input "
+         "files.\n",
+         1},
+        {"no output path",
+         {"extract", "-i", "$tmpdir/cycle.json", "-o", "", "--input-profiles", "VP_A_b"},
+         "ERROR: No output path set, use --output\n",
+         1},
+        {"output path is a directory",
+         {"extract", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/dir.json", "--input-profiles", "VP_A_b"},
+         "WARNING: Profile 'VP_A_b' lists block 'nope' in its 'capabilities', but '$tmpdir/cycle.json' does "
+         "not define it; 'VP_A_b_nope' is left undefined\nERROR: Failed to write '$tmpdir/dir.json': Is a "
+         "directory\n",
+         1},
+        {"output path under a file",
+         {"extract", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/afile/x.json", "--input-profiles", "VP_B_b",
+          "-m", "pull-required-profiles"},
+         "ERROR: Failed to write '$tmpdir/afile/x.json': Not a directory\n",
+         1},
+        {"history of deep nesting",
+         extract("cycle.json", {"--input-profiles", "VP_A_b", "--history", std::string(100000, '[')}),
+         "ERROR: Failed to parse '--history' JSON string: maximum nesting depth of 1000 exceeded: line 1 "
+         "column "
+         "1001 (char 1000)\n",
+         1},
+        {"required profiles in a cycle, pulled",
+         {"extract", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json", "--input-profiles",
+          "VP_B_b,VP_A_b", "-m", "pull-required-profiles"},
+         "",
+         0,
+         "out.json"},
+        {"values of the wrong kinds",
+         {"extract", "-i", "$tmpdir/wrong-types.json", "-o", "$tmpdir/out.json", "--input-profiles",
+          "VP_A_b"},
+         "",
+         0,
+         "out.json"},
+        {"values of the wrong kinds, pulled",
+         {"extract", "-i", "$tmpdir/wrong-types.json", "-o", "$tmpdir/out.json", "--input-profiles", "VP_A_b",
+          "-m", "pull-required-profiles"},
+         "",
+         0,
+         "out.json"},
+    });
+}
+
 TEST_F(BadInput, OutputsGoIntoWhatThePathNames) {
     const std::string report_head = "Profile Name  Profile Version  API Version  Header Version  Filename";
     // An empty output path is no path: the report goes to the standard output.

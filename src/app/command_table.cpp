@@ -12,6 +12,7 @@
 #include "gen/doc/doc_generator.h"
 #include "gen/library/library_command.h"
 #include "profiles/combine_command.h"
+#include "profiles/extract_command.h"
 #include "profiles/summary.h"
 #include "schema/schema_generator.h"
 #include "schema/validate_command.h"
@@ -51,7 +52,7 @@ std::vector<base::CommandSpec> build_table() {
             schema::schema_command(),
             transform::transform_command(),
             profiles::combine_command(),
-            extract_command(),
+            profiles::extract_command(),
             min_api_version_command(),
             gen::library_command(),
             gen::doc_command(),

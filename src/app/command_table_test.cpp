@@ -24,7 +24,7 @@ TEST(CommandTable, OrderAndDrivers) {
                                                "extract", "min-api-version", "library", "doc", "layer",
                                                "tests", "summary", "version"}));
     EXPECT_EQ(with_driver, (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine",
-                                                     "library", "doc", "summary", "version"}));
+                                                     "extract", "library", "doc", "summary", "version"}));
     EXPECT_EQ(find_command("Summary"), nullptr);
     EXPECT_EQ(find_command(""), nullptr);
 }

@@ -13,22 +13,6 @@ const char* const kRegistrySpecified = "Use specified Vulkan registry file (vk.x
 const char* const kCommaProfiles = "Comma separated list of profiles.";
 }  // namespace
 
-base::CommandSpec extract_command() {
-    return {"extract",
-            "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",
-            {text_option({"--registry", "-r"}, false, kRegistrySpecified),
-             text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
-             text_option({"--output", "-o"}, true, "Path to output profile JSON file."),
-             text_option({"--input-profiles"}, true, "Comma separated list of profile names to extract."),
-             choice_option({"--mode", "-m"}, {"reference-required-profiles", "pull-required-profiles"},
-                           "reference-required-profiles",
-                           "Extraction mode: \"reference-required-profiles\" keeps parent profile references "
-                           "external, \"pull-required-profiles\" includes required parent profiles and "
-                           "blocks."),
-             base::format_option("Formatting style for the output file."),
-             text_option({"--contributors"}, false, ""), text_option({"--history"}, false, "")}};
-}
-
 base::CommandSpec min_api_version_command() {
     return {"min-api-version",
             "Display or process the minimum Vulkan API version of profile(s).",

@@ -97,7 +97,9 @@ TEST(TransformCommand, WritesTheFirstDocumentToASingleFile) {
     CliResult r =
         t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", kExamples, "-o", "$tmpdir/one.json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err,
+              "WARNING: Output '$tmpdir/one.json' is a single file: only the first of 2 documents is "
+              "written, 1 dropped; name a directory to write them all\n");
     base::Json written = read_json(t.path("one.json"));
     // The first document loaded (directory order) is the one written.
     profiles::DocumentMap loaded = profiles::load_profiles_jsons(kExamples);

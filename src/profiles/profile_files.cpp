@@ -230,6 +230,11 @@ void save_profiles_jsons(const DocumentMap& map, const std::optional<std::string
     bool single_file = ext == ".json" || kind == PathKind::Regular || kind == PathKind::Other;
     if (single_file) {
         if (!map.empty()) outputs.add(out, profile_file_text(map.front().second, style));
+        if (map.size() > 1)
+            base::log_warning("Output '" + out + "' is a single file: only the first of " +
+                              std::to_string(map.size()) + " documents is written, " +
+                              std::to_string(map.size() - 1) +
+                              " dropped; name a directory to write them all");
         return;
     }
     // Two documents with one file name write one file: the later wins.

@@ -133,11 +133,25 @@ TEST(SaveProfiles, SingleFileAndDirectoryModes) {
     for (const char* n : {"x.json", "y.json", "z.json"})
         map.set(std::string("in/") + n, parse_json_text(profile_text(n)));
 
-    save(map, tmp / "out.json");
+    {
+        // The documents a single file cannot hold are counted in a warning.
+        LogCapture log;
+        save(map, tmp / "out.json");
+        EXPECT_THAT(log.text(), HasSubstr("WARNING: Output '" + tmp / "out.json" +
+                                          "' is a single file: only the first of 3 documents is written, "
+                                          "2 dropped"));
+    }
     EXPECT_EQ(TempDir::read(tmp / "out.json"),
               profile_file_text(map.front().second, OutputFormatType::pretty));
 
-    save(map, tmp / "out");
+    {
+        LogCapture log;
+        save(map, tmp / "out");
+        DocumentMap one;
+        one.set("in/x.json", map.front().second);
+        save(one, tmp / "one.json");
+        EXPECT_EQ(log.text(), "");
+    }
     for (const auto& [path, doc] : map)
         EXPECT_EQ(TempDir::read(tmp / ("out/" + path.substr(3))),
                   profile_file_text(doc, OutputFormatType::pretty));

@@ -5,8 +5,9 @@
 // through canonicalisation for a few API versions, the context filters with
 // and without override, and the context update; then the required-capability
 // pull runs over a copy of the map, plainly and with every modifier, each
-// other transform of the pipeline over a fresh copy, and the profiles are
-// combined in every mode. Nothing may crash, hang, or throw
+// other transform of the pipeline over a fresh copy, the profiles are
+// combined in every mode and extracted in both modes, one by one and all
+// together. Nothing may crash, hang, or throw
 // anything but base::Error.
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "base/logging.h"
 #include "model/object_builder.h"
 #include "profiles/profile_combine.h"
+#include "profiles/profile_extract.h"
 #include "schema/profile_data_validation.h"
 #include "transform/canonical.h"
 #include "transform/context.h"
@@ -122,6 +124,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             profiles::CombineConfig config;
             config.apply_json_value(input.name, *input.entry, "fuzz");
+        } catch (const base::Error&) {
+        }
+    }
+    std::vector<std::string> names;
+    for (const auto& input : inputs) names.push_back(input.name);
+    for (auto mode : {profiles::ExtractMode::Reference, profiles::ExtractMode::Pull}) {
+        for (const auto& name : names) {
+            try {
+                (void)profiles::extract_profile(map, {name}, mode);
+            } catch (const base::Error&) {
+            }
+        }
+        try {
+            (void)profiles::extract_profile(map, names, mode);
         } catch (const base::Error&) {
         }
     }

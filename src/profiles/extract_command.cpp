@@ -1,0 +1,84 @@
+#include "profiles/extract_command.h"
+
+#include "base/error.h"
+#include "base/logging.h"
+#include "base/output_set.h"
+#include "base/text.h"
+#include "profiles/profile_extract.h"
+
+namespace caplume::profiles {
+
+namespace {
+
+// The JSON value of `--contributors` / `--history`, or nothing for an absent
+// or empty text. Anything but an object (an array for history) would make
+// the written file invalid, so it is refused like malformed text.
+std::optional<Json> json_setting(const base::Options& o, const char* setting, const char* option,
+                                 bool object) {
+    std::optional<std::string> text = o.text(setting);
+    if (!text || text->empty()) return std::nullopt;
+    const std::string failure = std::string("Failed to parse '") + option + "' JSON string: ";
+    Json value;
+    try {
+        value = parse_json_text(*text);
+    } catch (const base::Error& e) {
+        throw base::Error(failure + e.what());
+    }
+    if (object && !value.is_object()) throw base::Error(failure + "expected a JSON object");
+    if (!object && !value.is_array()) throw base::Error(failure + "expected a JSON array");
+    return value;
+}
+
+}  // namespace
+
+void main_extract(const base::Options& o) {
+    std::vector<std::string> names;
+    if (auto text = o.text("input_profiles")) names = base::split_name_list(*text);
+    if (names.empty()) throw base::Error("Extract command requires '--input-profiles'");
+    std::optional<Json> contributors = json_setting(o, "contributors", "--contributors", true);
+    std::optional<Json> history = json_setting(o, "history", "--history", false);
+    ExtractMode mode = parse_extract_mode(o.text("mode").value_or("reference-required-profiles")).value();
+    auto format = base::parse_output_format(o.text("format").value_or("pretty")).value();
+    std::optional<std::string> output = o.text("output");
+    // Checked before reading, so a missing --output costs no loading.
+    check_output_path(output);
+
+    std::optional<std::string> input = o.text("input");
+    DocumentMap map = load_profiles_jsons(input);
+    if (map.empty()) throw base::Error("No profile files loaded from " + input.value_or(""));
+    std::optional<Json> document = extract_profile(map, names, mode, contributors, history);
+    if (!document) throw base::ExitRequest(1);
+
+    DocumentMap out;
+    out.set(*output, std::move(*document));
+    base::OutputSet outputs;
+    save_profiles_jsons(out, output, format, outputs);
+    outputs.commit();
+    base::log_info("Extracted profile(s) (" + base::join(names, ", ") + ") saved to " + *output);
+}
+
+base::CommandSpec extract_command() {
+    using base::choice_option;
+    using base::text_option;
+    return {
+        "extract",
+        "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",
+        {text_option({"--registry", "-r"}, false, "Use specified Vulkan registry file (vk.xml)."),
+         text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
+         text_option({"--output", "-o"}, true, "Path to output profile JSON file."),
+         text_option({"--input-profiles"}, true, "Comma separated list of profile names to extract."),
+         choice_option({"--mode", "-m"}, {"reference-required-profiles", "pull-required-profiles"},
+                       "reference-required-profiles",
+                       "Extraction mode: \"reference-required-profiles\" keeps parent profile references "
+                       "external, \"pull-required-profiles\" includes required parent profiles and "
+                       "blocks."),
+         base::format_option("Formatting style for the output file."),
+         text_option({"--contributors"}, false,
+                     "Contributors of the new file as a JSON object (default: those of the source files)."),
+         text_option({"--history"}, false,
+                     "History of the new file as a JSON array (default: that of the source files).")},
+        {},
+        main_extract};
+}
+
+}  // namespace caplume::profiles

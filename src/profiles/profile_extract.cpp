@@ -1,0 +1,217 @@
+#include "profiles/profile_extract.h"
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "base/logging.h"
+#include "base/regex.h"
+#include "base/schema_base_url.h"
+#include "base/text.h"
+#include "profiles/capability_rules.h"
+#include "profiles/json_compare.h"
+#include "profiles/profile_combine.h"
+
+namespace caplume::profiles {
+
+namespace {
+
+// "00303" and "303" are one number; any length compares by value.
+std::string without_leading_zeros(std::string_view digits) {
+    size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? "0" : std::string(digits.substr(first));
+}
+
+int compare_decimal(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+// Object keys in sorted order, recursively: two history entries that differ
+// only in key order give one text.
+Json with_sorted_keys(const Json& value) {
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : value) out.push_back(with_sorted_keys(item));
+        return out;
+    }
+    if (!value.is_object()) return value;
+    std::map<std::string, const Json*> sorted;
+    for (auto it = value.begin(); it != value.end(); ++it) sorted.emplace(it.key(), &*it);
+    Json out = Json::object();
+    for (const auto& [key, member] : sorted) out[key] = with_sorted_keys(*member);
+    return out;
+}
+
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// One requested profile with the file that defines it.
+struct Source {
+    std::string name;
+    const Json* entry;
+    const Json* document;
+    const std::string* path;
+};
+
+// The blocks of the new document, each written under one name only: a
+// second, different block for a name already taken is an error naming both.
+class BlockSet {
+  public:
+    void add(const std::string& name, const Json& block, std::string origin) {
+        auto [it, inserted] = origins_.try_emplace(name, origin);
+        if (inserted) {
+            blocks_[name] = block;
+            return;
+        }
+        if (json_equal(blocks_[name], block)) return;
+        throw base::Error("Block name '" + name + "' would hold two different blocks: " + it->second +
+                          " and " + origin + "; rename one of them");
+    }
+    Json take() { return std::move(blocks_); }
+
+  private:
+    Json blocks_ = Json::object();
+    std::unordered_map<std::string, std::string> origins_;
+};
+
+std::string block_origin(const std::string& block, const Source& source) {
+    return "block '" + block + "' of profile '" + source.name + "' ('" + *source.path + "')";
+}
+
+// A `capabilities` or `optionals` list with every block name prefixed by the
+// profile's name (unless it already is), each block the profile's file
+// defines copied under its new name.
+Json prefixed_block_list(const Json& list, const Source& source, const char* list_name, BlockSet& blocks) {
+    if (!list.is_array()) return list;
+    const Json* defined = member(*source.document, "capabilities");
+    const std::string prefix = source.name + "_";
+    auto rename = [&](const std::string& block) {
+        std::string renamed = base::starts_with(block, prefix) ? block : prefix + block;
+        const Json* content = defined ? member(*defined, block.c_str()) : nullptr;
+        if (content)
+            blocks.add(renamed, *content, block_origin(block, source));
+        else
+            base::log_warning("Profile '" + source.name + "' lists block '" + block + "' in its '" +
+                              list_name + "', but '" + *source.path + "' does not define it; '" + renamed +
+                              "' is left undefined");
+        return renamed;
+    };
+    Json out = Json::array();
+    for (const auto& item : list) {
+        if (item.is_string()) {
+            out.push_back(rename(item.get<std::string>()));
+        } else if (item.is_array()) {
+            Json variants = Json::array();
+            for (const auto& name : item)
+                if (name.is_string()) variants.push_back(rename(name.get<std::string>()));
+            out.push_back(std::move(variants));
+        } else {
+            out.push_back(item);
+        }
+    }
+    return out;
+}
+
+Json extracted_entry(const DocumentMap& map, const Source& source, ExtractMode mode, BlockSet& blocks) {
+    Json entry = *source.entry;
+    if (mode == ExtractMode::Pull) {
+        const std::string block = source.name + "_block";
+        blocks.add(block, collect_profile_capabilities(map, *source.document, *source.entry),
+                   "the capabilities collected for profile '" + source.name + "'");
+        entry["capabilities"] = Json::array({block});
+        entry["profiles"] = Json::array();
+    } else if (const Json* list = member(entry, "capabilities")) {
+        entry["capabilities"] = prefixed_block_list(*list, source, "capabilities", blocks);
+    }
+    // Optional blocks travel with the profile in both modes, so that no
+    // name in the new document is left without its block.
+    if (const Json* list = member(entry, "optionals"))
+        entry["optionals"] = prefixed_block_list(*list, source, "optionals", blocks);
+    return entry;
+}
+
+}  // namespace
+
+std::optional<ExtractMode> parse_extract_mode(std::string_view text) {
+    if (text == "reference-required-profiles") return ExtractMode::Reference;
+    if (text == "pull-required-profiles") return ExtractMode::Pull;
+    return std::nullopt;
+}
+
+bool SchemaVersionKey::operator<(const SchemaVersionKey& other) const {
+    for (size_t i = 0; i < parts.size() && i < other.parts.size(); ++i)
+        if (int c = compare_decimal(parts[i], other.parts[i]); c != 0) return c < 0;
+    return parts.size() < other.parts.size();
+}
+
+SchemaVersionKey parse_schema_version(std::string_view text) {
+    static const base::Regex kSchemaName(
+        R"(profiles-([0-9]+)\.([0-9]+)(?:\.([0-9]+))?-([0-9]+|latest)\.json)");
+    static const base::Regex kDigits("[0-9]+");
+    SchemaVersionKey key;
+    if (auto m = kSchemaName.search(text)) {
+        key.parts = {without_leading_zeros(m->group(1)), without_leading_zeros(m->group(2)),
+                     m->has_group(3) ? without_leading_zeros(m->group(3)) : "0",
+                     m->group(4) == "latest" ? "999999" : without_leading_zeros(m->group(4))};
+        return key;
+    }
+    for (const auto& run : kDigits.find_all(text)) key.parts.push_back(without_leading_zeros(run.group()));
+    if (key.parts.empty()) key.parts = {"0", "0", "0", "0"};
+    return key;
+}
+
+std::optional<Json> extract_profile(const DocumentMap& map, const std::vector<std::string>& names,
+                                    ExtractMode mode, const std::optional<Json>& contributors,
+                                    const std::optional<Json>& history) {
+    std::unordered_map<const Json*, const std::string*> paths;
+    for (const auto& [path, doc] : map) paths.emplace(&doc, &path);
+    // A profile defined twice is taken from the later document.
+    std::unordered_map<std::string, Source> index;
+    for (const CombineInput& input : all_profiles(map))
+        index.insert_or_assign(input.name,
+                               Source{input.name, input.entry, input.document, paths[input.document]});
+
+    Json profiles = Json::object();
+    BlockSet blocks;
+    Json collected_contributors = Json::object();
+    Json collected_history = Json::array();
+    std::set<std::string> history_texts;
+    std::optional<std::pair<SchemaVersionKey, std::string>> schema;
+    for (const std::string& name : names) {
+        auto found = index.find(name);
+        if (found == index.end()) {
+            base::log_error("Profile '" + name + "' not found in input files.");
+            return std::nullopt;
+        }
+        const Source& source = found->second;
+        const Json& doc = *source.document;
+        if (const Json* text = member(doc, "$schema"); text && text->is_string()) {
+            SchemaVersionKey key = parse_schema_version(text->get<std::string>());
+            if (!schema || schema->first < key) schema.emplace(std::move(key), text->get<std::string>());
+        }
+        if (const Json* c = member(doc, "contributors"); !contributors && c && c->is_object())
+            for (auto it = c->begin(); it != c->end(); ++it) collected_contributors[it.key()] = *it;
+        if (const Json* h = member(doc, "history"); !history && h && h->is_array())
+            for (const auto& item : *h)
+                if (history_texts.insert(base::write_json_compact(with_sorted_keys(item))).second)
+                    collected_history.push_back(item);
+        profiles[name] = extracted_entry(map, source, mode, blocks);
+    }
+
+    Json result = Json::object();
+    result["$schema"] = schema ? schema->second : base::schema_base_url() + "vulkan/profiles-0.8.2-303.json#";
+    result["profiles"] = std::move(profiles);
+    result["capabilities"] = blocks.take();
+    Json written_contributors = contributors ? *contributors : std::move(collected_contributors);
+    if (!written_contributors.empty()) result["contributors"] = std::move(written_contributors);
+    Json written_history = history ? *history : std::move(collected_history);
+    if (!written_history.empty()) result["history"] = std::move(written_history);
+    return result;
+}
+
+}  // namespace caplume::profiles
