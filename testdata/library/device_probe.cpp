@@ -1,9 +1,11 @@
 // Reads the first physical device and writes a profile file whose values are
 // the device's own: VP_CAPLUME_device (met exactly), five profiles each one
 // step stricter (a max limit, a min limit, an extension, a feature, a format
-// bit), and VP_CAPLUME_variants with a choice between a block the device
-// cannot meet and one it meets, and VP_CAPLUME_older (Vulkan 1.0) that
-// requires VP_CAPLUME_device.
+// bit), every block with two queue families the device has;
+// VP_CAPLUME_variants with a choice between a block the device cannot meet
+// and one it meets (with two instance extensions); VP_CAPLUME_older (Vulkan
+// 1.0, two fallbacks) that requires VP_CAPLUME_device; and VP_CAPLUME_video:
+// the device's values and an H.264 decode video profile.
 //   device_probe <output.json>
 #include <vulkan/vulkan.h>
 
@@ -119,7 +121,9 @@ int main(int argc, char** argv) {
                std::to_string(dim) + ", \"minTexelOffset\": " + std::to_string(offset) +
                " } } }, \"formats\": { \"VK_FORMAT_R8G8B8A8_UNORM\": { \"VkFormatProperties\": { "
                "\"optimalTilingFeatures\": [" +
-               formatBits + "] } } } }";
+               formatBits + "] } } }, \"queueFamiliesProperties\": [ "
+               "{ \"VkQueueFamilyProperties\": { \"queueFlags\": [\"VK_QUEUE_GRAPHICS_BIT\"] } }, "
+               "{ \"VkQueueFamilyProperties\": { \"queueFlags\": [\"VK_QUEUE_COMPUTE_BIT\"] } } ] }";
     };
     auto profile = [&](const std::string& name, const std::string& caps, const std::string& apiVersion,
                        const std::string& required) {
@@ -137,7 +141,18 @@ int main(int argc, char** argv) {
         << "\"format\": " << block(have, haveVersion, featureHave, maxDim, minOffset, haveList + ", " + quoted(bitLack))
         << ",\n"
         << "\"nvonly\": { \"extensions\": { " << quoted(lack) << ": 1 } },\n"
-        << "\"khr_ok\": { \"extensions\": { " << quoted(have) << ": " << haveVersion << " } }\n"
+        << "\"khr_ok\": { \"extensions\": { " << quoted(have) << ": " << haveVersion
+        << ", \"VK_KHR_get_physical_device_properties2\": 2, \"VK_KHR_device_group_creation\": 1 } },\n"
+        << "\"video\": { \"videoProfiles\": [ { \"profile\": { \"VkVideoProfileInfoKHR\": { "
+           "\"videoCodecOperation\": \"VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR\", "
+           "\"chromaSubsampling\": [\"VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR\"], "
+           "\"lumaBitDepth\": [\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"], "
+           "\"chromaBitDepth\": [\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"] }, "
+           "\"VkVideoDecodeH264ProfileInfoKHR\": { \"stdProfileIdc\": \"STD_VIDEO_H264_PROFILE_IDC_MAIN\", "
+           "\"pictureLayout\": \"VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR\" } }, "
+           "\"capabilities\": { \"VkVideoCapabilitiesKHR\": { \"maxDpbSlots\": 17 } }, "
+           "\"formats\": [ { \"VkVideoFormatPropertiesKHR\": { \"format\": \"VK_FORMAT_G8_B8R8_2PLANE_420_UNORM\", "
+           "\"imageUsageFlags\": [\"VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR\"] } } ] } ] }\n"
         << "},\n\"profiles\": {\n"
         << profile("VP_CAPLUME_device", "[\"device\"]", api, "") << ",\n"
         << profile("VP_CAPLUME_max", "[\"max\"]", api, "") << ",\n"
@@ -146,7 +161,10 @@ int main(int argc, char** argv) {
         << profile("VP_CAPLUME_feature", "[\"feature\"]", api, "") << ",\n"
         << profile("VP_CAPLUME_format", "[\"format\"]", api, "") << ",\n"
         << profile("VP_CAPLUME_variants", "[[\"nvonly\", \"khr_ok\"]]", api, "") << ",\n"
-        << profile("VP_CAPLUME_older", "[\"khr_ok\"]", "1.0.0", "\"VP_CAPLUME_device\"") << "\n"
+        << profile("VP_CAPLUME_older", "[\"khr_ok\"], \"fallback\": [\"VP_CAPLUME_device\", \"VP_CAPLUME_max\"]",
+                   "1.0.0", "\"VP_CAPLUME_device\"")
+        << ",\n"
+        << profile("VP_CAPLUME_video", "[\"device\", \"video\"]", api, "") << "\n"
         << "}\n}\n";
     std::printf("%s %s %ld %ld %s\n", have.c_str(), featureHave.c_str(), maxDim, minOffset, api.c_str());
     vkDestroyInstance(instance, nullptr);

@@ -4,5 +4,9 @@
 
 uint32_t second_unit_profile_count() {
     uint32_t n = 0;
+#ifdef VP_USE_OBJECT
+    return vpGetProfiles(nullptr, &n, nullptr) == VK_SUCCESS ? n : 0;
+#else
     return vpGetProfiles(&n, nullptr) == VK_SUCCESS ? n : 0;
+#endif
 }

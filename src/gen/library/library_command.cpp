@@ -13,6 +13,7 @@
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
 #include "registry/registry_document.h"
+#include "schema/validate_command.h"
 #include "transform/transform_pipeline.h"
 
 namespace caplume::gen {
@@ -52,6 +53,16 @@ void main_library(const LibraryOptions& o) {
     bool headerSource = both || std::find(o.modes.begin(), o.modes.end(), "header+source") != o.modes.end();
     if (headerSource)
         sourceDir = o.output_src ? existing_directory(o.output_src, "--output-src") : includeDir;
+
+    if (o.validate) {
+        schema::ValidateOptions v;
+        v.input = *o.input;
+        v.modes = *o.validate;
+        v.api = o.api;
+        v.registry = o.registry;
+        if (schema::main_validate(v).failed())
+            throw base::Error("Validation of '" + v.input + "' failed; no library was generated");
+    }
 
     NameList filter;
     if (o.input_profiles)
@@ -155,6 +166,11 @@ void main_library(const base::Options& o) {
     l.intermediate = o.text("intermediate");
     l.debug = o.flag("debug") || o.text("config").value_or("release") == "debug";
     l.include_header = o.text("include_header");
+    // A mode list, or true for both modes.
+    if (auto modes = o.list("validate"))
+        l.validate = *modes;
+    else if (o.flag("validate"))
+        l.validate = std::vector<std::string>{"schema", "analysis"};
     main_library(l);
 }
 

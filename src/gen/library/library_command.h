@@ -23,6 +23,9 @@ struct LibraryOptions {
     std::optional<std::string> intermediate;
     bool debug = false;
     std::optional<std::string> include_header;
+    // Validation modes run on the input before anything else; no option sets
+    // it, callers such as the graph runner do.
+    std::optional<std::vector<std::string>> validate;
 };
 
 void main_library(const LibraryOptions& options);

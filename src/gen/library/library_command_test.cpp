@@ -13,6 +13,7 @@ namespace caplume::gen {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 const std::string kSmall = CAPLUME_TESTDATA_DIR "/library/small.json";
@@ -131,6 +132,88 @@ TEST(LibraryCommand, FailuresWriteNothing) {
     std::string text = testing::read_text(out + "/vulkan_profiles.hpp");
     EXPECT_THAT(text, HasSubstr("#define VP_X_child 1"));
     EXPECT_THAT(text, HasSubstr("#define VP_X_parent 1"));
+}
+
+// --strip: helper values become their bits and a split structure that a
+// bundle states goes, so vpCreateDevice never chains the same feature twice;
+// --intermediate keeps the stripped documents.
+TEST(LibraryCommand, StripRewritesTheProfilesBeforeGenerating) {
+    testing::ScratchDir dir;
+    const std::string input = dir.write("in/strip.json", R"({
+        "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+        "capabilities": {"b": {
+            "features": {"VkPhysicalDeviceVulkan12Features": {"timelineSemaphore": true},
+                         "VkPhysicalDeviceTimelineSemaphoreFeatures": {"timelineSemaphore": true}},
+            "properties": {"VkPhysicalDeviceVulkan11Properties": {
+                "subgroupSupportedStages": ["VK_SHADER_STAGE_ALL_GRAPHICS"]}}}},
+        "profiles": {"VP_X_strip": {"version": 1, "api-version": "1.2.0", "label": "l", "description": "d",
+                                    "capabilities": ["b"]}}})");
+    fs::create_directories(dir.path() + "/plain");
+    fs::create_directories(dir.path() + "/stripped");
+    fs::create_directories(dir.path() + "/mid");
+    base::LogCapture logs;
+    LibraryOptions o;
+    o.registry = CAPLUME_REAL_REGISTRY;
+    o.input = dir.path() + "/in";
+    o.modes = {"header-only"};
+    o.output = dir.path() + "/plain";
+    main_library(o);
+    o.output = dir.path() + "/stripped";
+    o.strip = true;
+    o.intermediate = dir.path() + "/mid";
+    main_library(o);
+
+    const std::string plain = testing::read_text(dir.path() + "/plain/vulkan_profiles.hpp");
+    const std::string stripped = testing::read_text(dir.path() + "/stripped/vulkan_profiles.hpp");
+    auto has = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    const std::string split = "case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TIMELINE_SEMAPHORE_FEATURES:";
+    EXPECT_TRUE(has(plain, split));
+    EXPECT_TRUE(has(plain, "VK_SHADER_STAGE_ALL_GRAPHICS"));
+    EXPECT_FALSE(has(stripped, split));
+    EXPECT_FALSE(has(stripped, "VK_SHADER_STAGE_ALL_GRAPHICS"));
+    EXPECT_TRUE(has(stripped, "VK_SHADER_STAGE_FRAGMENT_BIT"));
+    EXPECT_TRUE(has(stripped, "case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES:"));
+    const std::string mid = testing::read_text(dir.path() + "/mid/strip.json");
+    EXPECT_THAT(mid, Not(HasSubstr("VkPhysicalDeviceTimelineSemaphoreFeatures")));
+    EXPECT_THAT(mid, HasSubstr("VK_SHADER_STAGE_VERTEX_BIT"));
+}
+
+// The validate setting checks the input first: a file that fails stops the
+// run before anything is written; a valid input is validated, then generated.
+TEST(LibraryCommand, ValidationRunsFirstWhenAsked) {
+    testing::ScratchDir dir;
+    fs::create_directories(dir.path() + "/out");
+    const std::string bad = dir.write("bad/bad.json", R"({
+        "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+        "capabilities": {"b": {}},
+        "profiles": {"VP_X_bad": {"version": "one", "api-version": "1.3.204", "label": "l",
+                                  "description": "d", "capabilities": ["b"]}}})");
+    LibraryOptions o;
+    o.registry = CAPLUME_REAL_REGISTRY;
+    o.input = dir.path() + "/bad";
+    o.output = dir.path() + "/out";
+    o.validate = std::vector<std::string>{"schema"};
+    {
+        base::LogCapture logs;
+        try {
+            main_library(o);
+            ADD_FAILURE() << "no error";
+        } catch (const base::Error& e) {
+            EXPECT_EQ(e.status(), 1);
+            EXPECT_EQ(std::string(e.what()),
+                      "Validation of '" + dir.path() + "/bad' failed; no library was generated");
+            EXPECT_THAT(logs.text(), HasSubstr("failed schema validation"));
+        }
+        EXPECT_TRUE(fs::is_empty(dir.path() + "/out"));
+    }
+    base::LogCapture logs(base::Level::Info);
+    o.input = kSmall;
+    o.validate = std::vector<std::string>{"schema", "analysis"};
+    main_library(o);
+    EXPECT_THAT(logs.text(), HasSubstr("Validated 1 file(s) against generated schema."));
+    EXPECT_TRUE(fs::exists(dir.path() + "/out/vulkan_profiles.hpp"));
 }
 
 }  // namespace

@@ -145,9 +145,11 @@ class ValueWriter {
                 const std::optional<std::string>& limit, Emitted& out) const {
         const std::string a = access + m.name;
         if (m.isArray) {
-            if (m.arraySizeMember) fail(at(st, m) + ": arrays of dynamic size are not supported");
+            // An array whose length another member gives is fine when its
+            // storage has a fixed size (VkQueueFamilyGlobalPriorityProperties).
             ArraySize size = reg_.evalArraySize(m.arraySize);
             const int64_t* n = std::get_if<int64_t>(&size);
+            if (m.arraySizeMember && !n) fail(at(st, m) + ": arrays of dynamic size are not supported");
             if (!n || *n <= 0) fail(at(st, m) + ": only one-dimensional arrays of fixed size are supported");
             if (m.type == "char") {
                 if (!v.is_string()) fail(at(st, m) + ": expected a string");
@@ -262,27 +264,40 @@ class ValueWriter {
         if (lt.empty() && falseBool) return;
         if (m.type == "char") lt = "exact";
         auto pot = [&] { return real ? "isPowerOfTwo(" + a + ")" : "(" + a + " & (" + a + " - 1)) == 0"; };
+        // A bound that every value of the member's type meets asks for
+        // nothing, and compilers reject the comparison as always true.
+        const IntType* it = int_type(m.type);
+        const bool unsignedType = m.type == "VkBool32" || (it && it->min == 0);
+        const bool lowest =
+            unsignedType && (e == "VK_FALSE" || e == std::string("0") + (it ? it->suffix : ""));
+        const bool highest = it && it->min == 0 && e == std::to_string(it->max) + it->suffix;
+        auto atLeast = [&] {
+            if (!lowest) out.predicates.push_back(a + " >= " + e);
+        };
+        auto atMost = [&] {
+            if (!highest) out.predicates.push_back(a + " <= " + e);
+        };
         if (lt == "bitmask") {
             out.predicates.push_back("vpCheckFlags(" + a + ", " + e + ")");
         } else if (lt == "bits" || lt == "max") {
-            out.predicates.push_back(a + " >= " + e);
+            atLeast();
         } else if (lt == "max,pot" || lt == "pot,max") {
-            out.predicates.push_back(a + " >= " + e);
+            atLeast();
             if (!real) out.predicates.push_back(pot());
         } else if (lt == "min") {
-            out.predicates.push_back(a + " <= " + e);
+            atMost();
         } else if (lt == "pot") {
             out.predicates.push_back(pot());
         } else if (lt == "min,pot" || lt == "pot,min") {
-            out.predicates.push_back(a + " <= " + e);
+            atMost();
             out.predicates.push_back(pot());
         } else if (lt == "min,mul" || lt == "mul,min") {
-            out.predicates.push_back(a + " <= " + e);
+            atMost();
             out.predicates.push_back(real ? "isMultiple(" + e + ", " + a + ")"
                                           : "isMultipleInt(" + e + ", " + a + ")");
         } else if (lt == "range") {
-            out.predicates.push_back(a + " <= " + e);
-            out.predicates.push_back(a + " >= " + e);
+            atMost();
+            atLeast();
         } else if (lt.empty() || lt == "exact" || lt == "struct" || lt == "noauto") {
             out.predicates.push_back(a + " == " + e);
         } else {
@@ -310,6 +325,10 @@ const Kind kQueueFamily{"VkQueueFamilyProperties2", "VkQueueFamilyProperties", "
                         nullptr};
 const Kind kFormat{"VkFormatProperties2", "VkFormatProperties", "formatProperties",
                    "Unsupported format condition"};
+// Video structures have no core structure written through the head.
+const Kind kVideoInfo{"VkVideoProfileInfoKHR", "", "", nullptr};
+const Kind kVideoCapability{"VkVideoCapabilitiesKHR", "", "", "Unsupported video capability condition: "};
+const Kind kVideoFormat{"VkVideoFormatPropertiesKHR", "", "", nullptr};
 
 // The canonical structures of a list, each once, in order.
 std::vector<const VulkanStruct*> canonical_list(const VulkanRegistry& reg, const StructList& list) {
@@ -393,12 +412,6 @@ struct VulkanProfilesLibraryGenerator::Impl {
                 fail("Profile " + shown(name) + ": api-version " + shown(p.apiVersion) +
                      " is not a version of the form major.minor.patch");
             check_blocks(p);
-            for (const auto& view : p.split_capabilities)
-                if (!view.value.videoProfiles.empty())
-                    base::log_warning(
-                        "Profile " + shown(name) + ", block " + shown(view.key) +
-                        ": video profiles are not part of the generated library yet; its support "
-                        "queries do not check them");
             byName.emplace(name, infos.size());
             infos.push_back(std::move(in));
         }
@@ -524,8 +537,9 @@ struct VulkanProfilesLibraryGenerator::Impl {
                                                   const OrderedMap<Json>& values,
                                                   const std::string& messageSuffix) const {
         // Every structure of the view must be one the chain can carry.
+        const bool hasInner = *kind.inner != '\0';
         for (const auto& e : values) {
-            if (e.key == kind.inner) continue;
+            if (hasInner && e.key == kind.inner) continue;
             const VulkanStruct* c = canonical(reg, e.key);
             if (!c) fail(where(p, block) + ": unknown structure " + shown(e.key));
             if (std::find(list.begin(), list.end(), c) == list.end())
@@ -535,12 +549,12 @@ struct VulkanProfilesLibraryGenerator::Impl {
         ValueWriter writer(reg, where(p, block));
         for (const VulkanStruct* st : list) {
             Emitted em;
-            if (st->name == kind.head)
+            if (hasInner && st->name == kind.head)
                 if (const Json* inner = values.find(kind.inner))
                     writer.structure(*reg.structs.find(kind.inner), std::string("s->") + kind.member + ".",
                                      *inner, std::nullopt, em);
             for (const auto& e : values) {
-                if (e.key == kind.inner || canonical(reg, e.key) != st) continue;
+                if ((hasInner && e.key == kind.inner) || canonical(reg, e.key) != st) continue;
                 writer.structure(*st, "s->", e.value, std::nullopt, em);
             }
             if (em.fills.empty() && em.predicates.empty()) continue;
@@ -696,6 +710,8 @@ struct VulkanProfilesLibraryGenerator::Impl {
                        {"property", chainer(lists.property, kProperty.head)},
                        {"queue_family", array_chainer(lists.queueFamily, kQueueFamily.head)},
                        {"format", chainer(lists.format, kFormat.head)}});
+        std::string videoRef;
+        out += video(p, v, prefix, videoRef);
         bool hasInst = !v.instanceExtensions.empty(), hasDev = !v.deviceExtensions.empty();
         variant =
             render(tmpl("variant.cpp"),
@@ -710,7 +726,92 @@ struct VulkanProfilesLibraryGenerator::Impl {
                     {"queue_family_desc", count_and(hasQueueFamilies, prefix + "queueFamilyDesc")},
                     {"format_types", count_and(!arrays.format.empty(), "formatStructTypes")},
                     {"format_desc", count_and(hasFormats, prefix + "formatDesc")},
-                    {"chainers", prefix + "chainerDesc"}});
+                    {"chainers", prefix + "chainerDesc"},
+                    {"video", videoRef}});
+        return out;
+    }
+
+    // The members of a JSON object by structure name; `what` names it in errors.
+    OrderedMap<Json> struct_values(const VulkanProfile& p, const std::string& block, const Json& object,
+                                   const std::string& what) const {
+        OrderedMap<Json> values;
+        if (object.is_null()) return values;
+        if (!object.is_object()) fail(where(p, block) + ": " + what + " is not an object");
+        for (auto it = object.begin(); it != object.end(); ++it)
+            values.insert_or_assign(it.key(), it.value());
+        return values;
+    }
+
+    // The descriptors of a view's video profiles and the reference of the
+    // variant entry to them ("0, nullptr" without video profiles).
+    std::string video(const VulkanProfile& p, const VulkanProfileCapabilities& v, const std::string& prefix,
+                      std::string& ref) const {
+        ref = "0, nullptr";
+        if (v.videoProfiles.empty()) return "";
+        const std::string& block = v.blockName;
+        auto listed = [&](const OrderedMap<StructList>& lists, const std::string& name) {
+            const StructList* l = lists.find(name);
+            return l ? canonical_list(reg, *l) : std::vector<const VulkanStruct*>{};
+        };
+        std::string out, entries;
+        size_t n = 0;
+        for (const VulkanProfileVideoProfile* vp : v.videoProfiles) {
+            if (vp->name.size() >= kMaxNameSize)
+                fail(where(p, block) + ": video profile name " + shown(vp->name) + "... is too long");
+            std::string ns = "video_profile_" + std::to_string(++n);
+            auto info = listed(p.structs.videoProfileInfo, vp->name);
+            auto caps = listed(p.structs.videoCapability, vp->name);
+            auto formats = listed(p.structs.videoFormat, vp->name);
+            const Json empty;
+            auto field = [&](const char* key) -> const Json& {
+                auto it = vp->json.find(key);
+                return it == vp->json.end() ? empty : *it;
+            };
+            std::string body;
+            body += type_array("infoStructTypes", info);
+            body += type_array("capabilityStructTypes", caps);
+            body += type_array("formatStructTypes", formats);
+            std::string suffix = " of video profile " + shown(vp->name);
+            auto [ifill, icomp] =
+                functions(p, block, kVideoInfo, info,
+                          struct_values(p, block, field("profile"), "profile" + suffix), "");
+            body += render(tmpl("desc.cpp"), {{"type", "VpVideoProfileInfoDesc"},
+                                              {"name", "infoDesc"},
+                                              {"fill", ifill},
+                                              {"compare", icomp}});
+            auto [cfill, ccomp] =
+                functions(p, block, kVideoCapability, caps,
+                          struct_values(p, block, field("capabilities"), "capabilities" + suffix), "");
+            body += render(tmpl("desc.cpp"), {{"type", "VpVideoCapabilityDesc"},
+                                              {"name", "capabilityDesc"},
+                                              {"fill", cfill},
+                                              {"compare", ccomp}});
+            const Json& formatList = field("formats");
+            if (!formatList.is_null() && !formatList.is_array())
+                fail(where(p, block) + ": the formats" + suffix + " are not a list");
+            std::string items;
+            for (const Json& f : formatList) {
+                auto [ffill, fcomp] = functions(p, block, kVideoFormat, formats,
+                                                struct_values(p, block, f, "a format" + suffix), "");
+                items += render(tmpl("desc_item.cpp"), {{"format", ""}, {"fill", ffill}, {"compare", fcomp}});
+            }
+            bool hasFormats = !items.empty();
+            if (hasFormats)
+                body += render(tmpl("desc_array.cpp"),
+                               {{"type", "VpVideoFormatDesc"}, {"name", "formatDesc"}, {"items", items}});
+            body +=
+                render(tmpl("video_chainers.cpp"), {{"info", chainer(info, kVideoInfo.head)},
+                                                    {"capability", chainer(caps, kVideoCapability.head)},
+                                                    {"format", array_chainer(formats, kVideoFormat.head)}});
+            out += render(tmpl("namespace.cpp"), {{"name", ns}, {"body", body}});
+            std::string q = ns + "::";
+            entries += "{ { " + lit(vp->name) + " }, " + count_and(!info.empty(), q + "infoStructTypes") +
+                       ", " + q + "infoDesc, " + count_and(!caps.empty(), q + "capabilityStructTypes") +
+                       ", " + q + "capabilityDesc, " + count_and(!formats.empty(), q + "formatStructTypes") +
+                       ", " + count_and(hasFormats, q + "formatDesc") + ", " + q + "chainerDesc },\n";
+        }
+        out += "static const VpVideoProfileDesc videoProfileDesc[] = {\n" + indent(entries) + "};\n";
+        ref = count_and(true, prefix + "videoProfileDesc");
         return out;
     }
 
@@ -840,9 +941,61 @@ struct VulkanProfilesLibraryGenerator::Impl {
         return render(tmpl("feature_infos.cpp"), {{"items", items}});
     }
 
+    // vpForEachMatchingVideoProfiles: every combination of subsampling, bit
+    // depths, codec operation and codec profile values the registry knows.
+    std::string video_enumerator() const {
+        std::string codecs;
+        for (const auto& ce : reg.videoCodecs) {
+            const VulkanVideoCodec& codec = ce.value;
+            if (!codec.isSpecific()) continue;
+            std::string guard;
+            std::string decls, combos;
+            // Combinations grow member by member; the first member varies fastest.
+            std::vector<std::vector<std::pair<std::string, std::string>>> all{{}};
+            for (const auto& pe : codec.profileStructs) {
+                const VulkanStruct* st = reg.structs.find(pe.key);
+                if (!st || !st->sType)
+                    fail("Video profile structure '" + pe.key + "' is not in the registry");
+                if (guard.empty() && !st->definedByExtensions.empty())
+                    guard = checked_c_identifier(st->definedByExtensions.front(), "Extension");
+                std::string var = "var_" + checked_c_identifier(pe.key.substr(2), "Structure");
+                decls += pe.key + " " + var + "{};\n" + var + ".sType = " + *st->sType + ";\n" + var +
+                         ".pNext = pVideoProfileInfo->pNext;\npVideoProfileInfo->pNext = &" + var + ";\n";
+                for (const auto& me : pe.value.members) {
+                    if (me.value.values.empty()) continue;
+                    std::vector<std::vector<std::pair<std::string, std::string>>> next;
+                    for (const auto& ve : me.value.values)
+                        for (const auto& combo : all) {
+                            auto c = combo;
+                            c.emplace_back(var + "." + checked_c_identifier(me.key, "Member"),
+                                           checked_c_identifier(ve.key, "Video profile value"));
+                            next.push_back(std::move(c));
+                        }
+                    all = std::move(next);
+                }
+            }
+            std::map<std::string, std::string> previous;
+            for (const auto& combo : all) {
+                for (const auto& [lhs, value] : combo)
+                    if (previous[lhs] != value) {
+                        combos += lhs + " = " + value + ";\n";
+                        previous[lhs] = value;
+                    }
+                combos += "pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);\n";
+            }
+            std::string text =
+                "{\n" +
+                indent("pVideoProfileInfo->pNext = nullptr;\npVideoProfileInfo->videoCodecOperation = " +
+                       checked_c_identifier(*codec.value, "Codec operation") + ";\n" + decls + combos) +
+                "}\n";
+            codecs += guard.empty() ? text : "#ifdef " + guard + "\n" + text + "#endif\n";
+        }
+        return render(tmpl("video_enumerator.cpp"), {{"codecs", codecs}});
+    }
+
     std::string privateData() const {
         tableEntries_.clear();
-        std::string out;
+        std::string out = video_enumerator();
         for (const ProfileInfo& in : infos) out += profile_private(in);
         out += render(tmpl("profile_table.cpp"), {{"entries", tableEntries_}});
         out += feature_infos();

@@ -81,6 +81,19 @@ TEST(LibraryGenerator, ValuesOfEachKindAreWrittenAndComparedByTheirType) {
              // 1.4.100 requiring 1.3.204: each component separately
              "#define VP_TEST_SMALL_TOP_MIN_API_VERSION VK_MAKE_VERSION(1, 4, 204)",
              "\"choice \\\"b\\\"\\n\",",
+             // Video profiles: info, capabilities and formats, by their limit types.
+             "s->stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH;",
+             "ret = ret && (s->videoCodecOperation == VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR);",
+             "ret = ret && (s->maxDpbSlots >= 17U);",
+             "ret = ret && (s->minBitstreamBufferOffsetAlignment <= 256ULL);",
+             "ret = ret && (s->maxLevelIdc >= STD_VIDEO_H264_LEVEL_IDC_5_1);",
+             "ret = ret && (vpCheckFlags(s->imageUsageFlags, (VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR)));",
+             "{ { \"H.264 Decode (4:2:0 8-bit) High\" }, ",
+             "static_cast<uint32_t>(std::size(blocks::block_0::videoProfileDesc)), "
+             "blocks::block_0::videoProfileDesc",
+             // The enumerator proposes every codec profile value of the registry.
+             "var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = "
+             "STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;",
          })
         EXPECT_THAT(text, HasSubstr(expected));
     // No comparison for a feature left false, nothing for an empty flag list.
@@ -88,6 +101,28 @@ TEST(LibraryGenerator, ValuesOfEachKindAreWrittenAndComparedByTheirType) {
     EXPECT_THAT(text, Not(HasSubstr("subgroupSupportedStages")));
     // Required profiles come first in the macros even when their name sorts later.
     EXPECT_LT(text.find("#define VP_TEST_small_base 1"), text.find("#define VP_TEST_small_top 1"));
+}
+
+// A bound every value of the member's type meets asks for nothing; compilers
+// reject `unsigned >= 0` under -Wextra -Werror (vulkaninfo exports have them).
+TEST(LibraryGenerator, BoundsThatEveryValueMeetsAreNotCompared) {
+    LogCapture logs;
+    auto files = build({one_profile("VP_X_bounds", R"({"properties": {
+        "VkPhysicalDeviceProperties": {"limits": {"viewportSubPixelBits": 0, "maxImageDimension2D": 0,
+                                                  "minTexelBufferOffsetAlignment": 18446744073709551615}},
+        "VkPhysicalDeviceVulkan12Properties": {"shaderDenormFlushToZeroFloat16": false}}})",
+                                    "1.2.0")});
+    std::string text = VulkanProfilesLibraryGenerator(real_registry(), *files).headerOnly();
+    for (const char* written :
+         {"s->properties.limits.viewportSubPixelBits = 0U;",
+          "s->properties.limits.minTexelBufferOffsetAlignment = 18446744073709551615ULL;",
+          "s->shaderDenormFlushToZeroFloat16 = VK_FALSE;",
+          // the power-of-two half of min,pot still holds
+          "(s->properties.limits.minTexelBufferOffsetAlignment - 1)) == 0"})
+        EXPECT_NE(text.find(written), std::string::npos) << written;
+    for (const char* dropped : {"viewportSubPixelBits >=", "maxImageDimension2D >=",
+                                "minTexelBufferOffsetAlignment <=", "shaderDenormFlushToZeroFloat16 >="})
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped;
 }
 
 TEST(LibraryGenerator, ReleaseFormDropsDebugLinesOfTheFixedTextOnly) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/log_capture.h"
+#include "base/text.h"
+#include "gen/gen_test_support.h"
 #include "gen/lavapipe.h"
 #include "gen/library/library_command.h"
 
@@ -46,13 +48,15 @@ TEST(LibraryOnLavapipe, VerdictsListsAndDeviceCreationInEveryFormAndVariant) {
         const char* compiler;
         bool headerOnly;
         bool debug;
+        bool object;  // VP_USE_OBJECT
     };
-    // Each compiler builds both forms; each form is built in both variants.
-    for (const Config& c : {Config{"g++", true, false}, Config{"g++", false, true},
-                            Config{"clang++", true, true}, Config{"clang++", false, false}}) {
+    // Each compiler builds both forms; each form is built in both variants,
+    // with and without function tables.
+    for (const Config& c : {Config{"g++", true, false, false}, Config{"g++", false, true, true},
+                            Config{"clang++", true, true, true}, Config{"clang++", false, false, false}}) {
         std::string header = std::string("<vulkan/") + (c.debug ? "debug/" : "") + "vulkan_profiles" +
                              (c.headerOnly ? ".hpp>" : ".h>");
-        SCOPED_TRACE(std::string(c.compiler) + " " + header);
+        SCOPED_TRACE(std::string(c.compiler) + " " + header + (c.object ? " VP_USE_OBJECT" : ""));
         VulkanBuild b{{kData / "library_check.cpp"}, run.dir() / "check", c.compiler};
         b.include_dirs = {inc};
         b.flags.push_back("-DPROFILES_HEADER=" + header);
@@ -64,6 +68,7 @@ TEST(LibraryOnLavapipe, VerdictsListsAndDeviceCreationInEveryFormAndVariant) {
             b.sources.push_back(inc / "vulkan" / (c.debug ? "debug" : "") / "vulkan_profiles.cpp");
         }
         if (c.debug) b.flags.push_back("-DVP_DEBUG_MESSAGE_CALLBACK=capture_debug_message");
+        if (c.object) b.flags.push_back("-DVP_USE_OBJECT");
         ProcessResult built = testing::build_vulkan(b);
         ASSERT_TRUE(built.ok()) << built.output;
         ProcessResult ran = run.run({(run.dir() / "check").string()});
@@ -75,8 +80,32 @@ TEST(LibraryOnLavapipe, VerdictsListsAndDeviceCreationInEveryFormAndVariant) {
 TEST(LibraryOnLavapipe, HostileNamesCompileAndKeepTheirSpelling) {
     base::LogCapture logs;
     LavapipeRun run;
+    // Beside the fixture, the device's own profile as vulkaninfo exports it
+    // (its name holds '(' and ','), under our schema base URL.
+    const std::filesystem::path in = run.dir() / "in";
+    std::filesystem::create_directories(in);
+    std::filesystem::copy_file(kData / "hostile_ok.json", in / "hostile_ok.json");
+    ProcessResult exported = run.run({"vulkaninfo", "--json", "-o", (run.dir() / "export.json").string()});
+    ASSERT_TRUE(exported.ok()) << exported.output;
+    std::string text = testing::read_text((run.dir() / "export.json").string());
+    const size_t nameAt = text.find("\"VP_VULKANINFO_");
+    ASSERT_NE(nameAt, std::string::npos);
+    const std::string exportName = text.substr(nameAt + 1, text.find('"', nameAt + 1) - nameAt - 1);
+    ASSERT_NE(exportName.find('('), std::string::npos) << exportName;
+    ASSERT_NE(exportName.find(','), std::string::npos) << exportName;
+    const std::string khronos = "https://schema.khronos.org/";
+    const size_t at = text.find(khronos);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 200);
+    text.replace(at, khronos.size(), "https://schema.tavrune.org/");
+    // Lavapipe offers VK_ANDROID_ extensions, which only Android builds of
+    // the headers define: the profile would be compiled out. Its beta
+    // extensions are compiled in below.
+    std::string kept;
+    for (const std::string& line : base::split(text, '\n'))
+        if (line.find("\"VK_ANDROID_") == std::string::npos) kept += line + "\n";
+    std::ofstream(in / "vulkaninfo.json") << kept;
     const std::filesystem::path inc = run.dir() / "inc";
-    generate(kData / "hostile_ok.json", inc);
+    generate(in, inc);
     const std::filesystem::path main = run.dir() / "main.cpp";
     std::ofstream(main)
         << "#include <vulkan/debug/vulkan_profiles.hpp>\n"
@@ -84,7 +113,7 @@ TEST(LibraryOnLavapipe, HostileNamesCompileAndKeepTheirSpelling) {
            "int main() {\n"
            "    VpProfileProperties props[8]{};\n"
            "    uint32_t n = 8;\n"
-           "    if (vpGetProfiles(&n, props) != VK_SUCCESS || n != 4) return 1;\n"
+           "    if (vpGetProfiles(&n, props) != VK_SUCCESS || n != 5) return 1;\n"
            "    for (uint32_t i = 0; i < n; ++i) std::printf(\"[%s]\\n\", props[i].profileName);\n"
            "    const VpProfileProperties basic{VP_TEST_BASIC_NAME, VP_TEST_BASIC_SPEC_VERSION};\n"
            "    VkExtensionProperties ext[2]{};\n"
@@ -94,6 +123,7 @@ TEST(LibraryOnLavapipe, HostileNamesCompileAndKeepTheirSpelling) {
            "}\n";
     VulkanBuild b{{main}, run.dir() / "hostile"};
     b.include_dirs = {inc};
+    b.flags.push_back("-DVK_ENABLE_BETA_EXTENSIONS");
     ProcessResult built = testing::build_vulkan(b);
     ASSERT_TRUE(built.ok()) << built.output;
     ProcessResult ran = run.run({(run.dir() / "hostile").string()});
@@ -101,6 +131,8 @@ TEST(LibraryOnLavapipe, HostileNamesCompileAndKeepTheirSpelling) {
     for (const char* name : {"[VP_X_\"q\\\nline]", "[VP_DEBUG_x]", "[VP_TEST_BASIC]",
                              "[VP_VULKANINFO_llvmpipe (LLVM 15.0.6, 256 bits)_1_3_255]"})
         EXPECT_NE(ran.output.find(name), std::string::npos) << name << " in " << ran.output;
+    EXPECT_NE(ran.output.find("[" + exportName + "]"), std::string::npos)
+        << exportName << " in " << ran.output;
 }
 
 }  // namespace

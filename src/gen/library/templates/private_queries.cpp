@@ -288,6 +288,44 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
     return result == VK_SUCCESS ? listed : result;
 }
 
+#ifdef VK_KHR_video_queue
+// The video profiles of the selected variants over the profile chain, in table order.
+VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, const char* pBlockName,
+                                          std::vector<const VpVideoProfileDesc*>& videoProfiles) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+                for (uint32_t k = 0; k < variant.videoProfileCount; ++k) {
+                    videoProfiles.push_back(&variant.pVideoProfiles[k]);
+                }
+            }
+        }
+    }
+    return result;
+}
+
+// The video profile at an index, or null with VK_ERROR_UNKNOWN.
+VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                                  uint32_t videoProfileIndex, VkResult& result) {
+    std::vector<const VpVideoProfileDesc*> videoProfiles;
+    result = vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
+    if (result == VK_ERROR_UNKNOWN || videoProfileIndex >= videoProfiles.size()) {
+        result = VK_ERROR_UNKNOWN;
+        return nullptr;
+    }
+    result = VK_SUCCESS;
+    return videoProfiles[videoProfileIndex];
+}
+#endif
+
 // The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.
 struct FeaturesChain {
     VkPhysicalDeviceFeatures2KHR physicalDeviceFeatures2KHR{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR, nullptr, {} };
@@ -388,6 +426,18 @@ struct UserData {
     const VpVariantDesc* variant;
     std::size_t index;
     bool supported;
+#ifdef VK_KHR_video_queue
+    bool videoQueue;
+    PFN_vkGetPhysicalDeviceVideoCapabilitiesKHR GetPhysicalDeviceVideoCapabilitiesKHR;
+    PFN_vkGetPhysicalDeviceVideoFormatPropertiesKHR GetPhysicalDeviceVideoFormatPropertiesKHR;
+    const VpVideoProfileDesc* videoProfile;
+    VkVideoProfileInfoKHR* pVideoProfileInfo;
+    const VkPhysicalDeviceVideoFormatInfoKHR* pVideoFormatInfo;
+    const VpVideoFormatDesc* videoFormat;
+    bool videoProfileFailed;
+    bool videoFormatFound;
+    uint32_t videoMatchCount;
+#endif
 };
 
 VPAPI_ATTR bool vpCompareChain(VkBaseOutStructure* p, PFN_vpStructComparator comparator) {
@@ -406,6 +456,78 @@ VPAPI_ATTR void vpFillChain(void* pNext, PFN_vpStructFiller filler) {
         p = p->pNext;
     }
 }
+
+#ifdef VK_KHR_video_queue
+// One proposed device video profile: it counts when its info chain matches the profile's, the device reports
+// capabilities for it, and those capabilities and the described formats meet the profile.
+VPAPI_ATTR void vpCheckVideoProfileCandidate(VkBaseOutStructure* pInfo, void* pUser) {
+    UserData* pUserData = static_cast<UserData*>(pUser);
+    const VpVideoProfileDesc& profile = *pUserData->videoProfile;
+    if (pUserData->videoProfileFailed) return;
+    VkVideoProfileInfoKHR* pVideoProfileInfo = reinterpret_cast<VkVideoProfileInfoKHR*>(pInfo);
+    bool matches = true;
+    for (VkBaseOutStructure* p = pInfo; p != nullptr; p = p->pNext) {
+        matches = profile.info.pfnComparator(p) && matches;
+    }
+    if (!matches) return;
+    pUserData->pVideoProfileInfo = pVideoProfileInfo;
+
+    VkVideoCapabilitiesKHR capabilities{};
+    capabilities.sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;
+    profile.chainers.pfnCapability(reinterpret_cast<VkBaseOutStructure*>(&capabilities), pUser,
+        [](VkBaseOutStructure* p, void* pUser) {
+            UserData* pUserData = static_cast<UserData*>(pUser);
+            const VpVideoProfileDesc& profile = *pUserData->videoProfile;
+            VkResult result = pUserData->GetPhysicalDeviceVideoCapabilitiesKHR(pUserData->physicalDevice, pUserData->pVideoProfileInfo,
+                                                                               reinterpret_cast<VkVideoCapabilitiesKHR*>(p));
+            if (result != VK_SUCCESS) return;  // the device has no such video profile
+            if (!vpCompareChain(p, profile.capability.pfnComparator)) {
+                pUserData->videoProfileFailed = true;
+                return;
+            }
+            VkVideoProfileListInfoKHR profileList{};
+            profileList.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR;
+            profileList.profileCount = 1;
+            profileList.pProfiles = pUserData->pVideoProfileInfo;
+            for (uint32_t i = 0; i < profile.formatCount; ++i) {
+                pUserData->videoFormat = &profile.pFormats[i];
+                VkVideoFormatPropertiesKHR wanted{};
+                wanted.sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;
+                profile.pFormats[i].pfnFiller(reinterpret_cast<VkBaseOutStructure*>(&wanted));
+                VkPhysicalDeviceVideoFormatInfoKHR formatInfo{};
+                formatInfo.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VIDEO_FORMAT_INFO_KHR;
+                formatInfo.pNext = &profileList;
+                formatInfo.imageUsage = wanted.imageUsageFlags;
+                uint32_t count = 0;
+                result = pUserData->GetPhysicalDeviceVideoFormatPropertiesKHR(pUserData->physicalDevice, &formatInfo, &count, nullptr);
+                pUserData->videoFormatFound = false;
+                if (result == VK_SUCCESS && count > 0) {
+                    VkVideoFormatPropertiesKHR blank{};
+                    blank.sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;
+                    std::vector<VkVideoFormatPropertiesKHR> properties(count, blank);
+                    // The array chainer's callback sees only the array: the query's info travels in the record.
+                    pUserData->pVideoFormatInfo = &formatInfo;
+                    profile.chainers.pfnFormat(count, reinterpret_cast<VkBaseOutStructure*>(properties.data()), pUser,
+                        [](uint32_t count, VkBaseOutStructure* p, void* pUser) {
+                            UserData* pUserData = static_cast<UserData*>(pUser);
+                            const VkPhysicalDeviceVideoFormatInfoKHR* pFormatInfo = pUserData->pVideoFormatInfo;
+                            VkVideoFormatPropertiesKHR* pProperties = reinterpret_cast<VkVideoFormatPropertiesKHR*>(p);
+                            uint32_t written = count;
+                            if (pUserData->GetPhysicalDeviceVideoFormatPropertiesKHR(pUserData->physicalDevice, pFormatInfo, &written, pProperties) < 0) return;
+                            for (uint32_t j = 0; j < written && j < count && !pUserData->videoFormatFound; ++j) {
+                                pUserData->videoFormatFound = vpCompareChain(reinterpret_cast<VkBaseOutStructure*>(&pProperties[j]), pUserData->videoFormat->pfnComparator);
+                            }
+                        });
+                }
+                if (!pUserData->videoFormatFound) {
+                    pUserData->videoProfileFailed = true;
+                    return;
+                }
+            }
+            ++pUserData->videoMatchCount;
+        });
+}
+#endif
 
 VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
     const VpVariantDesc& variant = *userData.variant;
@@ -462,6 +584,26 @@ VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
                 pUserData->supported = vpCompareChain(p, format.pfnComparator) && pUserData->supported;
             });
     }
+#ifdef VK_KHR_video_queue
+    if (userData.supported && variant.videoProfileCount > 0) {
+        if (!userData.videoQueue || userData.GetPhysicalDeviceVideoCapabilitiesKHR == nullptr || userData.GetPhysicalDeviceVideoFormatPropertiesKHR == nullptr) {
+            VP_DEBUG_MSG("Unsupported video profiles: the device has no video queues");
+            userData.supported = false;
+        }
+        for (uint32_t i = 0; i < variant.videoProfileCount && userData.supported; ++i) {
+            userData.videoProfile = &variant.pVideoProfiles[i];
+            userData.videoProfileFailed = false;
+            userData.videoMatchCount = 0;
+            VkVideoProfileInfoKHR info{};
+            info.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR;
+            vpForEachMatchingVideoProfiles(&info, &userData, vpCheckVideoProfileCandidate);
+            if (userData.videoProfileFailed || userData.videoMatchCount == 0) {
+                VP_DEBUG_MSGF("Unsupported video profile: %s", userData.videoProfile->properties.name);
+                userData.supported = false;
+            }
+        }
+    }
+#endif
     return userData.supported;
 }
 

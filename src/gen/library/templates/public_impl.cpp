@@ -1,21 +1,53 @@
-VPAPI_ATTR VkResult vpInitializeGlobalFunctions(PFN_vkGetInstanceProcAddr GetInstanceProcAddr) {
-    if (GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
-    VpFunctions_T& functions = VpFunctions_T::Get();
-    functions.GetInstanceProcAddr = GetInstanceProcAddr;
-    functions.EnumerateInstanceVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceVersion"));
-    functions.EnumerateInstanceExtensionProperties = reinterpret_cast<PFN_vkEnumerateInstanceExtensionProperties>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties"));
-    functions.CreateInstance = reinterpret_cast<PFN_vkCreateInstance>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
-    return functions.validate();
+#ifdef VP_USE_OBJECT
+VPAPI_ATTR VkResult vpCreateFunctions(const VpFunctionsCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VpFunctions* pFunctions) {
+    (void)pAllocator;
+    if (pFunctions == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    VpFunctions_T* table = new (std::nothrow) VpFunctions_T();
+    *pFunctions = table;
+    if (table == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (pCreateInfo != nullptr) {
+#define VP_COPY_FUNCTION(FIELD) if (pCreateInfo->FIELD != nullptr) table->FIELD = pCreateInfo->FIELD
+        VP_COPY_FUNCTION(GetInstanceProcAddr);
+        VP_COPY_FUNCTION(EnumerateInstanceVersion);
+        VP_COPY_FUNCTION(EnumerateInstanceExtensionProperties);
+        VP_COPY_FUNCTION(EnumerateDeviceExtensionProperties);
+        VP_COPY_FUNCTION(CreateInstance);
+        VP_COPY_FUNCTION(CreateDevice);
+        VP_COPY_FUNCTION(GetPhysicalDeviceFeatures2);
+        VP_COPY_FUNCTION(GetPhysicalDeviceProperties2);
+        VP_COPY_FUNCTION(GetPhysicalDeviceFormatProperties2);
+        VP_COPY_FUNCTION(GetPhysicalDeviceQueueFamilyProperties2);
+#undef VP_COPY_FUNCTION
+    }
+    return table->validate();
 }
 
-VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanceFunctionsLoadFlags flags) {
-    VpFunctions_T& functions = VpFunctions_T::Get();
-    if (functions.GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+VPAPI_ATTR void vpDestroyFunctions(VpFunctions functions, const VkAllocationCallbacks* pAllocator) {
+    (void)pAllocator;
+    delete functions;
+}
+#endif
+
+VPAPI_ATTR VkResult vpInitializeGlobalFunctions(VP_OBJECT_PARAM PFN_vkGetInstanceProcAddr GetInstanceProcAddr) {
+    VP_OBJECT_UNUSED
+    if (GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    VpFunctions_T& table = VP_OBJECT_TABLE;
+    table.GetInstanceProcAddr = GetInstanceProcAddr;
+    table.EnumerateInstanceVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceVersion"));
+    table.EnumerateInstanceExtensionProperties = reinterpret_cast<PFN_vkEnumerateInstanceExtensionProperties>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties"));
+    table.CreateInstance = reinterpret_cast<PFN_vkCreateInstance>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
+    return table.validate();
+}
+
+VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VP_OBJECT_PARAM VkInstance instance, VpInstanceFunctionsLoadFlags flags) {
+    VP_OBJECT_UNUSED
+    VpFunctions_T& table = VP_OBJECT_TABLE;
+    if (table.GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
     const bool missingOnly = (flags & VP_INSTANCE_FUNCTIONS_LOAD_MISSING_ONLY_BIT) != 0;
     const bool khr = (flags & VP_INSTANCE_FUNCTIONS_LOAD_KHR_GET_PHYSICAL_DEVICE_PROPERTIES2_BIT) != 0;
 
 #define VP_LOAD_INSTANCE_FUNCTION(NAME, PFN, FIELD) \
-    if (!missingOnly || functions.FIELD == nullptr) functions.FIELD = reinterpret_cast<PFN>(functions.GetInstanceProcAddr(instance, NAME))
+    if (!missingOnly || table.FIELD == nullptr) table.FIELD = reinterpret_cast<PFN>(table.GetInstanceProcAddr(instance, NAME))
     VP_LOAD_INSTANCE_FUNCTION("vkEnumerateDeviceExtensionProperties", PFN_vkEnumerateDeviceExtensionProperties, EnumerateDeviceExtensionProperties);
     VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceFeatures2", PFN_vkGetPhysicalDeviceFeatures2, GetPhysicalDeviceFeatures2);
     VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceProperties2", PFN_vkGetPhysicalDeviceProperties2, GetPhysicalDeviceProperties2);
@@ -23,22 +55,23 @@ VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanc
     VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceQueueFamilyProperties2", PFN_vkGetPhysicalDeviceQueueFamilyProperties2, GetPhysicalDeviceQueueFamilyProperties2);
     VP_LOAD_INSTANCE_FUNCTION("vkCreateDevice", PFN_vkCreateDevice, CreateDevice);
     if (khr) {
-        if (functions.GetPhysicalDeviceFeatures2 == nullptr) functions.GetPhysicalDeviceFeatures2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFeatures2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFeatures2KHR"));
-        if (functions.GetPhysicalDeviceProperties2 == nullptr) functions.GetPhysicalDeviceProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceProperties2KHR"));
-        if (functions.GetPhysicalDeviceFormatProperties2 == nullptr) functions.GetPhysicalDeviceFormatProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFormatProperties2KHR"));
-        if (functions.GetPhysicalDeviceQueueFamilyProperties2 == nullptr) functions.GetPhysicalDeviceQueueFamilyProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceQueueFamilyProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceQueueFamilyProperties2KHR"));
+        if (table.GetPhysicalDeviceFeatures2 == nullptr) table.GetPhysicalDeviceFeatures2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFeatures2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFeatures2KHR"));
+        if (table.GetPhysicalDeviceProperties2 == nullptr) table.GetPhysicalDeviceProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceProperties2KHR"));
+        if (table.GetPhysicalDeviceFormatProperties2 == nullptr) table.GetPhysicalDeviceFormatProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFormatProperties2KHR"));
+        if (table.GetPhysicalDeviceQueueFamilyProperties2 == nullptr) table.GetPhysicalDeviceQueueFamilyProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceQueueFamilyProperties2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceQueueFamilyProperties2KHR"));
     }
 #undef VP_LOAD_INSTANCE_FUNCTION
 
-    if (functions.EnumerateDeviceExtensionProperties == nullptr || functions.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
-    if (functions.GetPhysicalDeviceFeatures2 == nullptr || functions.GetPhysicalDeviceProperties2 == nullptr ||
-        functions.GetPhysicalDeviceFormatProperties2 == nullptr || functions.GetPhysicalDeviceQueueFamilyProperties2 == nullptr)
+    if (table.EnumerateDeviceExtensionProperties == nullptr || table.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (table.GetPhysicalDeviceFeatures2 == nullptr || table.GetPhysicalDeviceProperties2 == nullptr ||
+        table.GetPhysicalDeviceFormatProperties2 == nullptr || table.GetPhysicalDeviceQueueFamilyProperties2 == nullptr)
         return khr ? VK_ERROR_INITIALIZATION_FAILED : VK_ERROR_EXTENSION_NOT_PRESENT;
     return VK_SUCCESS;
 }
 
-VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+VPAPI_ATTR VkResult vpGetProfiles(VP_OBJECT_PARAM uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
 
     std::vector<VpProfileProperties> list;
@@ -46,8 +79,9 @@ VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties*
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
 
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
@@ -57,8 +91,9 @@ VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pPro
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile) {
-    if (VpFunctions_T::Get().validate() != VK_SUCCESS) return 0;
+VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProperties* pProfile) {
+    VP_OBJECT_UNUSED
+    if (VP_OBJECT_TABLE.validate() != VK_SUCCESS) return 0;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
 
@@ -78,8 +113,9 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile) 
     return VK_MAKE_API_VERSION(0, major, minor, patch);
 }
 
-VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate(true);
+VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
@@ -89,8 +125,9 @@ VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, u
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants) {
-    VkResult result = VpFunctions_T::Get().validate(true);
+VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
@@ -107,15 +144,16 @@ VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pPro
     return VK_SUCCESS;
 }
 
-VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported,
+VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported,
                                                         uint32_t* pPropertyCount, VpBlockProperties* pProperties) {
-    const VpFunctions_T& functions = VpFunctions_T::Get();
-    VkResult result = functions.validate();
+    VP_OBJECT_UNUSED
+    const VpFunctions_T& table = VP_OBJECT_TABLE;
+    VkResult result = table.validate();
     if (result != VK_SUCCESS) return result;
 
     uint32_t api_version = VK_API_VERSION_1_0;
-    if (functions.EnumerateInstanceVersion != nullptr) {
-        result = functions.EnumerateInstanceVersion(&api_version);
+    if (table.EnumerateInstanceVersion != nullptr) {
+        result = table.EnumerateInstanceVersion(&api_version);
         if (result != VK_SUCCESS) {
             *pSupported = VK_FALSE;
             return result;
@@ -123,13 +161,13 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, 
     }
 
     uint32_t supported_instance_extension_count = 0;
-    result = functions.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, nullptr);
+    result = table.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, nullptr);
     if (result != VK_SUCCESS) {
         *pSupported = VK_FALSE;
         return result;
     }
     std::vector<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
-    result = functions.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
+    result = table.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
         *pSupported = VK_FALSE;
         return result;
@@ -178,19 +216,21 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, 
     return detail::vpWriteList(supported ? supported_blocks : unsupported_blocks, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetInstanceProfileSupport(const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+VPAPI_ATTR VkResult vpGetInstanceProfileSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+    VP_OBJECT_UNUSED
     uint32_t count = 0;
-    VkResult result = vpGetInstanceProfileVariantsSupport(pLayerName, pProfile, pSupported, &count, nullptr);
+    VkResult result = vpGetInstanceProfileVariantsSupport(VP_OBJECT_ARG pLayerName, pProfile, pSupported, &count, nullptr);
     return result == VK_INCOMPLETE ? VK_SUCCESS : result;
 }
 
-VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkInstance* pInstance) {
-    VpFunctions_T& functions = VpFunctions_T::Get();
-    VkResult result = functions.validate();
+VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkInstance* pInstance) {
+    VP_OBJECT_UNUSED
+    VpFunctions_T& table = VP_OBJECT_TABLE;
+    VkResult result = table.validate();
     if (result != VK_SUCCESS) return result;
 
     if (pCreateInfo == nullptr || pInstance == nullptr) {
-        return functions.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
+        return table.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
     }
 
     const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
@@ -211,7 +251,7 @@ VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, co
         const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
         if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-        api_version = std::max(api_version, vpGetProfileAPIVersion(&block.profiles));
+        api_version = std::max(api_version, vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles));
 
         for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
             const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
@@ -246,27 +286,27 @@ VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, co
     createInfo.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     createInfo.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
 
-    result = functions.CreateInstance(&createInfo, pAllocator, pInstance);
+    result = table.CreateInstance(&createInfo, pAllocator, pInstance);
     if (result != VK_SUCCESS) return result;
 
     VpInstanceFunctionsLoadFlags load_flags = VP_INSTANCE_FUNCTIONS_LOAD_MISSING_ONLY_BIT;
     if (added_properties2) load_flags |= VP_INSTANCE_FUNCTIONS_LOAD_KHR_GET_PHYSICAL_DEVICE_PROPERTIES2_BIT;
-    return vpInitializeInstanceFunctions(*pInstance, load_flags);
+    return vpInitializeInstanceFunctions(VP_OBJECT_ARG *pInstance, load_flags);
 }
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile,
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile,
                                                               VkBool32* pSupported, uint32_t* pPropertyCount, VpBlockProperties* pProperties) {
-    (void)instance;  // the table's entry points already belong to the instance
-    const VpFunctions_T& functions = VpFunctions_T::Get();
-    VkResult result = functions.validate(true);
+    VP_OBJECT_UNUSED
+    const VpFunctions_T& table = VP_OBJECT_TABLE;
+    VkResult result = table.validate(true);
     if (result != VK_SUCCESS) return result;
-    if (functions.EnumerateDeviceExtensionProperties == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (table.EnumerateDeviceExtensionProperties == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
 
     uint32_t supported_device_extension_count = 0;
-    result = functions.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
+    result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
     if (result != VK_SUCCESS) return result;
     std::vector<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
-    result = functions.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
+    result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) return result;
     supported_device_extensions.resize(supported_device_extension_count);
 
@@ -274,7 +314,22 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instanc
     if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
 
     VkPhysicalDeviceProperties2KHR device_properties{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2_KHR, nullptr, {} };
-    functions.GetPhysicalDeviceProperties2(physicalDevice, &device_properties);
+    table.GetPhysicalDeviceProperties2(physicalDevice, &device_properties);
+
+    detail::UserData deviceData{};
+    deviceData.physicalDevice = physicalDevice;
+    deviceData.functions = &table;
+    deviceData.supported = true;
+#ifdef VK_KHR_video_queue
+    // The video entry points may be called only for a device that offers video queues.
+    for (const VkExtensionProperties& extension : supported_device_extensions) {
+        if (strncmp(extension.extensionName, VK_KHR_VIDEO_QUEUE_EXTENSION_NAME, VK_MAX_EXTENSION_NAME_SIZE) == 0) deviceData.videoQueue = true;
+    }
+    deviceData.GetPhysicalDeviceVideoCapabilitiesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceVideoCapabilitiesKHR>(
+        table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceVideoCapabilitiesKHR"));
+    deviceData.GetPhysicalDeviceVideoFormatPropertiesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceVideoFormatPropertiesKHR>(
+        table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceVideoFormatPropertiesKHR"));
+#endif
 
     std::vector<VpBlockProperties> supported_blocks;
     std::vector<VpBlockProperties> unsupported_blocks;
@@ -317,7 +372,8 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instanc
                 }
 
                 if (variant_supported) {
-                    detail::UserData userData{ physicalDevice, &functions, &variant, 0, true };
+                    detail::UserData userData = deviceData;
+                    userData.variant = &variant;
                     variant_supported = detail::vpCheckVariantDevice(userData);
                 }
 
@@ -338,18 +394,20 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instanc
     return detail::vpWriteList(supported ? supported_blocks : unsupported_blocks, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+    VP_OBJECT_UNUSED
     uint32_t count = 0;
-    VkResult result = vpGetPhysicalDeviceProfileVariantsSupport(instance, physicalDevice, pProfile, pSupported, &count, nullptr);
+    VkResult result = vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_ARG instance, physicalDevice, pProfile, pSupported, &count, nullptr);
     return result == VK_INCOMPLETE ? VK_SUCCESS : result;
 }
 
-VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkDevice* pDevice) {
-    const VpFunctions_T& functions = VpFunctions_T::Get();
-    if (functions.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkDevice* pDevice) {
+    VP_OBJECT_UNUSED
+    const VpFunctions_T& table = VP_OBJECT_TABLE;
+    if (table.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
 
     if (physicalDevice == VK_NULL_HANDLE || pCreateInfo == nullptr || pDevice == nullptr) {
-        return functions.CreateDevice(physicalDevice, pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pDevice);
+        return table.CreateDevice(physicalDevice, pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pDevice);
     }
     if (pCreateInfo->pCreateInfo == nullptr) return VK_ERROR_UNKNOWN;
     const VkDeviceCreateInfo& appInfo = *pCreateInfo->pCreateInfo;
@@ -430,24 +488,27 @@ VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDevi
     createInfo.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
     createInfo.pEnabledFeatures = nullptr;
 
-    return functions.CreateDevice(physicalDevice, &createInfo, pAllocator, pDevice);
+    return table.CreateDevice(physicalDevice, &createInfo, pAllocator, pDevice);
 }
 
-VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                             uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileExtensionProperties(pProfile, pBlockName, detail::EXTENSION_INSTANCE, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileExtensionProperties(pProfile, pBlockName, detail::EXTENSION_DEVICE, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
@@ -468,7 +529,8 @@ VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, co
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
@@ -497,8 +559,9 @@ VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, 
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pPropertyCount, VkQueueFamilyProperties2KHR* pProperties) {
+    VP_OBJECT_UNUSED
     if (pPropertyCount == nullptr) return VK_ERROR_UNKNOWN;
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
@@ -531,7 +594,8 @@ VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties*
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, const char* pBlockName, uint32_t* pFormatCount, VkFormat* pFormats) {
+VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, uint32_t* pFormatCount, VkFormat* pFormats) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     std::vector<VkFormat> results;
@@ -559,7 +623,8 @@ VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, con
     return result == VK_SUCCESS ? listed : result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pProfile, const char* pBlockName, VkFormat format, void* pNext) {
+VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, VkFormat format, void* pNext) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
@@ -601,30 +666,134 @@ VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pPro
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_FEATURE, pStructureTypeCount, pStructureTypes);
 }
 
-VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                        uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_PROPERTY, pStructureTypeCount, pStructureTypes);
 }
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_QUEUE_FAMILY, pStructureTypeCount, pStructureTypes);
 }
 
-VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                      uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_FORMAT, pStructureTypeCount, pStructureTypes);
 }
+
+#ifdef VK_KHR_video_queue
+VPAPI_ATTR VkResult vpGetProfileVideoProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                              uint32_t* pVideoProfileCount, VpVideoProfileProperties* pVideoProfiles) {
+    VP_OBJECT_UNUSED
+    if (pVideoProfileCount == nullptr) return VK_ERROR_UNKNOWN;
+    std::vector<const detail::VpVideoProfileDesc*> videoProfiles;
+    VkResult result = detail::vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
+    if (result == VK_ERROR_UNKNOWN) return result;
+    if (pVideoProfiles == nullptr) {
+        *pVideoProfileCount = static_cast<uint32_t>(videoProfiles.size());
+        return result;
+    }
+    uint32_t written = 0;
+    for (const detail::VpVideoProfileDesc* pDesc : videoProfiles) {
+        if (written == *pVideoProfileCount) {
+            result = VK_INCOMPLETE;
+            break;
+        }
+        pVideoProfiles[written++] = pDesc->properties;
+    }
+    *pVideoProfileCount = written;
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfo(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                 uint32_t videoProfileIndex, VkVideoProfileInfoKHR* pVideoProfileInfo) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc != nullptr) detail::vpFillChain(pVideoProfileInfo, pDesc->info.pfnFiller);
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                               uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                               VkStructureType* pStructureTypes) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
+                               pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilities(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                  uint32_t videoProfileIndex, void* pNext) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc != nullptr) detail::vpFillChain(pNext, pDesc->capability.pfnFiller);
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                              uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                              VkStructureType* pStructureTypes) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
+                               pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                      uint32_t videoProfileIndex, uint32_t* pPropertyCount,
+                                                      VkVideoFormatPropertiesKHR* pProperties) {
+    VP_OBJECT_UNUSED
+    if (pPropertyCount == nullptr) return VK_ERROR_UNKNOWN;
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) {
+        *pPropertyCount = 0;
+        return result;
+    }
+    if (pProperties == nullptr) {
+        *pPropertyCount = pDesc->formatCount;
+        return VK_SUCCESS;
+    }
+    uint32_t written = 0;
+    for (; written < pDesc->formatCount && written < *pPropertyCount; ++written) {
+        detail::vpFillChain(&pProperties[written], pDesc->pFormats[written].pfnFiller);
+    }
+    if (written < pDesc->formatCount) result = VK_INCOMPLETE;
+    *pPropertyCount = written;
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                          uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                          VkStructureType* pStructureTypes) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
+                               pStructureTypeCount, pStructureTypes);
+}
+#endif  // VK_KHR_video_queue

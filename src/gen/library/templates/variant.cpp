@@ -6,5 +6,6 @@
     $property_types$, $property_desc$,
     $queue_family_types$, $queue_family_desc$,
     $format_types$, $format_desc$,
-    $chainers$
+    $chainers$,
+    $video$
 },

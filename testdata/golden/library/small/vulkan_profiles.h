@@ -34,6 +34,16 @@ extern "C" {
 #define VP_TEST_SMALL_TOP_MIN_API_VERSION VK_MAKE_VERSION(1, 4, 204)
 #endif
 
+#if defined(VK_VERSION_1_3) && \
+    defined(VK_KHR_video_decode_h264) && \
+    defined(VK_KHR_video_decode_queue) && \
+    defined(VK_KHR_video_queue)
+#define VP_TEST_small_video 1
+#define VP_TEST_SMALL_VIDEO_NAME "VP_TEST_small_video"
+#define VP_TEST_SMALL_VIDEO_SPEC_VERSION 1
+#define VP_TEST_SMALL_VIDEO_MIN_API_VERSION VK_MAKE_VERSION(1, 3, 204)
+#endif
+
 
 #define VP_HEADER_VERSION_COMPLETE VK_MAKE_API_VERSION(0, 2, 0, VK_HEADER_VERSION)
 
@@ -159,72 +169,118 @@ typedef struct VpFunctionsCreateInfo {
     PFN_vkGetPhysicalDeviceQueueFamilyProperties2 GetPhysicalDeviceQueueFamilyProperties2;
 } VpFunctionsCreateInfo;
 
-VPAPI_ATTR VkResult vpInitializeGlobalFunctions(PFN_vkGetInstanceProcAddr GetInstanceProcAddr);
+// With VP_USE_OBJECT defined before the include, every function below takes the function table first (null: the
+// default table), and tables are made with vpCreateFunctions.
+#ifdef VP_USE_OBJECT
+#define VP_OBJECT_PARAM VpFunctions functions,
+#define VP_OBJECT_ARG functions,
+#define VP_OBJECT_TABLE (functions != nullptr ? *functions : VpFunctions_T::Get())
+#define VP_OBJECT_UNUSED (void)functions;
 
-VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanceFunctionsLoadFlags flags);
+VPAPI_ATTR VkResult vpCreateFunctions(const VpFunctionsCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator,
+                                      VpFunctions* pFunctions);
 
-VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties* pProperties);
+VPAPI_ATTR void vpDestroyFunctions(VpFunctions functions, const VkAllocationCallbacks* pAllocator);
+#else
+#define VP_OBJECT_PARAM
+#define VP_OBJECT_ARG
+#define VP_OBJECT_TABLE VpFunctions_T::Get()
+#define VP_OBJECT_UNUSED
+#endif
 
-VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
+VPAPI_ATTR VkResult vpInitializeGlobalFunctions(VP_OBJECT_PARAM PFN_vkGetInstanceProcAddr GetInstanceProcAddr);
+
+VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VP_OBJECT_PARAM VkInstance instance, VpInstanceFunctionsLoadFlags flags);
+
+VPAPI_ATTR VkResult vpGetProfiles(VP_OBJECT_PARAM uint32_t* pPropertyCount, VpProfileProperties* pProperties);
+
+VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
                                                  VpProfileProperties* pProperties);
 
-VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile);
+VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProperties* pProfile);
 
-VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
+VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
                                           VpProfileProperties* pProperties);
 
-VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants);
+VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants);
 
-VPAPI_ATTR VkResult vpGetInstanceProfileSupport(const char* pLayerName, const VpProfileProperties* pProfile,
+VPAPI_ATTR VkResult vpGetInstanceProfileSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile,
                                                 VkBool32* pSupported);
 
-VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, const VpProfileProperties* pProfile,
+VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile,
                                                         VkBool32* pSupported, uint32_t* pPropertyCount,
                                                         VpBlockProperties* pProperties);
 
-VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator,
+VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator,
                                      VkInstance* pInstance);
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VkInstance instance, VkPhysicalDevice physicalDevice,
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice,
                                                       const VpProfileProperties* pProfile, VkBool32* pSupported);
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instance, VkPhysicalDevice physicalDevice,
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice,
                                                               const VpProfileProperties* pProfile, VkBool32* pSupported,
                                                               uint32_t* pPropertyCount, VpBlockProperties* pProperties);
 
-VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo,
+VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo,
                                    const VkAllocationCallbacks* pAllocator, VkDevice* pDevice);
 
-VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                             uint32_t* pPropertyCount, VkExtensionProperties* pProperties);
 
-VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pPropertyCount, VkExtensionProperties* pProperties);
 
-VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
+VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
 
-VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
 
-VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
+VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
 
-VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                        uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pPropertyCount, VkQueueFamilyProperties2KHR* pProperties);
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
 
-VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                         uint32_t* pFormatCount, VkFormat* pFormats);
 
-VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                  VkFormat format, void* pNext);
 
-VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                      uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
+
+#ifdef VK_KHR_video_queue
+VPAPI_ATTR VkResult vpGetProfileVideoProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                              uint32_t* pVideoProfileCount, VpVideoProfileProperties* pVideoProfiles);
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfo(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                 uint32_t videoProfileIndex, VkVideoProfileInfoKHR* pVideoProfileInfo);
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                               uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                               VkStructureType* pStructureTypes);
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilities(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                  uint32_t videoProfileIndex, void* pNext);
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                              uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                              VkStructureType* pStructureTypes);
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                      uint32_t videoProfileIndex, uint32_t* pPropertyCount,
+                                                      VkVideoFormatPropertiesKHR* pProperties);
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                          uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                          VkStructureType* pStructureTypes);
+#endif  // VK_KHR_video_queue
 
 #ifdef __cplusplus
 }

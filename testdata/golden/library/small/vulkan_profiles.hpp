@@ -44,6 +44,16 @@
 #define VP_TEST_SMALL_TOP_MIN_API_VERSION VK_MAKE_VERSION(1, 4, 204)
 #endif
 
+#if defined(VK_VERSION_1_3) && \
+    defined(VK_KHR_video_decode_h264) && \
+    defined(VK_KHR_video_decode_queue) && \
+    defined(VK_KHR_video_queue)
+#define VP_TEST_small_video 1
+#define VP_TEST_SMALL_VIDEO_NAME "VP_TEST_small_video"
+#define VP_TEST_SMALL_VIDEO_SPEC_VERSION 1
+#define VP_TEST_SMALL_VIDEO_MIN_API_VERSION VK_MAKE_VERSION(1, 3, 204)
+#endif
+
 
 #define VP_HEADER_VERSION_COMPLETE VK_MAKE_API_VERSION(0, 2, 0, VK_HEADER_VERSION)
 
@@ -169,72 +179,118 @@ typedef struct VpFunctionsCreateInfo {
     PFN_vkGetPhysicalDeviceQueueFamilyProperties2 GetPhysicalDeviceQueueFamilyProperties2;
 } VpFunctionsCreateInfo;
 
-VPAPI_ATTR VkResult vpInitializeGlobalFunctions(PFN_vkGetInstanceProcAddr GetInstanceProcAddr);
+// With VP_USE_OBJECT defined before the include, every function below takes the function table first (null: the
+// default table), and tables are made with vpCreateFunctions.
+#ifdef VP_USE_OBJECT
+#define VP_OBJECT_PARAM VpFunctions functions,
+#define VP_OBJECT_ARG functions,
+#define VP_OBJECT_TABLE (functions != nullptr ? *functions : VpFunctions_T::Get())
+#define VP_OBJECT_UNUSED (void)functions;
 
-VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanceFunctionsLoadFlags flags);
+VPAPI_ATTR VkResult vpCreateFunctions(const VpFunctionsCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator,
+                                      VpFunctions* pFunctions);
 
-VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties* pProperties);
+VPAPI_ATTR void vpDestroyFunctions(VpFunctions functions, const VkAllocationCallbacks* pAllocator);
+#else
+#define VP_OBJECT_PARAM
+#define VP_OBJECT_ARG
+#define VP_OBJECT_TABLE VpFunctions_T::Get()
+#define VP_OBJECT_UNUSED
+#endif
 
-VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
+VPAPI_ATTR VkResult vpInitializeGlobalFunctions(VP_OBJECT_PARAM PFN_vkGetInstanceProcAddr GetInstanceProcAddr);
+
+VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VP_OBJECT_PARAM VkInstance instance, VpInstanceFunctionsLoadFlags flags);
+
+VPAPI_ATTR VkResult vpGetProfiles(VP_OBJECT_PARAM uint32_t* pPropertyCount, VpProfileProperties* pProperties);
+
+VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
                                                  VpProfileProperties* pProperties);
 
-VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile);
+VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProperties* pProfile);
 
-VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
+VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount,
                                           VpProfileProperties* pProperties);
 
-VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants);
+VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants);
 
-VPAPI_ATTR VkResult vpGetInstanceProfileSupport(const char* pLayerName, const VpProfileProperties* pProfile,
+VPAPI_ATTR VkResult vpGetInstanceProfileSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile,
                                                 VkBool32* pSupported);
 
-VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, const VpProfileProperties* pProfile,
+VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile,
                                                         VkBool32* pSupported, uint32_t* pPropertyCount,
                                                         VpBlockProperties* pProperties);
 
-VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator,
+VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator,
                                      VkInstance* pInstance);
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VkInstance instance, VkPhysicalDevice physicalDevice,
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice,
                                                       const VpProfileProperties* pProfile, VkBool32* pSupported);
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instance, VkPhysicalDevice physicalDevice,
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice,
                                                               const VpProfileProperties* pProfile, VkBool32* pSupported,
                                                               uint32_t* pPropertyCount, VpBlockProperties* pProperties);
 
-VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo,
+VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo,
                                    const VkAllocationCallbacks* pAllocator, VkDevice* pDevice);
 
-VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                             uint32_t* pPropertyCount, VkExtensionProperties* pProperties);
 
-VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pPropertyCount, VkExtensionProperties* pProperties);
 
-VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
+VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
 
-VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
 
-VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
+VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext);
 
-VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                        uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pPropertyCount, VkQueueFamilyProperties2KHR* pProperties);
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
 
-VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                         uint32_t* pFormatCount, VkFormat* pFormats);
 
-VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                  VkFormat format, void* pNext);
 
-VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                      uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes);
+
+#ifdef VK_KHR_video_queue
+VPAPI_ATTR VkResult vpGetProfileVideoProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                              uint32_t* pVideoProfileCount, VpVideoProfileProperties* pVideoProfiles);
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfo(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                 uint32_t videoProfileIndex, VkVideoProfileInfoKHR* pVideoProfileInfo);
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                               uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                               VkStructureType* pStructureTypes);
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilities(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                  uint32_t videoProfileIndex, void* pNext);
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                              uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                              VkStructureType* pStructureTypes);
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                      uint32_t videoProfileIndex, uint32_t* pPropertyCount,
+                                                      VkVideoFormatPropertiesKHR* pProperties);
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                          uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                          VkStructureType* pStructureTypes);
+#endif  // VK_KHR_video_queue
 
 namespace detail {
 
@@ -365,6 +421,46 @@ struct VpStructChainerDesc {
     PFN_vpStructChainer             pfnFormat;
 };
 
+struct VpVideoProfileInfoDesc {
+    PFN_vpStructFiller              pfnFiller;
+    PFN_vpStructComparator          pfnComparator;
+};
+
+struct VpVideoCapabilityDesc {
+    PFN_vpStructFiller              pfnFiller;
+    PFN_vpStructComparator          pfnComparator;
+};
+
+struct VpVideoFormatDesc {
+    PFN_vpStructFiller              pfnFiller;
+    PFN_vpStructComparator          pfnComparator;
+};
+
+struct VpVideoProfileStructChainerDesc {
+    PFN_vpStructChainer             pfnInfo;
+    PFN_vpStructChainer             pfnCapability;
+    PFN_vpStructArrayChainer        pfnFormat;
+};
+
+struct VpVideoProfileDesc {
+    VpVideoProfileProperties properties;
+
+    uint32_t infoStructTypeCount;
+    const VkStructureType* pInfoStructTypes;
+    VpVideoProfileInfoDesc info;
+
+    uint32_t capabilityStructTypeCount;
+    const VkStructureType* pCapabilityStructTypes;
+    VpVideoCapabilityDesc capability;
+
+    uint32_t formatStructTypeCount;
+    const VkStructureType* pFormatStructTypes;
+    uint32_t formatCount;
+    const VpVideoFormatDesc* pFormats;
+
+    VpVideoProfileStructChainerDesc chainers;
+};
+
 struct VpVariantDesc {
     char blockName[VP_MAX_PROFILE_NAME_SIZE];
 
@@ -393,6 +489,9 @@ struct VpVariantDesc {
     const VpFormatDesc* pFormats;
 
     VpStructChainerDesc chainers;
+
+    uint32_t videoProfileCount;
+    const VpVideoProfileDesc* pVideoProfiles;
 };
 
 struct VpCapabilitiesDesc {
@@ -421,6 +520,200 @@ VPAPI_ATTR bool vpCheckFlags(const T& actual, const uint64_t expected) {
     return (actual & expected) == expected;
 }
 
+#ifdef VK_KHR_video_queue
+// Proposes every video profile the registry can describe, one after the other, through pVideoProfileInfo.
+VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProfileInfo, void* pUser, PFN_vpStructChainerCb pfnCb) {
+    const VkVideoChromaSubsamplingFlagBitsKHR subsamplings[] = {
+        VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR,
+        VK_VIDEO_CHROMA_SUBSAMPLING_422_BIT_KHR,
+        VK_VIDEO_CHROMA_SUBSAMPLING_444_BIT_KHR,
+        VK_VIDEO_CHROMA_SUBSAMPLING_MONOCHROME_BIT_KHR
+    };
+    const VkVideoComponentBitDepthFlagBitsKHR bitDepths[] = {
+        VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR,
+        VK_VIDEO_COMPONENT_BIT_DEPTH_10_BIT_KHR,
+        VK_VIDEO_COMPONENT_BIT_DEPTH_12_BIT_KHR
+    };
+    for (VkVideoChromaSubsamplingFlagBitsKHR subsampling : subsamplings) {
+        pVideoProfileInfo->chromaSubsampling = subsampling;
+        for (VkVideoComponentBitDepthFlagBitsKHR lumaBitDepth : bitDepths) {
+            pVideoProfileInfo->lumaBitDepth = lumaBitDepth;
+            for (VkVideoComponentBitDepthFlagBitsKHR chromaBitDepth : bitDepths) {
+                pVideoProfileInfo->chromaBitDepth = chromaBitDepth;
+                #ifdef VK_KHR_video_decode_h264
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR;
+                    VkVideoDecodeH264ProfileInfoKHR var_VideoDecodeH264ProfileInfoKHR{};
+                    var_VideoDecodeH264ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR;
+                    var_VideoDecodeH264ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoDecodeH264ProfileInfoKHR;
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_BASELINE;
+                    var_VideoDecodeH264ProfileInfoKHR.pictureLayout = VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_10;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_422;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_BASELINE;
+                    var_VideoDecodeH264ProfileInfoKHR.pictureLayout = VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_INTERLACED_INTERLEAVED_LINES_BIT_KHR;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_10;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_422;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_BASELINE;
+                    var_VideoDecodeH264ProfileInfoKHR.pictureLayout = VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_INTERLACED_SEPARATE_PLANES_BIT_KHR;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_10;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_422;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+                #ifdef VK_KHR_video_decode_h265
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_H265_BIT_KHR;
+                    VkVideoDecodeH265ProfileInfoKHR var_VideoDecodeH265ProfileInfoKHR{};
+                    var_VideoDecodeH265ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H265_PROFILE_INFO_KHR;
+                    var_VideoDecodeH265ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoDecodeH265ProfileInfoKHR;
+                    var_VideoDecodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_MAIN_10;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_MAIN_STILL_PICTURE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_FORMAT_RANGE_EXTENSIONS;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_SCC_EXTENSIONS;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+                #ifdef VK_KHR_video_decode_vp9
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_VP9_BIT_KHR;
+                    VkVideoDecodeVP9ProfileInfoKHR var_VideoDecodeVP9ProfileInfoKHR{};
+                    var_VideoDecodeVP9ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_VP9_PROFILE_INFO_KHR;
+                    var_VideoDecodeVP9ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoDecodeVP9ProfileInfoKHR;
+                    var_VideoDecodeVP9ProfileInfoKHR.stdProfile = STD_VIDEO_VP9_PROFILE_0;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeVP9ProfileInfoKHR.stdProfile = STD_VIDEO_VP9_PROFILE_1;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeVP9ProfileInfoKHR.stdProfile = STD_VIDEO_VP9_PROFILE_2;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeVP9ProfileInfoKHR.stdProfile = STD_VIDEO_VP9_PROFILE_3;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+                #ifdef VK_KHR_video_decode_av1
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_AV1_BIT_KHR;
+                    VkVideoDecodeAV1ProfileInfoKHR var_VideoDecodeAV1ProfileInfoKHR{};
+                    var_VideoDecodeAV1ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_AV1_PROFILE_INFO_KHR;
+                    var_VideoDecodeAV1ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoDecodeAV1ProfileInfoKHR;
+                    var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_MAIN;
+                    var_VideoDecodeAV1ProfileInfoKHR.filmGrainSupport = VK_TRUE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_PROFESSIONAL;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_MAIN;
+                    var_VideoDecodeAV1ProfileInfoKHR.filmGrainSupport = VK_FALSE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_PROFESSIONAL;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+                #ifdef VK_KHR_video_encode_h264
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_ENCODE_H264_BIT_KHR;
+                    VkVideoEncodeH264ProfileInfoKHR var_VideoEncodeH264ProfileInfoKHR{};
+                    var_VideoEncodeH264ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_ENCODE_H264_PROFILE_INFO_KHR;
+                    var_VideoEncodeH264ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoEncodeH264ProfileInfoKHR;
+                    var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_BASELINE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_10;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_422;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+                #ifdef VK_KHR_video_encode_h265
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_ENCODE_H265_BIT_KHR;
+                    VkVideoEncodeH265ProfileInfoKHR var_VideoEncodeH265ProfileInfoKHR{};
+                    var_VideoEncodeH265ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_ENCODE_H265_PROFILE_INFO_KHR;
+                    var_VideoEncodeH265ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoEncodeH265ProfileInfoKHR;
+                    var_VideoEncodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_MAIN_10;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_MAIN_STILL_PICTURE;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_FORMAT_RANGE_EXTENSIONS;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_SCC_EXTENSIONS;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+                #ifdef VK_KHR_video_encode_av1
+                {
+                    pVideoProfileInfo->pNext = nullptr;
+                    pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_ENCODE_AV1_BIT_KHR;
+                    VkVideoEncodeAV1ProfileInfoKHR var_VideoEncodeAV1ProfileInfoKHR{};
+                    var_VideoEncodeAV1ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_ENCODE_AV1_PROFILE_INFO_KHR;
+                    var_VideoEncodeAV1ProfileInfoKHR.pNext = pVideoProfileInfo->pNext;
+                    pVideoProfileInfo->pNext = &var_VideoEncodeAV1ProfileInfoKHR;
+                    var_VideoEncodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_MAIN;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_HIGH;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                    var_VideoEncodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_PROFESSIONAL;
+                    pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
+                }
+                #endif
+            }
+        }
+    }
+}
+#endif
 #ifdef VP_TEST_small_base
 namespace profile_0 {
 static const VkStructureType featureStructTypes[] = {
@@ -517,7 +810,8 @@ static const VpVariantDesc mergedCapabilities[] = {
     static_cast<uint32_t>(std::size(propertyStructTypes)), propertyStructTypes, merged::propertyDesc,
     static_cast<uint32_t>(std::size(queueFamilyStructTypes)), queueFamilyStructTypes, 0, nullptr,
     static_cast<uint32_t>(std::size(formatStructTypes)), formatStructTypes, 0, nullptr,
-    merged::chainerDesc
+    merged::chainerDesc,
+    0, nullptr
 },
 };
 namespace blocks {
@@ -710,7 +1004,8 @@ static const VpVariantDesc variants[] = {
         static_cast<uint32_t>(std::size(propertyStructTypes)), propertyStructTypes, blocks::block_0::propertyDesc,
         static_cast<uint32_t>(std::size(queueFamilyStructTypes)), queueFamilyStructTypes, static_cast<uint32_t>(std::size(blocks::block_0::queueFamilyDesc)), blocks::block_0::queueFamilyDesc,
         static_cast<uint32_t>(std::size(formatStructTypes)), formatStructTypes, static_cast<uint32_t>(std::size(blocks::block_0::formatDesc)), blocks::block_0::formatDesc,
-        blocks::block_0::chainerDesc
+        blocks::block_0::chainerDesc,
+        0, nullptr
     },
 };
 } // namespace entry_0
@@ -834,7 +1129,8 @@ static const VpVariantDesc variants[] = {
         0, nullptr, blocks::block_0::propertyDesc,
         0, nullptr, 0, nullptr,
         0, nullptr, 0, nullptr,
-        blocks::block_0::chainerDesc
+        blocks::block_0::chainerDesc,
+        0, nullptr
     },
     {
         "choice \"b\"\n",
@@ -844,7 +1140,8 @@ static const VpVariantDesc variants[] = {
         0, nullptr, blocks::block_1::propertyDesc,
         0, nullptr, 0, nullptr,
         0, nullptr, 0, nullptr,
-        blocks::block_1::chainerDesc
+        blocks::block_1::chainerDesc,
+        0, nullptr
     },
 };
 } // namespace entry_0
@@ -859,6 +1156,264 @@ static const VpProfileProperties fallbacks[] = {
     VpProfileProperties{ "VP_TEST_small_base", 3 },
 };
 } // namespace profile_1
+#endif
+
+#ifdef VP_TEST_small_video
+namespace profile_2 {
+namespace merged {
+static const VkExtensionProperties deviceExtensions[] = {
+    VkExtensionProperties{ VK_KHR_VIDEO_DECODE_H264_EXTENSION_NAME, 9 },
+    VkExtensionProperties{ VK_KHR_VIDEO_DECODE_QUEUE_EXTENSION_NAME, 8 },
+    VkExtensionProperties{ VK_KHR_VIDEO_QUEUE_EXTENSION_NAME, 8 },
+};
+static const VpFeatureDesc featureDesc = {
+    [](VkBaseOutStructure* p) -> void {
+        (void)p;
+    },
+    [](VkBaseOutStructure* p) -> bool {
+        bool ret = true;
+        (void)p;
+        return ret;
+    }
+};
+static const VpPropertyDesc propertyDesc = {
+    [](VkBaseOutStructure* p) -> void {
+        (void)p;
+    },
+    [](VkBaseOutStructure* p) -> bool {
+        bool ret = true;
+        (void)p;
+        return ret;
+    }
+};
+static const VpStructChainerDesc chainerDesc = {
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        pfnCb(p, pUser);
+    }
+    ,
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        pfnCb(p, pUser);
+    }
+    ,
+    [](uint32_t count, VkBaseOutStructure* p, void* pUser, PFN_vpStructArrayChainerCb pfnCb) {
+        pfnCb(count, p, pUser);
+    }
+    ,
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        pfnCb(p, pUser);
+    }
+};
+} // namespace merged
+static const VpVariantDesc mergedCapabilities[] = {
+{
+    "MERGED",
+    0, nullptr,
+    static_cast<uint32_t>(std::size(merged::deviceExtensions)), merged::deviceExtensions,
+    0, nullptr, merged::featureDesc,
+    0, nullptr, merged::propertyDesc,
+    0, nullptr, 0, nullptr,
+    0, nullptr, 0, nullptr,
+    merged::chainerDesc,
+    0, nullptr
+},
+};
+namespace blocks {
+namespace block_0 {
+static const VkExtensionProperties deviceExtensions[] = {
+    VkExtensionProperties{ VK_KHR_VIDEO_DECODE_H264_EXTENSION_NAME, 9 },
+    VkExtensionProperties{ VK_KHR_VIDEO_DECODE_QUEUE_EXTENSION_NAME, 8 },
+    VkExtensionProperties{ VK_KHR_VIDEO_QUEUE_EXTENSION_NAME, 8 },
+};
+static const VpFeatureDesc featureDesc = {
+    [](VkBaseOutStructure* p) -> void {
+        (void)p;
+    },
+    [](VkBaseOutStructure* p) -> bool {
+        bool ret = true;
+        (void)p;
+        return ret;
+    }
+};
+static const VpPropertyDesc propertyDesc = {
+    [](VkBaseOutStructure* p) -> void {
+        (void)p;
+    },
+    [](VkBaseOutStructure* p) -> bool {
+        bool ret = true;
+        (void)p;
+        return ret;
+    }
+};
+static const VpStructChainerDesc chainerDesc = {
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        pfnCb(p, pUser);
+    }
+    ,
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        pfnCb(p, pUser);
+    }
+    ,
+    [](uint32_t count, VkBaseOutStructure* p, void* pUser, PFN_vpStructArrayChainerCb pfnCb) {
+        pfnCb(count, p, pUser);
+    }
+    ,
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        pfnCb(p, pUser);
+    }
+};
+namespace video_profile_1 {
+static const VkStructureType infoStructTypes[] = {
+    VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR,
+    VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR,
+};
+static const VkStructureType capabilityStructTypes[] = {
+    VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR,
+    VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_CAPABILITIES_KHR,
+};
+static const VkStructureType formatStructTypes[] = {
+    VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR,
+};
+static const VpVideoProfileInfoDesc infoDesc = {
+    [](VkBaseOutStructure* p) -> void {
+        switch (p->sType) {
+            case VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR: {
+                VkVideoProfileInfoKHR* s = static_cast<VkVideoProfileInfoKHR*>(static_cast<void*>(p));
+                s->chromaBitDepth |= (VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR);
+                s->chromaSubsampling |= (VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR);
+                s->lumaBitDepth |= (VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR);
+                s->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR;
+            } break;
+            case VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR: {
+                VkVideoDecodeH264ProfileInfoKHR* s = static_cast<VkVideoDecodeH264ProfileInfoKHR*>(static_cast<void*>(p));
+                s->stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH;
+            } break;
+            default: break;
+        }
+    },
+    [](VkBaseOutStructure* p) -> bool {
+        bool ret = true;
+        switch (p->sType) {
+            case VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR: {
+                VkVideoProfileInfoKHR* s = static_cast<VkVideoProfileInfoKHR*>(static_cast<void*>(p));
+                ret = ret && (s->chromaBitDepth == (VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR));
+                ret = ret && (s->chromaSubsampling == (VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR));
+                ret = ret && (s->lumaBitDepth == (VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR));
+                ret = ret && (s->videoCodecOperation == VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR);
+            } break;
+            case VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR: {
+                VkVideoDecodeH264ProfileInfoKHR* s = static_cast<VkVideoDecodeH264ProfileInfoKHR*>(static_cast<void*>(p));
+                ret = ret && (s->stdProfileIdc == STD_VIDEO_H264_PROFILE_IDC_HIGH);
+            } break;
+            default: break;
+        }
+        return ret;
+    }
+};
+static const VpVideoCapabilityDesc capabilityDesc = {
+    [](VkBaseOutStructure* p) -> void {
+        switch (p->sType) {
+            case VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR: {
+                VkVideoCapabilitiesKHR* s = static_cast<VkVideoCapabilitiesKHR*>(static_cast<void*>(p));
+                s->maxDpbSlots = 17U;
+                s->minBitstreamBufferOffsetAlignment = 256ULL;
+            } break;
+            case VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_CAPABILITIES_KHR: {
+                VkVideoDecodeH264CapabilitiesKHR* s = static_cast<VkVideoDecodeH264CapabilitiesKHR*>(static_cast<void*>(p));
+                s->maxLevelIdc = STD_VIDEO_H264_LEVEL_IDC_5_1;
+            } break;
+            default: break;
+        }
+    },
+    [](VkBaseOutStructure* p) -> bool {
+        bool ret = true;
+        switch (p->sType) {
+            case VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR: {
+                VkVideoCapabilitiesKHR* s = static_cast<VkVideoCapabilitiesKHR*>(static_cast<void*>(p));
+                ret = ret && (s->maxDpbSlots >= 17U);
+                ret = ret && (s->minBitstreamBufferOffsetAlignment <= 256ULL);
+                ret = ret && ((s->minBitstreamBufferOffsetAlignment & (s->minBitstreamBufferOffsetAlignment - 1)) == 0);
+            } break;
+            case VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_CAPABILITIES_KHR: {
+                VkVideoDecodeH264CapabilitiesKHR* s = static_cast<VkVideoDecodeH264CapabilitiesKHR*>(static_cast<void*>(p));
+                ret = ret && (s->maxLevelIdc >= STD_VIDEO_H264_LEVEL_IDC_5_1);
+            } break;
+            default: break;
+        }
+        return ret;
+    }
+};
+static const VpVideoFormatDesc formatDesc[] = {
+    {
+        [](VkBaseOutStructure* p) -> void {
+            switch (p->sType) {
+                case VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR: {
+                    VkVideoFormatPropertiesKHR* s = static_cast<VkVideoFormatPropertiesKHR*>(static_cast<void*>(p));
+                    s->format = VK_FORMAT_G8_B8R8_2PLANE_420_UNORM;
+                    s->imageUsageFlags |= (VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR);
+                } break;
+                default: break;
+            }
+        },
+        [](VkBaseOutStructure* p) -> bool {
+            bool ret = true;
+            switch (p->sType) {
+                case VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR: {
+                    VkVideoFormatPropertiesKHR* s = static_cast<VkVideoFormatPropertiesKHR*>(static_cast<void*>(p));
+                    ret = ret && (s->format == VK_FORMAT_G8_B8R8_2PLANE_420_UNORM);
+                    ret = ret && (vpCheckFlags(s->imageUsageFlags, (VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR)));
+                } break;
+                default: break;
+            }
+            return ret;
+        }
+    },
+};
+static const VpVideoProfileStructChainerDesc chainerDesc = {
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        VkVideoDecodeH264ProfileInfoKHR videoDecodeH264ProfileInfoKHR{};
+        videoDecodeH264ProfileInfoKHR.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR;
+        videoDecodeH264ProfileInfoKHR.pNext = nullptr;
+        p->pNext = reinterpret_cast<VkBaseOutStructure*>(&videoDecodeH264ProfileInfoKHR);
+        pfnCb(p, pUser);
+    }
+    ,
+    [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
+        VkVideoDecodeH264CapabilitiesKHR videoDecodeH264CapabilitiesKHR{};
+        videoDecodeH264CapabilitiesKHR.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_CAPABILITIES_KHR;
+        videoDecodeH264CapabilitiesKHR.pNext = nullptr;
+        p->pNext = reinterpret_cast<VkBaseOutStructure*>(&videoDecodeH264CapabilitiesKHR);
+        pfnCb(p, pUser);
+    }
+    ,
+    [](uint32_t count, VkBaseOutStructure* p, void* pUser, PFN_vpStructArrayChainerCb pfnCb) {
+        pfnCb(count, p, pUser);
+    }
+};
+} // namespace video_profile_1
+static const VpVideoProfileDesc videoProfileDesc[] = {
+    { { "H.264 Decode (4:2:0 8-bit) High" }, static_cast<uint32_t>(std::size(video_profile_1::infoStructTypes)), video_profile_1::infoStructTypes, video_profile_1::infoDesc, static_cast<uint32_t>(std::size(video_profile_1::capabilityStructTypes)), video_profile_1::capabilityStructTypes, video_profile_1::capabilityDesc, static_cast<uint32_t>(std::size(video_profile_1::formatStructTypes)), video_profile_1::formatStructTypes, static_cast<uint32_t>(std::size(video_profile_1::formatDesc)), video_profile_1::formatDesc, video_profile_1::chainerDesc },
+};
+} // namespace block_0
+namespace entry_0 {
+static const VpVariantDesc variants[] = {
+    {
+        "video",
+        0, nullptr,
+        static_cast<uint32_t>(std::size(blocks::block_0::deviceExtensions)), blocks::block_0::deviceExtensions,
+        0, nullptr, blocks::block_0::featureDesc,
+        0, nullptr, blocks::block_0::propertyDesc,
+        0, nullptr, 0, nullptr,
+        0, nullptr, 0, nullptr,
+        blocks::block_0::chainerDesc,
+        static_cast<uint32_t>(std::size(blocks::block_0::videoProfileDesc)), blocks::block_0::videoProfileDesc
+    },
+};
+} // namespace entry_0
+} // namespace blocks
+static const VpCapabilitiesDesc capabilities[] = {
+    { static_cast<uint32_t>(std::size(blocks::entry_0::variants)), blocks::entry_0::variants },
+};
+} // namespace profile_2
 #endif
 
 // A last empty entry keeps the table valid when no profile is compiled in.
@@ -881,6 +1436,16 @@ static const VpProfileDesc profiles[] = {
         static_cast<uint32_t>(std::size(profile_1::profiles)), profile_1::profiles,
         static_cast<uint32_t>(std::size(profile_1::capabilities)), profile_1::capabilities,
         static_cast<uint32_t>(std::size(profile_1::fallbacks)), profile_1::fallbacks,
+    },
+#endif
+#ifdef VP_TEST_small_video
+    VpProfileDesc{
+        VpProfileProperties{ VP_TEST_SMALL_VIDEO_NAME, VP_TEST_SMALL_VIDEO_SPEC_VERSION },
+        VP_TEST_SMALL_VIDEO_MIN_API_VERSION,
+        profile_2::mergedCapabilities,
+        0, nullptr,
+        static_cast<uint32_t>(std::size(profile_2::capabilities)), profile_2::capabilities,
+        0, nullptr,
     },
 #endif
     VpProfileDesc{}
@@ -1473,6 +2038,44 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
     return result == VK_SUCCESS ? listed : result;
 }
 
+#ifdef VK_KHR_video_queue
+// The video profiles of the selected variants over the profile chain, in table order.
+VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, const char* pBlockName,
+                                          std::vector<const VpVideoProfileDesc*>& videoProfiles) {
+    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
+            const VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
+            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
+                const VpVariantDesc& variant = cap_desc.pVariants[j];
+                if (!vpVariantSelected(pBlockName, variant)) continue;
+                result = VK_SUCCESS;
+                for (uint32_t k = 0; k < variant.videoProfileCount; ++k) {
+                    videoProfiles.push_back(&variant.pVideoProfiles[k]);
+                }
+            }
+        }
+    }
+    return result;
+}
+
+// The video profile at an index, or null with VK_ERROR_UNKNOWN.
+VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                                  uint32_t videoProfileIndex, VkResult& result) {
+    std::vector<const VpVideoProfileDesc*> videoProfiles;
+    result = vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
+    if (result == VK_ERROR_UNKNOWN || videoProfileIndex >= videoProfiles.size()) {
+        result = VK_ERROR_UNKNOWN;
+        return nullptr;
+    }
+    result = VK_SUCCESS;
+    return videoProfiles[videoProfileIndex];
+}
+#endif
+
 // The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.
 struct FeaturesChain {
     VkPhysicalDeviceFeatures2KHR physicalDeviceFeatures2KHR{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR, nullptr, {} };
@@ -1573,6 +2176,18 @@ struct UserData {
     const VpVariantDesc* variant;
     std::size_t index;
     bool supported;
+#ifdef VK_KHR_video_queue
+    bool videoQueue;
+    PFN_vkGetPhysicalDeviceVideoCapabilitiesKHR GetPhysicalDeviceVideoCapabilitiesKHR;
+    PFN_vkGetPhysicalDeviceVideoFormatPropertiesKHR GetPhysicalDeviceVideoFormatPropertiesKHR;
+    const VpVideoProfileDesc* videoProfile;
+    VkVideoProfileInfoKHR* pVideoProfileInfo;
+    const VkPhysicalDeviceVideoFormatInfoKHR* pVideoFormatInfo;
+    const VpVideoFormatDesc* videoFormat;
+    bool videoProfileFailed;
+    bool videoFormatFound;
+    uint32_t videoMatchCount;
+#endif
 };
 
 VPAPI_ATTR bool vpCompareChain(VkBaseOutStructure* p, PFN_vpStructComparator comparator) {
@@ -1591,6 +2206,78 @@ VPAPI_ATTR void vpFillChain(void* pNext, PFN_vpStructFiller filler) {
         p = p->pNext;
     }
 }
+
+#ifdef VK_KHR_video_queue
+// One proposed device video profile: it counts when its info chain matches the profile's, the device reports
+// capabilities for it, and those capabilities and the described formats meet the profile.
+VPAPI_ATTR void vpCheckVideoProfileCandidate(VkBaseOutStructure* pInfo, void* pUser) {
+    UserData* pUserData = static_cast<UserData*>(pUser);
+    const VpVideoProfileDesc& profile = *pUserData->videoProfile;
+    if (pUserData->videoProfileFailed) return;
+    VkVideoProfileInfoKHR* pVideoProfileInfo = reinterpret_cast<VkVideoProfileInfoKHR*>(pInfo);
+    bool matches = true;
+    for (VkBaseOutStructure* p = pInfo; p != nullptr; p = p->pNext) {
+        matches = profile.info.pfnComparator(p) && matches;
+    }
+    if (!matches) return;
+    pUserData->pVideoProfileInfo = pVideoProfileInfo;
+
+    VkVideoCapabilitiesKHR capabilities{};
+    capabilities.sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;
+    profile.chainers.pfnCapability(reinterpret_cast<VkBaseOutStructure*>(&capabilities), pUser,
+        [](VkBaseOutStructure* p, void* pUser) {
+            UserData* pUserData = static_cast<UserData*>(pUser);
+            const VpVideoProfileDesc& profile = *pUserData->videoProfile;
+            VkResult result = pUserData->GetPhysicalDeviceVideoCapabilitiesKHR(pUserData->physicalDevice, pUserData->pVideoProfileInfo,
+                                                                               reinterpret_cast<VkVideoCapabilitiesKHR*>(p));
+            if (result != VK_SUCCESS) return;  // the device has no such video profile
+            if (!vpCompareChain(p, profile.capability.pfnComparator)) {
+                pUserData->videoProfileFailed = true;
+                return;
+            }
+            VkVideoProfileListInfoKHR profileList{};
+            profileList.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR;
+            profileList.profileCount = 1;
+            profileList.pProfiles = pUserData->pVideoProfileInfo;
+            for (uint32_t i = 0; i < profile.formatCount; ++i) {
+                pUserData->videoFormat = &profile.pFormats[i];
+                VkVideoFormatPropertiesKHR wanted{};
+                wanted.sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;
+                profile.pFormats[i].pfnFiller(reinterpret_cast<VkBaseOutStructure*>(&wanted));
+                VkPhysicalDeviceVideoFormatInfoKHR formatInfo{};
+                formatInfo.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VIDEO_FORMAT_INFO_KHR;
+                formatInfo.pNext = &profileList;
+                formatInfo.imageUsage = wanted.imageUsageFlags;
+                uint32_t count = 0;
+                result = pUserData->GetPhysicalDeviceVideoFormatPropertiesKHR(pUserData->physicalDevice, &formatInfo, &count, nullptr);
+                pUserData->videoFormatFound = false;
+                if (result == VK_SUCCESS && count > 0) {
+                    VkVideoFormatPropertiesKHR blank{};
+                    blank.sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;
+                    std::vector<VkVideoFormatPropertiesKHR> properties(count, blank);
+                    // The array chainer's callback sees only the array: the query's info travels in the record.
+                    pUserData->pVideoFormatInfo = &formatInfo;
+                    profile.chainers.pfnFormat(count, reinterpret_cast<VkBaseOutStructure*>(properties.data()), pUser,
+                        [](uint32_t count, VkBaseOutStructure* p, void* pUser) {
+                            UserData* pUserData = static_cast<UserData*>(pUser);
+                            const VkPhysicalDeviceVideoFormatInfoKHR* pFormatInfo = pUserData->pVideoFormatInfo;
+                            VkVideoFormatPropertiesKHR* pProperties = reinterpret_cast<VkVideoFormatPropertiesKHR*>(p);
+                            uint32_t written = count;
+                            if (pUserData->GetPhysicalDeviceVideoFormatPropertiesKHR(pUserData->physicalDevice, pFormatInfo, &written, pProperties) < 0) return;
+                            for (uint32_t j = 0; j < written && j < count && !pUserData->videoFormatFound; ++j) {
+                                pUserData->videoFormatFound = vpCompareChain(reinterpret_cast<VkBaseOutStructure*>(&pProperties[j]), pUserData->videoFormat->pfnComparator);
+                            }
+                        });
+                }
+                if (!pUserData->videoFormatFound) {
+                    pUserData->videoProfileFailed = true;
+                    return;
+                }
+            }
+            ++pUserData->videoMatchCount;
+        });
+}
+#endif
 
 VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
     const VpVariantDesc& variant = *userData.variant;
@@ -1647,29 +2334,79 @@ VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
                 pUserData->supported = vpCompareChain(p, format.pfnComparator) && pUserData->supported;
             });
     }
+#ifdef VK_KHR_video_queue
+    if (userData.supported && variant.videoProfileCount > 0) {
+        if (!userData.videoQueue || userData.GetPhysicalDeviceVideoCapabilitiesKHR == nullptr || userData.GetPhysicalDeviceVideoFormatPropertiesKHR == nullptr) {
+            userData.supported = false;
+        }
+        for (uint32_t i = 0; i < variant.videoProfileCount && userData.supported; ++i) {
+            userData.videoProfile = &variant.pVideoProfiles[i];
+            userData.videoProfileFailed = false;
+            userData.videoMatchCount = 0;
+            VkVideoProfileInfoKHR info{};
+            info.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR;
+            vpForEachMatchingVideoProfiles(&info, &userData, vpCheckVideoProfileCandidate);
+            if (userData.videoProfileFailed || userData.videoMatchCount == 0) {
+                userData.supported = false;
+            }
+        }
+    }
+#endif
     return userData.supported;
 }
 
 } // namespace detail
 
-VPAPI_ATTR VkResult vpInitializeGlobalFunctions(PFN_vkGetInstanceProcAddr GetInstanceProcAddr) {
-    if (GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
-    VpFunctions_T& functions = VpFunctions_T::Get();
-    functions.GetInstanceProcAddr = GetInstanceProcAddr;
-    functions.EnumerateInstanceVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceVersion"));
-    functions.EnumerateInstanceExtensionProperties = reinterpret_cast<PFN_vkEnumerateInstanceExtensionProperties>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties"));
-    functions.CreateInstance = reinterpret_cast<PFN_vkCreateInstance>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
-    return functions.validate();
+#ifdef VP_USE_OBJECT
+VPAPI_ATTR VkResult vpCreateFunctions(const VpFunctionsCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VpFunctions* pFunctions) {
+    (void)pAllocator;
+    if (pFunctions == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    VpFunctions_T* table = new (std::nothrow) VpFunctions_T();
+    *pFunctions = table;
+    if (table == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (pCreateInfo != nullptr) {
+#define VP_COPY_FUNCTION(FIELD) if (pCreateInfo->FIELD != nullptr) table->FIELD = pCreateInfo->FIELD
+        VP_COPY_FUNCTION(GetInstanceProcAddr);
+        VP_COPY_FUNCTION(EnumerateInstanceVersion);
+        VP_COPY_FUNCTION(EnumerateInstanceExtensionProperties);
+        VP_COPY_FUNCTION(EnumerateDeviceExtensionProperties);
+        VP_COPY_FUNCTION(CreateInstance);
+        VP_COPY_FUNCTION(CreateDevice);
+        VP_COPY_FUNCTION(GetPhysicalDeviceFeatures2);
+        VP_COPY_FUNCTION(GetPhysicalDeviceProperties2);
+        VP_COPY_FUNCTION(GetPhysicalDeviceFormatProperties2);
+        VP_COPY_FUNCTION(GetPhysicalDeviceQueueFamilyProperties2);
+#undef VP_COPY_FUNCTION
+    }
+    return table->validate();
 }
 
-VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanceFunctionsLoadFlags flags) {
-    VpFunctions_T& functions = VpFunctions_T::Get();
-    if (functions.GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+VPAPI_ATTR void vpDestroyFunctions(VpFunctions functions, const VkAllocationCallbacks* pAllocator) {
+    (void)pAllocator;
+    delete functions;
+}
+#endif
+
+VPAPI_ATTR VkResult vpInitializeGlobalFunctions(VP_OBJECT_PARAM PFN_vkGetInstanceProcAddr GetInstanceProcAddr) {
+    VP_OBJECT_UNUSED
+    if (GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    VpFunctions_T& table = VP_OBJECT_TABLE;
+    table.GetInstanceProcAddr = GetInstanceProcAddr;
+    table.EnumerateInstanceVersion = reinterpret_cast<PFN_vkEnumerateInstanceVersion>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceVersion"));
+    table.EnumerateInstanceExtensionProperties = reinterpret_cast<PFN_vkEnumerateInstanceExtensionProperties>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkEnumerateInstanceExtensionProperties"));
+    table.CreateInstance = reinterpret_cast<PFN_vkCreateInstance>(GetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
+    return table.validate();
+}
+
+VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VP_OBJECT_PARAM VkInstance instance, VpInstanceFunctionsLoadFlags flags) {
+    VP_OBJECT_UNUSED
+    VpFunctions_T& table = VP_OBJECT_TABLE;
+    if (table.GetInstanceProcAddr == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
     const bool missingOnly = (flags & VP_INSTANCE_FUNCTIONS_LOAD_MISSING_ONLY_BIT) != 0;
     const bool khr = (flags & VP_INSTANCE_FUNCTIONS_LOAD_KHR_GET_PHYSICAL_DEVICE_PROPERTIES2_BIT) != 0;
 
 #define VP_LOAD_INSTANCE_FUNCTION(NAME, PFN, FIELD) \
-    if (!missingOnly || functions.FIELD == nullptr) functions.FIELD = reinterpret_cast<PFN>(functions.GetInstanceProcAddr(instance, NAME))
+    if (!missingOnly || table.FIELD == nullptr) table.FIELD = reinterpret_cast<PFN>(table.GetInstanceProcAddr(instance, NAME))
     VP_LOAD_INSTANCE_FUNCTION("vkEnumerateDeviceExtensionProperties", PFN_vkEnumerateDeviceExtensionProperties, EnumerateDeviceExtensionProperties);
     VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceFeatures2", PFN_vkGetPhysicalDeviceFeatures2, GetPhysicalDeviceFeatures2);
     VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceProperties2", PFN_vkGetPhysicalDeviceProperties2, GetPhysicalDeviceProperties2);
@@ -1677,22 +2414,23 @@ VPAPI_ATTR VkResult vpInitializeInstanceFunctions(VkInstance instance, VpInstanc
     VP_LOAD_INSTANCE_FUNCTION("vkGetPhysicalDeviceQueueFamilyProperties2", PFN_vkGetPhysicalDeviceQueueFamilyProperties2, GetPhysicalDeviceQueueFamilyProperties2);
     VP_LOAD_INSTANCE_FUNCTION("vkCreateDevice", PFN_vkCreateDevice, CreateDevice);
     if (khr) {
-        if (functions.GetPhysicalDeviceFeatures2 == nullptr) functions.GetPhysicalDeviceFeatures2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFeatures2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFeatures2KHR"));
-        if (functions.GetPhysicalDeviceProperties2 == nullptr) functions.GetPhysicalDeviceProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceProperties2KHR"));
-        if (functions.GetPhysicalDeviceFormatProperties2 == nullptr) functions.GetPhysicalDeviceFormatProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFormatProperties2KHR"));
-        if (functions.GetPhysicalDeviceQueueFamilyProperties2 == nullptr) functions.GetPhysicalDeviceQueueFamilyProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceQueueFamilyProperties2>(functions.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceQueueFamilyProperties2KHR"));
+        if (table.GetPhysicalDeviceFeatures2 == nullptr) table.GetPhysicalDeviceFeatures2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFeatures2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFeatures2KHR"));
+        if (table.GetPhysicalDeviceProperties2 == nullptr) table.GetPhysicalDeviceProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceProperties2KHR"));
+        if (table.GetPhysicalDeviceFormatProperties2 == nullptr) table.GetPhysicalDeviceFormatProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceFormatProperties2KHR"));
+        if (table.GetPhysicalDeviceQueueFamilyProperties2 == nullptr) table.GetPhysicalDeviceQueueFamilyProperties2 = reinterpret_cast<PFN_vkGetPhysicalDeviceQueueFamilyProperties2>(table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceQueueFamilyProperties2KHR"));
     }
 #undef VP_LOAD_INSTANCE_FUNCTION
 
-    if (functions.EnumerateDeviceExtensionProperties == nullptr || functions.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
-    if (functions.GetPhysicalDeviceFeatures2 == nullptr || functions.GetPhysicalDeviceProperties2 == nullptr ||
-        functions.GetPhysicalDeviceFormatProperties2 == nullptr || functions.GetPhysicalDeviceQueueFamilyProperties2 == nullptr)
+    if (table.EnumerateDeviceExtensionProperties == nullptr || table.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (table.GetPhysicalDeviceFeatures2 == nullptr || table.GetPhysicalDeviceProperties2 == nullptr ||
+        table.GetPhysicalDeviceFormatProperties2 == nullptr || table.GetPhysicalDeviceQueueFamilyProperties2 == nullptr)
         return khr ? VK_ERROR_INITIALIZATION_FAILED : VK_ERROR_EXTENSION_NOT_PRESENT;
     return VK_SUCCESS;
 }
 
-VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+VPAPI_ATTR VkResult vpGetProfiles(VP_OBJECT_PARAM uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
 
     std::vector<VpProfileProperties> list;
@@ -1700,8 +2438,9 @@ VPAPI_ATTR VkResult vpGetProfiles(uint32_t* pPropertyCount, VpProfileProperties*
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
 
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
@@ -1711,8 +2450,9 @@ VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(const VpProfileProperties* pPro
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile) {
-    if (VpFunctions_T::Get().validate() != VK_SUCCESS) return 0;
+VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProperties* pProfile) {
+    VP_OBJECT_UNUSED
+    if (VP_OBJECT_TABLE.validate() != VK_SUCCESS) return 0;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
 
@@ -1732,8 +2472,9 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(const VpProfileProperties* pProfile) 
     return VK_MAKE_API_VERSION(0, major, minor, patch);
 }
 
-VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate(true);
+VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
@@ -1743,8 +2484,9 @@ VPAPI_ATTR VkResult vpGetProfileFallbacks(const VpProfileProperties* pProfile, u
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants) {
-    VkResult result = VpFunctions_T::Get().validate(true);
+VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfileProperties* pProfile, VkBool32* pHasMultipleVariants) {
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
@@ -1761,15 +2503,16 @@ VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(const VpProfileProperties* pPro
     return VK_SUCCESS;
 }
 
-VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported,
+VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported,
                                                         uint32_t* pPropertyCount, VpBlockProperties* pProperties) {
-    const VpFunctions_T& functions = VpFunctions_T::Get();
-    VkResult result = functions.validate();
+    VP_OBJECT_UNUSED
+    const VpFunctions_T& table = VP_OBJECT_TABLE;
+    VkResult result = table.validate();
     if (result != VK_SUCCESS) return result;
 
     uint32_t api_version = VK_API_VERSION_1_0;
-    if (functions.EnumerateInstanceVersion != nullptr) {
-        result = functions.EnumerateInstanceVersion(&api_version);
+    if (table.EnumerateInstanceVersion != nullptr) {
+        result = table.EnumerateInstanceVersion(&api_version);
         if (result != VK_SUCCESS) {
             *pSupported = VK_FALSE;
             return result;
@@ -1777,13 +2520,13 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, 
     }
 
     uint32_t supported_instance_extension_count = 0;
-    result = functions.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, nullptr);
+    result = table.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, nullptr);
     if (result != VK_SUCCESS) {
         *pSupported = VK_FALSE;
         return result;
     }
     std::vector<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
-    result = functions.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
+    result = table.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
         *pSupported = VK_FALSE;
         return result;
@@ -1831,19 +2574,21 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(const char* pLayerName, 
     return detail::vpWriteList(supported ? supported_blocks : unsupported_blocks, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetInstanceProfileSupport(const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+VPAPI_ATTR VkResult vpGetInstanceProfileSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+    VP_OBJECT_UNUSED
     uint32_t count = 0;
-    VkResult result = vpGetInstanceProfileVariantsSupport(pLayerName, pProfile, pSupported, &count, nullptr);
+    VkResult result = vpGetInstanceProfileVariantsSupport(VP_OBJECT_ARG pLayerName, pProfile, pSupported, &count, nullptr);
     return result == VK_INCOMPLETE ? VK_SUCCESS : result;
 }
 
-VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkInstance* pInstance) {
-    VpFunctions_T& functions = VpFunctions_T::Get();
-    VkResult result = functions.validate();
+VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkInstance* pInstance) {
+    VP_OBJECT_UNUSED
+    VpFunctions_T& table = VP_OBJECT_TABLE;
+    VkResult result = table.validate();
     if (result != VK_SUCCESS) return result;
 
     if (pCreateInfo == nullptr || pInstance == nullptr) {
-        return functions.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
+        return table.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
     }
 
     const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
@@ -1864,7 +2609,7 @@ VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, co
         const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
         if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-        api_version = std::max(api_version, vpGetProfileAPIVersion(&block.profiles));
+        api_version = std::max(api_version, vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles));
 
         for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
             const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
@@ -1899,27 +2644,27 @@ VPAPI_ATTR VkResult vpCreateInstance(const VpInstanceCreateInfo* pCreateInfo, co
     createInfo.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     createInfo.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
 
-    result = functions.CreateInstance(&createInfo, pAllocator, pInstance);
+    result = table.CreateInstance(&createInfo, pAllocator, pInstance);
     if (result != VK_SUCCESS) return result;
 
     VpInstanceFunctionsLoadFlags load_flags = VP_INSTANCE_FUNCTIONS_LOAD_MISSING_ONLY_BIT;
     if (added_properties2) load_flags |= VP_INSTANCE_FUNCTIONS_LOAD_KHR_GET_PHYSICAL_DEVICE_PROPERTIES2_BIT;
-    return vpInitializeInstanceFunctions(*pInstance, load_flags);
+    return vpInitializeInstanceFunctions(VP_OBJECT_ARG *pInstance, load_flags);
 }
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile,
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile,
                                                               VkBool32* pSupported, uint32_t* pPropertyCount, VpBlockProperties* pProperties) {
-    (void)instance;  // the table's entry points already belong to the instance
-    const VpFunctions_T& functions = VpFunctions_T::Get();
-    VkResult result = functions.validate(true);
+    VP_OBJECT_UNUSED
+    const VpFunctions_T& table = VP_OBJECT_TABLE;
+    VkResult result = table.validate(true);
     if (result != VK_SUCCESS) return result;
-    if (functions.EnumerateDeviceExtensionProperties == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+    if (table.EnumerateDeviceExtensionProperties == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
 
     uint32_t supported_device_extension_count = 0;
-    result = functions.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
+    result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
     if (result != VK_SUCCESS) return result;
     std::vector<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
-    result = functions.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
+    result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) return result;
     supported_device_extensions.resize(supported_device_extension_count);
 
@@ -1927,7 +2672,22 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instanc
     if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
 
     VkPhysicalDeviceProperties2KHR device_properties{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2_KHR, nullptr, {} };
-    functions.GetPhysicalDeviceProperties2(physicalDevice, &device_properties);
+    table.GetPhysicalDeviceProperties2(physicalDevice, &device_properties);
+
+    detail::UserData deviceData{};
+    deviceData.physicalDevice = physicalDevice;
+    deviceData.functions = &table;
+    deviceData.supported = true;
+#ifdef VK_KHR_video_queue
+    // The video entry points may be called only for a device that offers video queues.
+    for (const VkExtensionProperties& extension : supported_device_extensions) {
+        if (strncmp(extension.extensionName, VK_KHR_VIDEO_QUEUE_EXTENSION_NAME, VK_MAX_EXTENSION_NAME_SIZE) == 0) deviceData.videoQueue = true;
+    }
+    deviceData.GetPhysicalDeviceVideoCapabilitiesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceVideoCapabilitiesKHR>(
+        table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceVideoCapabilitiesKHR"));
+    deviceData.GetPhysicalDeviceVideoFormatPropertiesKHR = reinterpret_cast<PFN_vkGetPhysicalDeviceVideoFormatPropertiesKHR>(
+        table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceVideoFormatPropertiesKHR"));
+#endif
 
     std::vector<VpBlockProperties> supported_blocks;
     std::vector<VpBlockProperties> unsupported_blocks;
@@ -1968,7 +2728,8 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instanc
                 }
 
                 if (variant_supported) {
-                    detail::UserData userData{ physicalDevice, &functions, &variant, 0, true };
+                    detail::UserData userData = deviceData;
+                    userData.variant = &variant;
                     variant_supported = detail::vpCheckVariantDevice(userData);
                 }
 
@@ -1989,18 +2750,20 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VkInstance instanc
     return detail::vpWriteList(supported ? supported_blocks : unsupported_blocks, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileSupport(VP_OBJECT_PARAM VkInstance instance, VkPhysicalDevice physicalDevice, const VpProfileProperties* pProfile, VkBool32* pSupported) {
+    VP_OBJECT_UNUSED
     uint32_t count = 0;
-    VkResult result = vpGetPhysicalDeviceProfileVariantsSupport(instance, physicalDevice, pProfile, pSupported, &count, nullptr);
+    VkResult result = vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_ARG instance, physicalDevice, pProfile, pSupported, &count, nullptr);
     return result == VK_INCOMPLETE ? VK_SUCCESS : result;
 }
 
-VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkDevice* pDevice) {
-    const VpFunctions_T& functions = VpFunctions_T::Get();
-    if (functions.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
+VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevice, const VpDeviceCreateInfo* pCreateInfo, const VkAllocationCallbacks* pAllocator, VkDevice* pDevice) {
+    VP_OBJECT_UNUSED
+    const VpFunctions_T& table = VP_OBJECT_TABLE;
+    if (table.CreateDevice == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
 
     if (physicalDevice == VK_NULL_HANDLE || pCreateInfo == nullptr || pDevice == nullptr) {
-        return functions.CreateDevice(physicalDevice, pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pDevice);
+        return table.CreateDevice(physicalDevice, pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pDevice);
     }
     if (pCreateInfo->pCreateInfo == nullptr) return VK_ERROR_UNKNOWN;
     const VkDeviceCreateInfo& appInfo = *pCreateInfo->pCreateInfo;
@@ -2080,24 +2843,27 @@ VPAPI_ATTR VkResult vpCreateDevice(VkPhysicalDevice physicalDevice, const VpDevi
     createInfo.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
     createInfo.pEnabledFeatures = nullptr;
 
-    return functions.CreateDevice(physicalDevice, &createInfo, pAllocator, pDevice);
+    return table.CreateDevice(physicalDevice, &createInfo, pAllocator, pDevice);
 }
 
-VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileInstanceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                             uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileExtensionProperties(pProfile, pBlockName, detail::EXTENSION_INSTANCE, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileExtensionProperties(pProfile, pBlockName, detail::EXTENSION_DEVICE, pPropertyCount, pProperties);
 }
 
-VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
@@ -2118,7 +2884,8 @@ VPAPI_ATTR VkResult vpGetProfileFeatures(const VpProfileProperties* pProfile, co
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
@@ -2147,8 +2914,9 @@ VPAPI_ATTR VkResult vpGetProfileProperties(const VpProfileProperties* pProfile, 
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pPropertyCount, VkQueueFamilyProperties2KHR* pProperties) {
+    VP_OBJECT_UNUSED
     if (pPropertyCount == nullptr) return VK_ERROR_UNKNOWN;
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
@@ -2181,7 +2949,8 @@ VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(const VpProfileProperties*
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, const char* pBlockName, uint32_t* pFormatCount, VkFormat* pFormats) {
+VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, uint32_t* pFormatCount, VkFormat* pFormats) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     std::vector<VkFormat> results;
@@ -2209,7 +2978,8 @@ VPAPI_ATTR VkResult vpGetProfileFormats(const VpProfileProperties* pProfile, con
     return result == VK_SUCCESS ? listed : result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pProfile, const char* pBlockName, VkFormat format, void* pNext) {
+VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, VkFormat format, void* pNext) {
+    VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
@@ -2251,30 +3021,134 @@ VPAPI_ATTR VkResult vpGetProfileFormatProperties(const VpProfileProperties* pPro
     return result;
 }
 
-VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_FEATURE, pStructureTypeCount, pStructureTypes);
 }
 
-VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfilePropertyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                        uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_PROPERTY, pStructureTypeCount, pStructureTypes);
 }
 
-VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileQueueFamilyStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                           uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_QUEUE_FAMILY, pStructureTypeCount, pStructureTypes);
 }
 
-VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+VPAPI_ATTR VkResult vpGetProfileFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                      uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = VpFunctions_T::Get().validate();
+    VP_OBJECT_UNUSED
+    VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
     return detail::vpGetProfileStructureTypes(pProfile, pBlockName, detail::STRUCTURE_FORMAT, pStructureTypeCount, pStructureTypes);
 }
+
+#ifdef VK_KHR_video_queue
+VPAPI_ATTR VkResult vpGetProfileVideoProfiles(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                              uint32_t* pVideoProfileCount, VpVideoProfileProperties* pVideoProfiles) {
+    VP_OBJECT_UNUSED
+    if (pVideoProfileCount == nullptr) return VK_ERROR_UNKNOWN;
+    std::vector<const detail::VpVideoProfileDesc*> videoProfiles;
+    VkResult result = detail::vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
+    if (result == VK_ERROR_UNKNOWN) return result;
+    if (pVideoProfiles == nullptr) {
+        *pVideoProfileCount = static_cast<uint32_t>(videoProfiles.size());
+        return result;
+    }
+    uint32_t written = 0;
+    for (const detail::VpVideoProfileDesc* pDesc : videoProfiles) {
+        if (written == *pVideoProfileCount) {
+            result = VK_INCOMPLETE;
+            break;
+        }
+        pVideoProfiles[written++] = pDesc->properties;
+    }
+    *pVideoProfileCount = written;
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfo(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                 uint32_t videoProfileIndex, VkVideoProfileInfoKHR* pVideoProfileInfo) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc != nullptr) detail::vpFillChain(pVideoProfileInfo, pDesc->info.pfnFiller);
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                               uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                               VkStructureType* pStructureTypes) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
+                               pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilities(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                  uint32_t videoProfileIndex, void* pNext) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc != nullptr) detail::vpFillChain(pNext, pDesc->capability.pfnFiller);
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                              uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                              VkStructureType* pStructureTypes) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
+                               pStructureTypeCount, pStructureTypes);
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                      uint32_t videoProfileIndex, uint32_t* pPropertyCount,
+                                                      VkVideoFormatPropertiesKHR* pProperties) {
+    VP_OBJECT_UNUSED
+    if (pPropertyCount == nullptr) return VK_ERROR_UNKNOWN;
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) {
+        *pPropertyCount = 0;
+        return result;
+    }
+    if (pProperties == nullptr) {
+        *pPropertyCount = pDesc->formatCount;
+        return VK_SUCCESS;
+    }
+    uint32_t written = 0;
+    for (; written < pDesc->formatCount && written < *pPropertyCount; ++written) {
+        detail::vpFillChain(&pProperties[written], pDesc->pFormats[written].pfnFiller);
+    }
+    if (written < pDesc->formatCount) result = VK_INCOMPLETE;
+    *pPropertyCount = written;
+    return result;
+}
+
+VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
+                                                          uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
+                                                          VkStructureType* pStructureTypes) {
+    VP_OBJECT_UNUSED
+    VkResult result = VK_SUCCESS;
+    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
+                               pStructureTypeCount, pStructureTypes);
+}
+#endif  // VK_KHR_video_queue

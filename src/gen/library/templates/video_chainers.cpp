@@ -1,0 +1,5 @@
+static const VpVideoProfileStructChainerDesc chainerDesc = {
+    $info$,
+    $capability$,
+    $format$
+};
