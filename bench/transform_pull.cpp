@@ -3,8 +3,8 @@
 // each other pull and strip alone, per file), and the
 // whole `caplume transform --pull required-capabilities` command in a fresh
 // process (registry model, loading, pull, writing) with its peak memory, and
-// the same for the command with every transform; and each pull and the
-// whole pipeline on one file holding a chain of 1,000 profiles, each
+// the same for the command with every transform; and the promoted and
+// required pulls on one file holding a chain of 1,000 profiles, each
 // requiring the next (linear in the chain's length, not quadratic).
 //
 //   bench_transform_pull [vk.xml]
@@ -116,17 +116,13 @@ int main(int argc, char** argv) {
     caplume::profiles::DocumentMap chain;
     chain.set("chain.json", chain_document(kChain));
     std::vector<std::pair<const char*, double>> chain_ms;
-    for (const Stage& stage : stages) {
-        const std::string figure = stage.figure;
-        if (figure != "promoted_pull_ms_per_file" && figure != "pipeline_ms_per_file") continue;
-        chain_ms.emplace_back(
-            figure == "pipeline_ms_per_file" ? "chain_pipeline_ms" : "chain_promoted_pull_ms",
-            bench::median_ms(3, [&] {
-                caplume::profiles::DocumentMap map = chain;
-                caplume::transform::transform_profiles_files(*vk, map, stage.request);
-                blocks += map.front().second["capabilities"].size();
-            }));
-    }
+    chain_ms.emplace_back("chain_promoted_pull_ms", bench::median_ms(3, [&] {
+                              caplume::profiles::DocumentMap map = chain;
+                              caplume::transform::transform_profiles_files(
+                                  *vk, map,
+                                  {{caplume::transform::PullBits::PROMOTED_EXTENSIONS}, false, {}, false});
+                              blocks += map.front().second["capabilities"].size();
+                          }));
     chain_ms.emplace_back("chain_required_pull_ms", bench::median_ms(3, [&] {
                               caplume::profiles::DocumentMap map = chain;
                               caplume::transform::pull_required_capabilities_stage(*vk, pull, map);
