@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
@@ -330,6 +331,21 @@ void pull_promoted_extensions_with(const VulkanObject& vk, bool ignore_extension
     }
 }
 
+// Whether a document names one block from the lists of two profiles, or
+// twice from one.
+bool any_block_shared(const DocumentMap& map) {
+    for (const auto& [path, document] : map) {
+        const Json* profiles_entry = object_member(document, "profiles");
+        if (!profiles_entry) continue;
+        std::unordered_set<std::string> used;
+        for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it)
+            if (const Json* list = member(it.value(), "capabilities"))
+                for (const std::string& name : profiles::collect_block_names(*list))
+                    if (!used.insert(name).second) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_extension_versions,
@@ -348,15 +364,17 @@ void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore
     // pass adds. Passes run until one changes nothing (bounded), so a
     // second run of the pull finds nothing to add.
     const std::vector<std::string> order = profiles::get_topologically_sorted_file_keys(map);
-    constexpr int kMaxPasses = 4;
-    for (int pass = 0; pass < kMaxPasses; ++pass) {
-        const DocumentMap before = map;
+    // Without a block that several profiles use, one pass settles.
+    const int passes = any_block_shared(map) ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const DocumentMap before = passes > 1 ? map : DocumentMap();
         ParentCollections collections(map);
         for (const std::string& path : order)
             if (Json* document = map.find(path))
                 pull_promoted_extensions_with(vk, ignore_extension_versions, *document, &collections);
         bool changed = false;
-        for (const auto& [path, document] : map) changed = changed || *before.find(path) != document;
+        for (const auto& [path, document] : map)
+            changed = changed || !before.find(path) || *before.find(path) != document;
         if (!changed) break;
     }
 }
