@@ -632,7 +632,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
     }
 
     static std::string count_and(bool exists, const std::string& array) {
-        return exists ? "static_cast<uint32_t>(std::size(" + array + ")), " + array : "0, nullptr";
+        return exists ? "vpCountOf(" + array + "), " + array : "0, nullptr";
     }
 
     struct Lists {
@@ -876,8 +876,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
             if (variants.empty()) continue;
             std::string ns = "entry_" + std::to_string(entry++);
             blocks += render(tmpl("entry.cpp"), {{"name", ns}, {"variants", variants}});
-            entries += "{ static_cast<uint32_t>(std::size(blocks::" + ns + "::variants)), blocks::" + ns +
-                       "::variants },\n";
+            entries += "{ vpCountOf(blocks::" + ns + "::variants), blocks::" + ns + "::variants },\n";
         }
         body += render(tmpl("namespace.cpp"), {{"name", "blocks"}, {"body", blocks}});
         if (!entries.empty())

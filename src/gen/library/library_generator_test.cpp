@@ -89,8 +89,7 @@ TEST(LibraryGenerator, ValuesOfEachKindAreWrittenAndComparedByTheirType) {
              "ret = ret && (s->maxLevelIdc >= STD_VIDEO_H264_LEVEL_IDC_5_1);",
              "ret = ret && (vpCheckFlags(s->imageUsageFlags, (VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR)));",
              "{ { \"H.264 Decode (4:2:0 8-bit) High\" }, ",
-             "static_cast<uint32_t>(std::size(blocks::block_0::videoProfileDesc)), "
-             "blocks::block_0::videoProfileDesc",
+             "vpCountOf(blocks::block_0::videoProfileDesc), blocks::block_0::videoProfileDesc",
              // The enumerator proposes every codec profile value of the registry.
              "var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = "
              "STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;",

@@ -2,7 +2,7 @@
     struct ExtStructs {
         $members$
     };
-    std::vector<ExtStructs> ext(count, ExtStructs{});
+    vpArray<ExtStructs> ext(count, ExtStructs{});
     $head$* pArray = reinterpret_cast<$head$*>(p);
     for (uint32_t i = 0; i < count; ++i) {
         $links$

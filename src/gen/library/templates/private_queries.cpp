@@ -6,8 +6,8 @@ VPAPI_ATTR const VpProfileDesc* vpGetProfileDesc(const char profileName[VP_MAX_P
 }
 
 // The profile's required profiles (dependencies first) and the profile itself; with a block name, the profile alone.
-VPAPI_ATTR std::vector<VpProfileProperties> GatherProfiles(const VpProfileProperties& profile, const char* pBlockName = nullptr) {
-    std::vector<VpProfileProperties> gatheredProfiles;
+VPAPI_ATTR vpArray<VpProfileProperties> GatherProfiles(const VpProfileProperties& profile, const char* pBlockName = nullptr) {
+    vpArray<VpProfileProperties> gatheredProfiles;
 
     if (pBlockName == nullptr) {
         const VpProfileDesc* profileDesc = vpGetProfileDesc(profile.profileName);
@@ -32,7 +32,7 @@ VPAPI_ATTR bool vpCheckVersion(uint32_t actual, uint32_t expected) {
     return actualMajor > expectedMajor || (actualMajor == expectedMajor && actualMinor >= expectedMinor);
 }
 
-VPAPI_ATTR bool HasExtension(const std::vector<VkExtensionProperties>& list, const VkExtensionProperties& element) {
+VPAPI_ATTR bool HasExtension(const vpArray<VkExtensionProperties>& list, const VkExtensionProperties& element) {
     for (std::size_t i = 0, n = list.size(); i < n; ++i) {
         if (strncmp(list[i].extensionName, element.extensionName, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
             return true;
@@ -53,7 +53,7 @@ VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties,
     return found;
 }
 
-VPAPI_ATTR bool CheckExtension(const std::vector<const char*>& extensions, const char* extension) {
+VPAPI_ATTR bool CheckExtension(const vpArray<const char*>& extensions, const char* extension) {
     for (const char* c : extensions) {
         if (strncmp(c, extension, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
             return true;
@@ -62,7 +62,7 @@ VPAPI_ATTR bool CheckExtension(const std::vector<const char*>& extensions, const
     return false;
 }
 
-VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperties* pExtensions, std::vector<const char*>& extensions) {
+VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperties* pExtensions, vpArray<const char*>& extensions) {
     for (uint32_t i = 0; i < extensionCount; ++i) {
         if (!CheckExtension(extensions, pExtensions[i].extensionName)) {
             extensions.push_back(pExtensions[i].extensionName);
@@ -70,12 +70,12 @@ VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperti
     }
 }
 
-VPAPI_ATTR std::vector<VpBlockProperties> GatherBlocks(uint32_t enabledFullProfileCount, const VpProfileProperties* pEnabledFullProfiles,
+VPAPI_ATTR vpArray<VpBlockProperties> GatherBlocks(uint32_t enabledFullProfileCount, const VpProfileProperties* pEnabledFullProfiles,
                                                        uint32_t enabledProfileBlockCount, const VpBlockProperties* pEnabledProfileBlocks) {
-    std::vector<VpBlockProperties> results;
+    vpArray<VpBlockProperties> results;
 
     for (std::size_t profileIndex = 0; profileIndex < enabledFullProfileCount; ++profileIndex) {
-        const std::vector<VpProfileProperties>& profiles = GatherProfiles(pEnabledFullProfiles[profileIndex]);
+        const vpArray<VpProfileProperties>& profiles = GatherProfiles(pEnabledFullProfiles[profileIndex]);
 
         for (std::size_t i = 0; i < profiles.size(); ++i) {
             VpBlockProperties block{};
@@ -102,7 +102,7 @@ VPAPI_ATTR bool vpVariantSelected(const char* pBlockName, const VpVariantDesc& v
 
 // Two-call idiom over a gathered list. With an array too short, VK_INCOMPLETE and *pCount unchanged.
 template <typename T>
-VPAPI_ATTR VkResult vpWriteList(const std::vector<T>& list, uint32_t* pCount, T* pOut) {
+VPAPI_ATTR VkResult vpWriteList(const vpArray<T>& list, uint32_t* pCount, T* pOut) {
     if (pOut == nullptr) {
         *pCount = static_cast<uint32_t>(list.size());
         return VK_SUCCESS;
@@ -125,8 +125,8 @@ VPAPI_ATTR void vpSetBlock(VpBlockProperties& block, const VpProfileProperties& 
 }
 
 VPAPI_ATTR VkResult vpGetInstanceProfileSupportSingleProfile(
-    uint32_t api_version, const std::vector<VkExtensionProperties>& supported_extensions, const VpProfileProperties* pProfile,
-    VkBool32* pSupported, std::vector<VpBlockProperties>& supported_blocks, std::vector<VpBlockProperties>& unsupported_blocks) {
+    uint32_t api_version, const vpArray<VkExtensionProperties>& supported_extensions, const VpProfileProperties* pProfile,
+    VkBool32* pSupported, vpArray<VpBlockProperties>& supported_blocks, vpArray<VpBlockProperties>& unsupported_blocks) {
     const VpProfileDesc* pProfileDesc = vpGetProfileDesc(pProfile->profileName);
     if (pProfileDesc == nullptr) {
         *pSupported = VK_FALSE;
@@ -192,9 +192,9 @@ VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfi
                                                uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    std::vector<VkStructureType> results;
+    vpArray<VkStructureType> results;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
 
     for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
         const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
@@ -233,7 +233,7 @@ VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfi
 
                 for (uint32_t i = 0; i < count; ++i) {
                     const VkStructureType element = data[i];
-                    if (std::find(results.begin(), results.end(), element) == results.end()) {
+                    if (!vpContains(results, element)) {
                         results.push_back(element);
                     }
                 }
@@ -241,7 +241,13 @@ VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfi
         }
     }
 
-    std::sort(results.begin(), results.end());
+    // Few elements: an insertion sort.
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const VkStructureType element = results[i];
+        std::size_t j = i;
+        for (; j > 0 && results[j - 1] > element; --j) results[j] = results[j - 1];
+        results[j] = element;
+    }
 
     VkResult listed = vpWriteList(results, pStructureTypeCount, pStructureTypes);
     return result == VK_SUCCESS ? listed : result;
@@ -256,9 +262,9 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
                                                     uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    std::vector<VkExtensionProperties> results;
+    vpArray<VkExtensionProperties> results;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
 
     for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
         const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
@@ -291,9 +297,9 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
 #ifdef VK_KHR_video_queue
 // The video profiles of the selected variants over the profile chain, in table order.
 VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, const char* pBlockName,
-                                          std::vector<const VpVideoProfileDesc*>& videoProfiles) {
+                                          vpArray<const VpVideoProfileDesc*>& videoProfiles) {
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -315,7 +321,7 @@ VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, c
 // The video profile at an index, or null with VK_ERROR_UNKNOWN.
 VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfileProperties* pProfile, const char* pBlockName,
                                                                   uint32_t videoProfileIndex, VkResult& result) {
-    std::vector<const VpVideoProfileDesc*> videoProfiles;
+    vpArray<const VpVideoProfileDesc*> videoProfiles;
     result = vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
     if (result == VK_ERROR_UNKNOWN || videoProfileIndex >= videoProfiles.size()) {
         result = VK_ERROR_UNKNOWN;
@@ -329,7 +335,14 @@ VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfil
 // The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.
 struct FeaturesChain {
     VkPhysicalDeviceFeatures2KHR physicalDeviceFeatures2KHR{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR, nullptr, {} };
-    std::vector<std::unique_ptr<std::uint64_t[]>> storage;
+    vpArray<void*> storage;  // the zeroed structures after the head, freed with the chain
+
+    FeaturesChain() = default;
+    FeaturesChain(const FeaturesChain&) = delete;
+    FeaturesChain& operator=(const FeaturesChain&) = delete;
+    ~FeaturesChain() {
+        for (void* p : storage) std::free(p);
+    }
 
     static bool isFeatureStructure(VkStructureType type) {
         return type == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR || structureSize(type) != 0;
@@ -347,15 +360,17 @@ struct FeaturesChain {
         return size > sizeof(VkBaseOutStructure) ? (size - sizeof(VkBaseOutStructure)) / sizeof(VkBool32) : 0;
     }
 
-    void Build(const std::vector<VkStructureType>& structureTypes) {
+    void Build(const vpArray<VkStructureType>& structureTypes) {
         VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&physicalDeviceFeatures2KHR);
         for (VkStructureType type : structureTypes) {
             if (type == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR) continue;
             if (vpGetStructure(&physicalDeviceFeatures2KHR, type) != nullptr) continue;
             const std::size_t size = structureSize(type);
             if (size == 0) continue;
-            storage.emplace_back(new std::uint64_t[(size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t)]());
-            VkBaseOutStructure* p = reinterpret_cast<VkBaseOutStructure*>(storage.back().get());
+            void* block = std::calloc(1, size);
+            if (block == nullptr) std::abort();  // out of memory
+            storage.push_back(block);
+            VkBaseOutStructure* p = static_cast<VkBaseOutStructure*>(block);
             p->sType = type;
             p->pNext = nullptr;
             last->pNext = p;
@@ -504,7 +519,7 @@ VPAPI_ATTR void vpCheckVideoProfileCandidate(VkBaseOutStructure* pInfo, void* pU
                 if (result == VK_SUCCESS && count > 0) {
                     VkVideoFormatPropertiesKHR blank{};
                     blank.sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;
-                    std::vector<VkVideoFormatPropertiesKHR> properties(count, blank);
+                    vpArray<VkVideoFormatPropertiesKHR> properties(count, blank);
                     // The array chainer's callback sees only the array: the query's info travels in the record.
                     pUserData->pVideoFormatInfo = &formatInfo;
                     profile.chainers.pfnFormat(count, reinterpret_cast<VkBaseOutStructure*>(properties.data()), pUser,
@@ -554,7 +569,7 @@ VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
     if (variant.queueFamilyCount > 0) {
         uint32_t count = 0;
         userData.functions->GetPhysicalDeviceQueueFamilyProperties2(userData.physicalDevice, &count, nullptr);
-        std::vector<VkQueueFamilyProperties2KHR> families(count, VkQueueFamilyProperties2KHR{ VK_STRUCTURE_TYPE_QUEUE_FAMILY_PROPERTIES_2_KHR, nullptr, {} });
+        vpArray<VkQueueFamilyProperties2KHR> families(count, VkQueueFamilyProperties2KHR{ VK_STRUCTURE_TYPE_QUEUE_FAMILY_PROPERTIES_2_KHR, nullptr, {} });
         variant.chainers.pfnQueueFamily(count, reinterpret_cast<VkBaseOutStructure*>(families.data()), &userData,
             [](uint32_t count, VkBaseOutStructure* p, void* pUser) {
                 UserData* pUserData = static_cast<UserData*>(pUser);

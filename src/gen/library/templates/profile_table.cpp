@@ -3,5 +3,5 @@ static const VpProfileDesc profiles[] = {
 $entries$
     VpProfileDesc{}
 };
-static const uint32_t profileCount = static_cast<uint32_t>(std::size(profiles)) - 1;
+static const uint32_t profileCount = vpCountOf(profiles) - 1;
 

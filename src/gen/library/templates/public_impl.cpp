@@ -74,7 +74,7 @@ VPAPI_ATTR VkResult vpGetProfiles(VP_OBJECT_PARAM uint32_t* pPropertyCount, VpPr
     VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
 
-    std::vector<VpProfileProperties> list;
+    detail::vpArray<VpProfileProperties> list;
     for (uint32_t i = 0; i < detail::profileCount; ++i) list.push_back(detail::profiles[i].props);
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
@@ -87,7 +87,7 @@ VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(VP_OBJECT_PARAM const VpProfile
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
     if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-    std::vector<VpProfileProperties> list(pDesc->pRequiredProfiles, pDesc->pRequiredProfiles + pDesc->requiredProfileCount);
+    detail::vpArray<VpProfileProperties> list(pDesc->pRequiredProfiles, pDesc->pRequiredProfiles + pDesc->requiredProfileCount);
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
@@ -95,7 +95,7 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProper
     VP_OBJECT_UNUSED
     if (VP_OBJECT_TABLE.validate() != VK_SUCCESS) return 0;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
 
     uint32_t major = 0;
     uint32_t minor = 0;
@@ -105,9 +105,9 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProper
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[i].profileName);
         if (pDesc == nullptr) return 0;
 
-        major = std::max<uint32_t>(major, VK_API_VERSION_MAJOR(pDesc->minApiVersion));
-        minor = std::max<uint32_t>(minor, VK_API_VERSION_MINOR(pDesc->minApiVersion));
-        patch = std::max<uint32_t>(patch, VK_API_VERSION_PATCH(pDesc->minApiVersion));
+        if (VK_API_VERSION_MAJOR(pDesc->minApiVersion) > major) major = VK_API_VERSION_MAJOR(pDesc->minApiVersion);
+        if (VK_API_VERSION_MINOR(pDesc->minApiVersion) > minor) minor = VK_API_VERSION_MINOR(pDesc->minApiVersion);
+        if (VK_API_VERSION_PATCH(pDesc->minApiVersion) > patch) patch = VK_API_VERSION_PATCH(pDesc->minApiVersion);
     }
 
     return VK_MAKE_API_VERSION(0, major, minor, patch);
@@ -121,7 +121,7 @@ VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfilePropert
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
     if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-    std::vector<VpProfileProperties> list(pDesc->pFallbacks, pDesc->pFallbacks + pDesc->fallbackCount);
+    detail::vpArray<VpProfileProperties> list(pDesc->pFallbacks, pDesc->pFallbacks + pDesc->fallbackCount);
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
@@ -130,7 +130,7 @@ VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfile
     VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
 
     *pHasMultipleVariants = VK_FALSE;
     for (std::size_t i = 0; i < gathered_profiles.size(); ++i) {
@@ -166,7 +166,7 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const ch
         *pSupported = VK_FALSE;
         return result;
     }
-    std::vector<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
+    detail::vpArray<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
     result = table.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
         *pSupported = VK_FALSE;
@@ -195,8 +195,8 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const ch
         return VK_ERROR_UNKNOWN;
     }
 
-    std::vector<VpBlockProperties> supported_blocks;
-    std::vector<VpBlockProperties> unsupported_blocks;
+    detail::vpArray<VpBlockProperties> supported_blocks;
+    detail::vpArray<VpBlockProperties> unsupported_blocks;
 
     result = detail::vpGetInstanceProfileSupportSingleProfile(api_version, supported_instance_extensions, pProfile, &supported, supported_blocks, unsupported_blocks);
     if (result != VK_SUCCESS) {
@@ -233,14 +233,14 @@ VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo*
         return table.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
     }
 
-    const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
+    const detail::vpArray<VpBlockProperties>& blocks = detail::GatherBlocks(
         pCreateInfo->enabledFullProfileCount, pCreateInfo->pEnabledFullProfiles,
         pCreateInfo->enabledProfileBlockCount, pCreateInfo->pEnabledProfileBlocks);
 
     VkInstanceCreateInfo createInfo{ VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, nullptr, 0, nullptr, 0, nullptr, 0, nullptr };
     if (pCreateInfo->pCreateInfo != nullptr) createInfo = *pCreateInfo->pCreateInfo;
 
-    std::vector<const char*> extensions;
+    detail::vpArray<const char*> extensions;
     for (uint32_t i = 0; i < createInfo.enabledExtensionCount; ++i) {
         extensions.push_back(createInfo.ppEnabledExtensionNames[i]);
     }
@@ -251,7 +251,8 @@ VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo*
         const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
         if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-        api_version = std::max(api_version, vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles));
+        const uint32_t block_version = vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles);
+        if (block_version > api_version) api_version = block_version;
 
         for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
             const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
@@ -305,7 +306,7 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
     uint32_t supported_device_extension_count = 0;
     result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
     if (result != VK_SUCCESS) return result;
-    std::vector<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
+    detail::vpArray<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
     result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) return result;
     supported_device_extensions.resize(supported_device_extension_count);
@@ -331,11 +332,11 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
         table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceVideoFormatPropertiesKHR"));
 #endif
 
-    std::vector<VpBlockProperties> supported_blocks;
-    std::vector<VpBlockProperties> unsupported_blocks;
+    detail::vpArray<VpBlockProperties> supported_blocks;
+    detail::vpArray<VpBlockProperties> unsupported_blocks;
     VkBool32 supported = VK_TRUE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const VpProfileProperties& profile = gathered_profiles[profile_index];
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(profile.profileName);
@@ -412,16 +413,16 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
     if (pCreateInfo->pCreateInfo == nullptr) return VK_ERROR_UNKNOWN;
     const VkDeviceCreateInfo& appInfo = *pCreateInfo->pCreateInfo;
 
-    const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
+    const detail::vpArray<VpBlockProperties>& blocks = detail::GatherBlocks(
         pCreateInfo->enabledFullProfileCount, pCreateInfo->pEnabledFullProfiles,
         pCreateInfo->enabledProfileBlockCount, pCreateInfo->pEnabledProfileBlocks);
 
-    std::vector<const char*> extensions;
+    detail::vpArray<const char*> extensions;
     for (uint32_t i = 0; i < appInfo.enabledExtensionCount; ++i) {
         extensions.push_back(appInfo.ppEnabledExtensionNames[i]);
     }
 
-    std::vector<VkStructureType> structureTypes;
+    detail::vpArray<VkStructureType> structureTypes;
     for (const VpBlockProperties& block : blocks) {
         const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
         if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -432,7 +433,7 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
                 const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
                 if (!detail::vpBlockSelects(block, variant)) continue;
                 for (uint32_t k = 0; k < variant.featureStructTypeCount; ++k) {
-                    if (std::find(structureTypes.begin(), structureTypes.end(), variant.pFeatureStructTypes[k]) == structureTypes.end())
+                    if (!detail::vpContains(structureTypes, variant.pFeatureStructTypes[k]))
                         structureTypes.push_back(variant.pFeatureStructTypes[k]);
                 }
                 detail::GetExtensions(variant.deviceExtensionCount, variant.pDeviceExtensions, extensions);
@@ -443,14 +444,14 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
     const VkBaseInStructure* appTail = static_cast<const VkBaseInStructure*>(appInfo.pNext);
     for (const VkBaseInStructure* p = appTail; p != nullptr; p = p->pNext) {
         if (detail::FeaturesChain::isFeatureStructure(p->sType)) {
-            if (std::find(structureTypes.begin(), structureTypes.end(), p->sType) == structureTypes.end()) structureTypes.push_back(p->sType);
+            if (!detail::vpContains(structureTypes, p->sType)) structureTypes.push_back(p->sType);
             appTail = p->pNext;
         }
     }
     for (const VkBaseInStructure* p = static_cast<const VkBaseInStructure*>(appInfo.pNext); p != appTail; p = p->pNext) { VP_DEBUG_COND_MSGF(!detail::FeaturesChain::isFeatureStructure(p->sType), "Structure type %d placed before a feature structure is not passed on", static_cast<int>(p->sType)); }
 
-    std::unique_ptr<detail::FeaturesChain> chain(new detail::FeaturesChain());
-    chain->Build(structureTypes);
+    detail::FeaturesChain chain;
+    chain.Build(structureTypes);
 
     // Profile values: every single-variant entry of the chosen profiles, or the named variants only.
     for (const VpBlockProperties& block : blocks) {
@@ -461,26 +462,26 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
                 const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
                 const bool named = block.blockName[0] != '\0';
                 if (named ? !detail::vpBlockSelects(block, variant) : cap_desc.variantCount != 1) continue;
-                detail::vpFillChain(&chain->physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
+                detail::vpFillChain(&chain.physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
             }
         }
     }
 
     if (appInfo.pEnabledFeatures != nullptr) {
-        detail::FeaturesChain::OrFeatures(chain->physicalDeviceFeatures2KHR.features, *appInfo.pEnabledFeatures);
+        detail::FeaturesChain::OrFeatures(chain.physicalDeviceFeatures2KHR.features, *appInfo.pEnabledFeatures);
     }
     for (const VkBaseInStructure* p = static_cast<const VkBaseInStructure*>(appInfo.pNext); p != appTail; p = p->pNext) {
-        chain->ApplyFeatures(p);
+        chain.ApplyFeatures(p);
     }
-    chain->ApplyRobustness(pCreateInfo->flags);
+    chain.ApplyRobustness(pCreateInfo->flags);
 
     // The application's structures after its feature structures go on after ours.
-    VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&chain->physicalDeviceFeatures2KHR);
+    VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&chain.physicalDeviceFeatures2KHR);
     while (last->pNext != nullptr) last = last->pNext;
     last->pNext = const_cast<VkBaseOutStructure*>(reinterpret_cast<const VkBaseOutStructure*>(appTail));
 
     VkDeviceCreateInfo createInfo{ VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr };
-    createInfo.pNext = &chain->physicalDeviceFeatures2KHR;
+    createInfo.pNext = &chain.physicalDeviceFeatures2KHR;
     createInfo.flags = appInfo.flags;
     createInfo.queueCreateInfoCount = appInfo.queueCreateInfoCount;
     createInfo.pQueueCreateInfos = appInfo.pQueueCreateInfos;
@@ -511,7 +512,7 @@ VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperti
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -533,7 +534,7 @@ VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProper
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size() && pBlockName == nullptr; ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -567,7 +568,7 @@ VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpPr
 
     uint32_t total = 0;
     uint32_t written = 0;
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -598,8 +599,8 @@ VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfilePropertie
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    std::vector<VkFormat> results;
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    detail::vpArray<VkFormat> results;
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -611,7 +612,7 @@ VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfilePropertie
                 if (!detail::vpVariantSelected(pBlockName, variant)) continue;
                 result = VK_SUCCESS;
                 for (uint32_t k = 0; k < variant.formatCount; ++k) {
-                    if (std::find(results.begin(), results.end(), variant.pFormats[k].format) == results.end()) {
+                    if (!detail::vpContains(results, variant.pFormats[k].format)) {
                         results.push_back(variant.pFormats[k].format);
                     }
                 }
@@ -627,7 +628,7 @@ VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfile
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -703,7 +704,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoProfiles(VP_OBJECT_PARAM const VpProfilePro
                                               uint32_t* pVideoProfileCount, VpVideoProfileProperties* pVideoProfiles) {
     VP_OBJECT_UNUSED
     if (pVideoProfileCount == nullptr) return VK_ERROR_UNKNOWN;
-    std::vector<const detail::VpVideoProfileDesc*> videoProfiles;
+    detail::vpArray<const detail::VpVideoProfileDesc*> videoProfiles;
     VkResult result = detail::vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
     if (result == VK_ERROR_UNKNOWN) return result;
     if (pVideoProfiles == nullptr) {
@@ -738,7 +739,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM c
     VkResult result = VK_SUCCESS;
     const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
     if (pDesc == nullptr) return result;
-    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
+    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
                                pStructureTypeCount, pStructureTypes);
 }
 
@@ -758,7 +759,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM co
     VkResult result = VK_SUCCESS;
     const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
     if (pDesc == nullptr) return result;
-    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
+    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
                                pStructureTypeCount, pStructureTypes);
 }
 
@@ -793,7 +794,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const 
     VkResult result = VK_SUCCESS;
     const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
     if (pDesc == nullptr) return result;
-    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
+    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
                                pStructureTypeCount, pStructureTypes);
 }
 #endif  // VK_KHR_video_queue

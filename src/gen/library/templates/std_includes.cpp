@@ -4,9 +4,5 @@
 #include <cstring>
 #include <cstdint>
 #include <cassert>
-#include <cmath>
-#include <string>
-#include <vector>
-#include <algorithm>
-#include <memory>
-#include <map>
+#include <cstdlib>
+#include <new>

@@ -11,31 +11,110 @@
 #include <cstring>
 #include <cstdint>
 #include <cassert>
-#include <cmath>
-#include <string>
-#include <vector>
-#include <algorithm>
-#include <memory>
-#include <map>
+#include <cstdlib>
+#include <new>
 
 #include <vulkan/vulkan_profiles.h>
 
 namespace detail {
 
-VPAPI_ATTR std::string FormatString(const char* message, ...) {
-    std::size_t const STRING_BUFFER(4096);
+// A formatted text in a buffer of its own.
+struct FormattedString {
+    char text[4096];
+    const char* c_str() const { return text; }
+};
+
+VPAPI_ATTR FormattedString FormatString(const char* message, ...) {
+    FormattedString result;
 
     assert(message != nullptr);
-    assert(strlen(message) >= 1 && strlen(message) < STRING_BUFFER);
+    assert(strlen(message) >= 1 && strlen(message) < sizeof(result.text));
 
-    char buffer[STRING_BUFFER];
     va_list list;
 
     va_start(list, message);
-    std::vsnprintf(buffer, STRING_BUFFER, message, list);
+    std::vsnprintf(result.text, sizeof(result.text), message, list);
     va_end(list);
 
-    return buffer;
+    return result;
+}
+
+// A growable array of trivially copyable elements, all the library needs of std::vector: the standard
+// container headers alone take longer to compile than the whole library.
+template <typename T>
+class vpArray {
+  public:
+    vpArray() = default;
+    explicit vpArray(std::size_t count, const T& value = T()) { resize(count, value); }
+    vpArray(const T* first, const T* last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+    vpArray(const vpArray& other) { *this = other; }
+    vpArray& operator=(const vpArray& other) {
+        if (this != &other) {
+            reserve(other.size_);
+            if (other.size_ != 0) std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
+            size_ = other.size_;
+        }
+        return *this;
+    }
+    ~vpArray() { std::free(data_); }
+
+    void push_back(const T& value) {
+        if (size_ == capacity_) reserve(capacity_ == 0 ? 8 : capacity_ * 2);
+        data_[size_++] = value;
+    }
+    void resize(std::size_t count, const T& value = T()) {
+        reserve(count);
+        for (std::size_t i = size_; i < count; ++i) data_[i] = value;
+        size_ = count;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T& back() { return data_[size_ - 1]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+
+  private:
+    void reserve(std::size_t count) {
+        if (count <= capacity_) return;
+        void* grown = std::realloc(static_cast<void*>(data_), count * sizeof(T));
+        if (grown == nullptr) std::abort();  // out of memory, as an uncaught std::bad_alloc would end it
+        data_ = static_cast<T*>(grown);
+        capacity_ = count;
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+template <typename T, std::size_t N>
+constexpr uint32_t vpCountOf(const T (&)[N]) {
+    return static_cast<uint32_t>(N);
+}
+
+template <typename T>
+VPAPI_ATTR bool vpContains(const vpArray<T>& list, const T& value) {
+    for (const T& element : list) {
+        if (element == value) return true;
+    }
+    return false;
+}
+
+VPAPI_ATTR double vpAbs(double value) { return value < 0.0 ? -value : value; }
+
+// The remainder of source by divisor, truncated like fmod; doubles too large to hold a fraction have none.
+VPAPI_ATTR double vpRemainder(double source, double divisor) {
+    const double quotient = source / divisor;
+    if (quotient >= 9007199254740992.0 || quotient <= -9007199254740992.0) return 0.0;
+    return source - static_cast<double>(static_cast<std::int64_t>(quotient)) * divisor;
 }
 
 VPAPI_ATTR const void* vpGetStructure(const void* pNext, VkStructureType type) {
@@ -84,9 +163,9 @@ VPAPI_ATTR VkBaseOutStructure* vpExtractStructure(VkPhysicalDeviceFeatures2KHR* 
     return found;
 }
 
-VPAPI_ATTR void GatherStructureTypes(std::vector<VkStructureType>& structureTypes, VkBaseOutStructure* pNext) {
+VPAPI_ATTR void GatherStructureTypes(vpArray<VkStructureType>& structureTypes, VkBaseOutStructure* pNext) {
     while (pNext) {
-        if (std::find(structureTypes.begin(), structureTypes.end(), pNext->sType) == structureTypes.end()) {
+        if (!vpContains(structureTypes, pNext->sType)) {
             structureTypes.push_back(pNext->sType);
         }
         pNext = pNext->pNext;
@@ -96,8 +175,8 @@ VPAPI_ATTR void GatherStructureTypes(std::vector<VkStructureType>& structureType
 // A device value of 0 is a multiple of nothing but 0 itself.
 VPAPI_ATTR bool isMultiple(double source, double multiple) {
     if (multiple == 0.0) return source == 0.0;
-    double mod = std::fmod(source, multiple);
-    return std::abs(mod) < 0.0001;
+    double mod = vpRemainder(source, multiple);
+    return vpAbs(mod) < 0.0001;
 }
 
 template <typename T, typename U>
@@ -107,10 +186,10 @@ VPAPI_ATTR bool isMultipleInt(T source, U multiple) {
 }
 
 VPAPI_ATTR bool isPowerOfTwo(double source) {
-    double mod = std::fmod(source, 1.0);
-    if (std::abs(mod) >= 0.0001) return false;
+    double mod = vpRemainder(source, 1.0);
+    if (vpAbs(mod) >= 0.0001) return false;
 
-    std::uint64_t value = static_cast<std::uint64_t>(std::abs(source));
+    std::uint64_t value = static_cast<std::uint64_t>(vpAbs(source));
     return ((value & (value - 1)) == 0);
 }
 
@@ -532,12 +611,12 @@ static const VpStructChainerDesc chainerDesc = {
 static const VpVariantDesc mergedCapabilities[] = {
 {
     "MERGED",
-    static_cast<uint32_t>(std::size(merged::instanceExtensions)), merged::instanceExtensions,
-    static_cast<uint32_t>(std::size(merged::deviceExtensions)), merged::deviceExtensions,
-    static_cast<uint32_t>(std::size(featureStructTypes)), featureStructTypes, merged::featureDesc,
-    static_cast<uint32_t>(std::size(propertyStructTypes)), propertyStructTypes, merged::propertyDesc,
-    static_cast<uint32_t>(std::size(queueFamilyStructTypes)), queueFamilyStructTypes, 0, nullptr,
-    static_cast<uint32_t>(std::size(formatStructTypes)), formatStructTypes, 0, nullptr,
+    vpCountOf(merged::instanceExtensions), merged::instanceExtensions,
+    vpCountOf(merged::deviceExtensions), merged::deviceExtensions,
+    vpCountOf(featureStructTypes), featureStructTypes, merged::featureDesc,
+    vpCountOf(propertyStructTypes), propertyStructTypes, merged::propertyDesc,
+    vpCountOf(queueFamilyStructTypes), queueFamilyStructTypes, 0, nullptr,
+    vpCountOf(formatStructTypes), formatStructTypes, 0, nullptr,
     merged::chainerDesc,
     0, nullptr
 },
@@ -726,12 +805,12 @@ namespace entry_0 {
 static const VpVariantDesc variants[] = {
     {
         "base",
-        static_cast<uint32_t>(std::size(blocks::block_0::instanceExtensions)), blocks::block_0::instanceExtensions,
-        static_cast<uint32_t>(std::size(blocks::block_0::deviceExtensions)), blocks::block_0::deviceExtensions,
-        static_cast<uint32_t>(std::size(featureStructTypes)), featureStructTypes, blocks::block_0::featureDesc,
-        static_cast<uint32_t>(std::size(propertyStructTypes)), propertyStructTypes, blocks::block_0::propertyDesc,
-        static_cast<uint32_t>(std::size(queueFamilyStructTypes)), queueFamilyStructTypes, static_cast<uint32_t>(std::size(blocks::block_0::queueFamilyDesc)), blocks::block_0::queueFamilyDesc,
-        static_cast<uint32_t>(std::size(formatStructTypes)), formatStructTypes, static_cast<uint32_t>(std::size(blocks::block_0::formatDesc)), blocks::block_0::formatDesc,
+        vpCountOf(blocks::block_0::instanceExtensions), blocks::block_0::instanceExtensions,
+        vpCountOf(blocks::block_0::deviceExtensions), blocks::block_0::deviceExtensions,
+        vpCountOf(featureStructTypes), featureStructTypes, blocks::block_0::featureDesc,
+        vpCountOf(propertyStructTypes), propertyStructTypes, blocks::block_0::propertyDesc,
+        vpCountOf(queueFamilyStructTypes), queueFamilyStructTypes, vpCountOf(blocks::block_0::queueFamilyDesc), blocks::block_0::queueFamilyDesc,
+        vpCountOf(formatStructTypes), formatStructTypes, vpCountOf(blocks::block_0::formatDesc), blocks::block_0::formatDesc,
         blocks::block_0::chainerDesc,
         0, nullptr
     },
@@ -739,7 +818,7 @@ static const VpVariantDesc variants[] = {
 } // namespace entry_0
 } // namespace blocks
 static const VpCapabilitiesDesc capabilities[] = {
-    { static_cast<uint32_t>(std::size(blocks::entry_0::variants)), blocks::entry_0::variants },
+    { vpCountOf(blocks::entry_0::variants), blocks::entry_0::variants },
 };
 } // namespace profile_0
 #endif
@@ -852,8 +931,8 @@ static const VpVariantDesc variants[] = {
     {
         "choice_a",
         0, nullptr,
-        static_cast<uint32_t>(std::size(blocks::block_0::deviceExtensions)), blocks::block_0::deviceExtensions,
-        static_cast<uint32_t>(std::size(featureStructTypes)), featureStructTypes, blocks::block_0::featureDesc,
+        vpCountOf(blocks::block_0::deviceExtensions), blocks::block_0::deviceExtensions,
+        vpCountOf(featureStructTypes), featureStructTypes, blocks::block_0::featureDesc,
         0, nullptr, blocks::block_0::propertyDesc,
         0, nullptr, 0, nullptr,
         0, nullptr, 0, nullptr,
@@ -864,7 +943,7 @@ static const VpVariantDesc variants[] = {
         "choice \"b\"\n",
         0, nullptr,
         0, nullptr,
-        static_cast<uint32_t>(std::size(featureStructTypes)), featureStructTypes, blocks::block_1::featureDesc,
+        vpCountOf(featureStructTypes), featureStructTypes, blocks::block_1::featureDesc,
         0, nullptr, blocks::block_1::propertyDesc,
         0, nullptr, 0, nullptr,
         0, nullptr, 0, nullptr,
@@ -875,7 +954,7 @@ static const VpVariantDesc variants[] = {
 } // namespace entry_0
 } // namespace blocks
 static const VpCapabilitiesDesc capabilities[] = {
-    { static_cast<uint32_t>(std::size(blocks::entry_0::variants)), blocks::entry_0::variants },
+    { vpCountOf(blocks::entry_0::variants), blocks::entry_0::variants },
 };
 static const VpProfileProperties profiles[] = {
     VpProfileProperties{ "VP_TEST_small_base", 3 },
@@ -936,7 +1015,7 @@ static const VpVariantDesc mergedCapabilities[] = {
 {
     "MERGED",
     0, nullptr,
-    static_cast<uint32_t>(std::size(merged::deviceExtensions)), merged::deviceExtensions,
+    vpCountOf(merged::deviceExtensions), merged::deviceExtensions,
     0, nullptr, merged::featureDesc,
     0, nullptr, merged::propertyDesc,
     0, nullptr, 0, nullptr,
@@ -1119,7 +1198,7 @@ static const VpVideoProfileStructChainerDesc chainerDesc = {
 };
 } // namespace video_profile_1
 static const VpVideoProfileDesc videoProfileDesc[] = {
-    { { "H.264 Decode (4:2:0 8-bit) High" }, static_cast<uint32_t>(std::size(video_profile_1::infoStructTypes)), video_profile_1::infoStructTypes, video_profile_1::infoDesc, static_cast<uint32_t>(std::size(video_profile_1::capabilityStructTypes)), video_profile_1::capabilityStructTypes, video_profile_1::capabilityDesc, static_cast<uint32_t>(std::size(video_profile_1::formatStructTypes)), video_profile_1::formatStructTypes, static_cast<uint32_t>(std::size(video_profile_1::formatDesc)), video_profile_1::formatDesc, video_profile_1::chainerDesc },
+    { { "H.264 Decode (4:2:0 8-bit) High" }, vpCountOf(video_profile_1::infoStructTypes), video_profile_1::infoStructTypes, video_profile_1::infoDesc, vpCountOf(video_profile_1::capabilityStructTypes), video_profile_1::capabilityStructTypes, video_profile_1::capabilityDesc, vpCountOf(video_profile_1::formatStructTypes), video_profile_1::formatStructTypes, vpCountOf(video_profile_1::formatDesc), video_profile_1::formatDesc, video_profile_1::chainerDesc },
 };
 } // namespace block_0
 namespace entry_0 {
@@ -1127,19 +1206,19 @@ static const VpVariantDesc variants[] = {
     {
         "video",
         0, nullptr,
-        static_cast<uint32_t>(std::size(blocks::block_0::deviceExtensions)), blocks::block_0::deviceExtensions,
+        vpCountOf(blocks::block_0::deviceExtensions), blocks::block_0::deviceExtensions,
         0, nullptr, blocks::block_0::featureDesc,
         0, nullptr, blocks::block_0::propertyDesc,
         0, nullptr, 0, nullptr,
         0, nullptr, 0, nullptr,
         blocks::block_0::chainerDesc,
-        static_cast<uint32_t>(std::size(blocks::block_0::videoProfileDesc)), blocks::block_0::videoProfileDesc
+        vpCountOf(blocks::block_0::videoProfileDesc), blocks::block_0::videoProfileDesc
     },
 };
 } // namespace entry_0
 } // namespace blocks
 static const VpCapabilitiesDesc capabilities[] = {
-    { static_cast<uint32_t>(std::size(blocks::entry_0::variants)), blocks::entry_0::variants },
+    { vpCountOf(blocks::entry_0::variants), blocks::entry_0::variants },
 };
 } // namespace profile_2
 #endif
@@ -1152,7 +1231,7 @@ static const VpProfileDesc profiles[] = {
         VP_TEST_SMALL_BASE_MIN_API_VERSION,
         profile_0::mergedCapabilities,
         0, nullptr,
-        static_cast<uint32_t>(std::size(profile_0::capabilities)), profile_0::capabilities,
+        vpCountOf(profile_0::capabilities), profile_0::capabilities,
         0, nullptr,
     },
 #endif
@@ -1161,9 +1240,9 @@ static const VpProfileDesc profiles[] = {
         VpProfileProperties{ VP_TEST_SMALL_TOP_NAME, VP_TEST_SMALL_TOP_SPEC_VERSION },
         VP_TEST_SMALL_TOP_MIN_API_VERSION,
         nullptr,
-        static_cast<uint32_t>(std::size(profile_1::profiles)), profile_1::profiles,
-        static_cast<uint32_t>(std::size(profile_1::capabilities)), profile_1::capabilities,
-        static_cast<uint32_t>(std::size(profile_1::fallbacks)), profile_1::fallbacks,
+        vpCountOf(profile_1::profiles), profile_1::profiles,
+        vpCountOf(profile_1::capabilities), profile_1::capabilities,
+        vpCountOf(profile_1::fallbacks), profile_1::fallbacks,
     },
 #endif
 #ifdef VP_TEST_small_video
@@ -1172,13 +1251,13 @@ static const VpProfileDesc profiles[] = {
         VP_TEST_SMALL_VIDEO_MIN_API_VERSION,
         profile_2::mergedCapabilities,
         0, nullptr,
-        static_cast<uint32_t>(std::size(profile_2::capabilities)), profile_2::capabilities,
+        vpCountOf(profile_2::capabilities), profile_2::capabilities,
         0, nullptr,
     },
 #endif
     VpProfileDesc{}
 };
-static const uint32_t profileCount = static_cast<uint32_t>(std::size(profiles)) - 1;
+static const uint32_t profileCount = vpCountOf(profiles) - 1;
 
 // The feature structures that vkCreateDevice accepts, with their sizes.
 struct FeatureStructInfo {
@@ -1487,8 +1566,8 @@ VPAPI_ATTR const VpProfileDesc* vpGetProfileDesc(const char profileName[VP_MAX_P
 }
 
 // The profile's required profiles (dependencies first) and the profile itself; with a block name, the profile alone.
-VPAPI_ATTR std::vector<VpProfileProperties> GatherProfiles(const VpProfileProperties& profile, const char* pBlockName = nullptr) {
-    std::vector<VpProfileProperties> gatheredProfiles;
+VPAPI_ATTR vpArray<VpProfileProperties> GatherProfiles(const VpProfileProperties& profile, const char* pBlockName = nullptr) {
+    vpArray<VpProfileProperties> gatheredProfiles;
 
     if (pBlockName == nullptr) {
         const VpProfileDesc* profileDesc = vpGetProfileDesc(profile.profileName);
@@ -1513,7 +1592,7 @@ VPAPI_ATTR bool vpCheckVersion(uint32_t actual, uint32_t expected) {
     return actualMajor > expectedMajor || (actualMajor == expectedMajor && actualMinor >= expectedMinor);
 }
 
-VPAPI_ATTR bool HasExtension(const std::vector<VkExtensionProperties>& list, const VkExtensionProperties& element) {
+VPAPI_ATTR bool HasExtension(const vpArray<VkExtensionProperties>& list, const VkExtensionProperties& element) {
     for (std::size_t i = 0, n = list.size(); i < n; ++i) {
         if (strncmp(list[i].extensionName, element.extensionName, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
             return true;
@@ -1533,7 +1612,7 @@ VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties,
     return found;
 }
 
-VPAPI_ATTR bool CheckExtension(const std::vector<const char*>& extensions, const char* extension) {
+VPAPI_ATTR bool CheckExtension(const vpArray<const char*>& extensions, const char* extension) {
     for (const char* c : extensions) {
         if (strncmp(c, extension, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
             return true;
@@ -1542,7 +1621,7 @@ VPAPI_ATTR bool CheckExtension(const std::vector<const char*>& extensions, const
     return false;
 }
 
-VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperties* pExtensions, std::vector<const char*>& extensions) {
+VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperties* pExtensions, vpArray<const char*>& extensions) {
     for (uint32_t i = 0; i < extensionCount; ++i) {
         if (!CheckExtension(extensions, pExtensions[i].extensionName)) {
             extensions.push_back(pExtensions[i].extensionName);
@@ -1550,12 +1629,12 @@ VPAPI_ATTR void GetExtensions(uint32_t extensionCount, const VkExtensionProperti
     }
 }
 
-VPAPI_ATTR std::vector<VpBlockProperties> GatherBlocks(uint32_t enabledFullProfileCount, const VpProfileProperties* pEnabledFullProfiles,
+VPAPI_ATTR vpArray<VpBlockProperties> GatherBlocks(uint32_t enabledFullProfileCount, const VpProfileProperties* pEnabledFullProfiles,
                                                        uint32_t enabledProfileBlockCount, const VpBlockProperties* pEnabledProfileBlocks) {
-    std::vector<VpBlockProperties> results;
+    vpArray<VpBlockProperties> results;
 
     for (std::size_t profileIndex = 0; profileIndex < enabledFullProfileCount; ++profileIndex) {
-        const std::vector<VpProfileProperties>& profiles = GatherProfiles(pEnabledFullProfiles[profileIndex]);
+        const vpArray<VpProfileProperties>& profiles = GatherProfiles(pEnabledFullProfiles[profileIndex]);
 
         for (std::size_t i = 0; i < profiles.size(); ++i) {
             VpBlockProperties block{};
@@ -1582,7 +1661,7 @@ VPAPI_ATTR bool vpVariantSelected(const char* pBlockName, const VpVariantDesc& v
 
 // Two-call idiom over a gathered list. With an array too short, VK_INCOMPLETE and *pCount unchanged.
 template <typename T>
-VPAPI_ATTR VkResult vpWriteList(const std::vector<T>& list, uint32_t* pCount, T* pOut) {
+VPAPI_ATTR VkResult vpWriteList(const vpArray<T>& list, uint32_t* pCount, T* pOut) {
     if (pOut == nullptr) {
         *pCount = static_cast<uint32_t>(list.size());
         return VK_SUCCESS;
@@ -1605,8 +1684,8 @@ VPAPI_ATTR void vpSetBlock(VpBlockProperties& block, const VpProfileProperties& 
 }
 
 VPAPI_ATTR VkResult vpGetInstanceProfileSupportSingleProfile(
-    uint32_t api_version, const std::vector<VkExtensionProperties>& supported_extensions, const VpProfileProperties* pProfile,
-    VkBool32* pSupported, std::vector<VpBlockProperties>& supported_blocks, std::vector<VpBlockProperties>& unsupported_blocks) {
+    uint32_t api_version, const vpArray<VkExtensionProperties>& supported_extensions, const VpProfileProperties* pProfile,
+    VkBool32* pSupported, vpArray<VpBlockProperties>& supported_blocks, vpArray<VpBlockProperties>& unsupported_blocks) {
     const VpProfileDesc* pProfileDesc = vpGetProfileDesc(pProfile->profileName);
     if (pProfileDesc == nullptr) {
         *pSupported = VK_FALSE;
@@ -1670,9 +1749,9 @@ VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfi
                                                uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    std::vector<VkStructureType> results;
+    vpArray<VkStructureType> results;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
 
     for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
         const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
@@ -1711,7 +1790,7 @@ VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfi
 
                 for (uint32_t i = 0; i < count; ++i) {
                     const VkStructureType element = data[i];
-                    if (std::find(results.begin(), results.end(), element) == results.end()) {
+                    if (!vpContains(results, element)) {
                         results.push_back(element);
                     }
                 }
@@ -1719,7 +1798,13 @@ VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfi
         }
     }
 
-    std::sort(results.begin(), results.end());
+    // Few elements: an insertion sort.
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        const VkStructureType element = results[i];
+        std::size_t j = i;
+        for (; j > 0 && results[j - 1] > element; --j) results[j] = results[j - 1];
+        results[j] = element;
+    }
 
     VkResult listed = vpWriteList(results, pStructureTypeCount, pStructureTypes);
     return result == VK_SUCCESS ? listed : result;
@@ -1734,9 +1819,9 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
                                                     uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    std::vector<VkExtensionProperties> results;
+    vpArray<VkExtensionProperties> results;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
 
     for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
         const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
@@ -1769,9 +1854,9 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
 #ifdef VK_KHR_video_queue
 // The video profiles of the selected variants over the profile chain, in table order.
 VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, const char* pBlockName,
-                                          std::vector<const VpVideoProfileDesc*>& videoProfiles) {
+                                          vpArray<const VpVideoProfileDesc*>& videoProfiles) {
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-    const std::vector<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -1793,7 +1878,7 @@ VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, c
 // The video profile at an index, or null with VK_ERROR_UNKNOWN.
 VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfileProperties* pProfile, const char* pBlockName,
                                                                   uint32_t videoProfileIndex, VkResult& result) {
-    std::vector<const VpVideoProfileDesc*> videoProfiles;
+    vpArray<const VpVideoProfileDesc*> videoProfiles;
     result = vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
     if (result == VK_ERROR_UNKNOWN || videoProfileIndex >= videoProfiles.size()) {
         result = VK_ERROR_UNKNOWN;
@@ -1807,7 +1892,14 @@ VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfil
 // The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.
 struct FeaturesChain {
     VkPhysicalDeviceFeatures2KHR physicalDeviceFeatures2KHR{ VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR, nullptr, {} };
-    std::vector<std::unique_ptr<std::uint64_t[]>> storage;
+    vpArray<void*> storage;  // the zeroed structures after the head, freed with the chain
+
+    FeaturesChain() = default;
+    FeaturesChain(const FeaturesChain&) = delete;
+    FeaturesChain& operator=(const FeaturesChain&) = delete;
+    ~FeaturesChain() {
+        for (void* p : storage) std::free(p);
+    }
 
     static bool isFeatureStructure(VkStructureType type) {
         return type == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR || structureSize(type) != 0;
@@ -1825,15 +1917,17 @@ struct FeaturesChain {
         return size > sizeof(VkBaseOutStructure) ? (size - sizeof(VkBaseOutStructure)) / sizeof(VkBool32) : 0;
     }
 
-    void Build(const std::vector<VkStructureType>& structureTypes) {
+    void Build(const vpArray<VkStructureType>& structureTypes) {
         VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&physicalDeviceFeatures2KHR);
         for (VkStructureType type : structureTypes) {
             if (type == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2_KHR) continue;
             if (vpGetStructure(&physicalDeviceFeatures2KHR, type) != nullptr) continue;
             const std::size_t size = structureSize(type);
             if (size == 0) continue;
-            storage.emplace_back(new std::uint64_t[(size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t)]());
-            VkBaseOutStructure* p = reinterpret_cast<VkBaseOutStructure*>(storage.back().get());
+            void* block = std::calloc(1, size);
+            if (block == nullptr) std::abort();  // out of memory
+            storage.push_back(block);
+            VkBaseOutStructure* p = static_cast<VkBaseOutStructure*>(block);
             p->sType = type;
             p->pNext = nullptr;
             last->pNext = p;
@@ -1982,7 +2076,7 @@ VPAPI_ATTR void vpCheckVideoProfileCandidate(VkBaseOutStructure* pInfo, void* pU
                 if (result == VK_SUCCESS && count > 0) {
                     VkVideoFormatPropertiesKHR blank{};
                     blank.sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;
-                    std::vector<VkVideoFormatPropertiesKHR> properties(count, blank);
+                    vpArray<VkVideoFormatPropertiesKHR> properties(count, blank);
                     // The array chainer's callback sees only the array: the query's info travels in the record.
                     pUserData->pVideoFormatInfo = &formatInfo;
                     profile.chainers.pfnFormat(count, reinterpret_cast<VkBaseOutStructure*>(properties.data()), pUser,
@@ -2032,7 +2126,7 @@ VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
     if (variant.queueFamilyCount > 0) {
         uint32_t count = 0;
         userData.functions->GetPhysicalDeviceQueueFamilyProperties2(userData.physicalDevice, &count, nullptr);
-        std::vector<VkQueueFamilyProperties2KHR> families(count, VkQueueFamilyProperties2KHR{ VK_STRUCTURE_TYPE_QUEUE_FAMILY_PROPERTIES_2_KHR, nullptr, {} });
+        vpArray<VkQueueFamilyProperties2KHR> families(count, VkQueueFamilyProperties2KHR{ VK_STRUCTURE_TYPE_QUEUE_FAMILY_PROPERTIES_2_KHR, nullptr, {} });
         variant.chainers.pfnQueueFamily(count, reinterpret_cast<VkBaseOutStructure*>(families.data()), &userData,
             [](uint32_t count, VkBaseOutStructure* p, void* pUser) {
                 UserData* pUserData = static_cast<UserData*>(pUser);
@@ -2161,7 +2255,7 @@ VPAPI_ATTR VkResult vpGetProfiles(VP_OBJECT_PARAM uint32_t* pPropertyCount, VpPr
     VkResult result = VP_OBJECT_TABLE.validate();
     if (result != VK_SUCCESS) return result;
 
-    std::vector<VpProfileProperties> list;
+    detail::vpArray<VpProfileProperties> list;
     for (uint32_t i = 0; i < detail::profileCount; ++i) list.push_back(detail::profiles[i].props);
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
@@ -2174,7 +2268,7 @@ VPAPI_ATTR VkResult vpGetProfileRequiredProfiles(VP_OBJECT_PARAM const VpProfile
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
     if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-    std::vector<VpProfileProperties> list(pDesc->pRequiredProfiles, pDesc->pRequiredProfiles + pDesc->requiredProfileCount);
+    detail::vpArray<VpProfileProperties> list(pDesc->pRequiredProfiles, pDesc->pRequiredProfiles + pDesc->requiredProfileCount);
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
@@ -2182,7 +2276,7 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProper
     VP_OBJECT_UNUSED
     if (VP_OBJECT_TABLE.validate() != VK_SUCCESS) return 0;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
 
     uint32_t major = 0;
     uint32_t minor = 0;
@@ -2192,9 +2286,9 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProper
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[i].profileName);
         if (pDesc == nullptr) return 0;
 
-        major = std::max<uint32_t>(major, VK_API_VERSION_MAJOR(pDesc->minApiVersion));
-        minor = std::max<uint32_t>(minor, VK_API_VERSION_MINOR(pDesc->minApiVersion));
-        patch = std::max<uint32_t>(patch, VK_API_VERSION_PATCH(pDesc->minApiVersion));
+        if (VK_API_VERSION_MAJOR(pDesc->minApiVersion) > major) major = VK_API_VERSION_MAJOR(pDesc->minApiVersion);
+        if (VK_API_VERSION_MINOR(pDesc->minApiVersion) > minor) minor = VK_API_VERSION_MINOR(pDesc->minApiVersion);
+        if (VK_API_VERSION_PATCH(pDesc->minApiVersion) > patch) patch = VK_API_VERSION_PATCH(pDesc->minApiVersion);
     }
 
     return VK_MAKE_API_VERSION(0, major, minor, patch);
@@ -2208,7 +2302,7 @@ VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfilePropert
     const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(pProfile->profileName);
     if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-    std::vector<VpProfileProperties> list(pDesc->pFallbacks, pDesc->pFallbacks + pDesc->fallbackCount);
+    detail::vpArray<VpProfileProperties> list(pDesc->pFallbacks, pDesc->pFallbacks + pDesc->fallbackCount);
     return detail::vpWriteList(list, pPropertyCount, pProperties);
 }
 
@@ -2217,7 +2311,7 @@ VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfile
     VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
 
     *pHasMultipleVariants = VK_FALSE;
     for (std::size_t i = 0; i < gathered_profiles.size(); ++i) {
@@ -2253,7 +2347,7 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const ch
         *pSupported = VK_FALSE;
         return result;
     }
-    std::vector<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
+    detail::vpArray<VkExtensionProperties> supported_instance_extensions(supported_instance_extension_count);
     result = table.EnumerateInstanceExtensionProperties(pLayerName, &supported_instance_extension_count, supported_instance_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) {
         *pSupported = VK_FALSE;
@@ -2281,8 +2375,8 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const ch
         return VK_ERROR_UNKNOWN;
     }
 
-    std::vector<VpBlockProperties> supported_blocks;
-    std::vector<VpBlockProperties> unsupported_blocks;
+    detail::vpArray<VpBlockProperties> supported_blocks;
+    detail::vpArray<VpBlockProperties> unsupported_blocks;
 
     result = detail::vpGetInstanceProfileSupportSingleProfile(api_version, supported_instance_extensions, pProfile, &supported, supported_blocks, unsupported_blocks);
     if (result != VK_SUCCESS) {
@@ -2319,14 +2413,14 @@ VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo*
         return table.CreateInstance(pCreateInfo == nullptr ? nullptr : pCreateInfo->pCreateInfo, pAllocator, pInstance);
     }
 
-    const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
+    const detail::vpArray<VpBlockProperties>& blocks = detail::GatherBlocks(
         pCreateInfo->enabledFullProfileCount, pCreateInfo->pEnabledFullProfiles,
         pCreateInfo->enabledProfileBlockCount, pCreateInfo->pEnabledProfileBlocks);
 
     VkInstanceCreateInfo createInfo{ VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO, nullptr, 0, nullptr, 0, nullptr, 0, nullptr };
     if (pCreateInfo->pCreateInfo != nullptr) createInfo = *pCreateInfo->pCreateInfo;
 
-    std::vector<const char*> extensions;
+    detail::vpArray<const char*> extensions;
     for (uint32_t i = 0; i < createInfo.enabledExtensionCount; ++i) {
         extensions.push_back(createInfo.ppEnabledExtensionNames[i]);
     }
@@ -2337,7 +2431,8 @@ VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo*
         const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
         if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
 
-        api_version = std::max(api_version, vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles));
+        const uint32_t block_version = vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles);
+        if (block_version > api_version) api_version = block_version;
 
         for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
             const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
@@ -2391,7 +2486,7 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
     uint32_t supported_device_extension_count = 0;
     result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, nullptr);
     if (result != VK_SUCCESS) return result;
-    std::vector<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
+    detail::vpArray<VkExtensionProperties> supported_device_extensions(supported_device_extension_count);
     result = table.EnumerateDeviceExtensionProperties(physicalDevice, nullptr, &supported_device_extension_count, supported_device_extensions.data());
     if (result != VK_SUCCESS && result != VK_INCOMPLETE) return result;
     supported_device_extensions.resize(supported_device_extension_count);
@@ -2417,11 +2512,11 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
         table.GetInstanceProcAddr(instance, "vkGetPhysicalDeviceVideoFormatPropertiesKHR"));
 #endif
 
-    std::vector<VpBlockProperties> supported_blocks;
-    std::vector<VpBlockProperties> unsupported_blocks;
+    detail::vpArray<VpBlockProperties> supported_blocks;
+    detail::vpArray<VpBlockProperties> unsupported_blocks;
     VkBool32 supported = VK_TRUE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const VpProfileProperties& profile = gathered_profiles[profile_index];
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(profile.profileName);
@@ -2496,16 +2591,16 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
     if (pCreateInfo->pCreateInfo == nullptr) return VK_ERROR_UNKNOWN;
     const VkDeviceCreateInfo& appInfo = *pCreateInfo->pCreateInfo;
 
-    const std::vector<VpBlockProperties>& blocks = detail::GatherBlocks(
+    const detail::vpArray<VpBlockProperties>& blocks = detail::GatherBlocks(
         pCreateInfo->enabledFullProfileCount, pCreateInfo->pEnabledFullProfiles,
         pCreateInfo->enabledProfileBlockCount, pCreateInfo->pEnabledProfileBlocks);
 
-    std::vector<const char*> extensions;
+    detail::vpArray<const char*> extensions;
     for (uint32_t i = 0; i < appInfo.enabledExtensionCount; ++i) {
         extensions.push_back(appInfo.ppEnabledExtensionNames[i]);
     }
 
-    std::vector<VkStructureType> structureTypes;
+    detail::vpArray<VkStructureType> structureTypes;
     for (const VpBlockProperties& block : blocks) {
         const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
         if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -2516,7 +2611,7 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
                 const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
                 if (!detail::vpBlockSelects(block, variant)) continue;
                 for (uint32_t k = 0; k < variant.featureStructTypeCount; ++k) {
-                    if (std::find(structureTypes.begin(), structureTypes.end(), variant.pFeatureStructTypes[k]) == structureTypes.end())
+                    if (!detail::vpContains(structureTypes, variant.pFeatureStructTypes[k]))
                         structureTypes.push_back(variant.pFeatureStructTypes[k]);
                 }
                 detail::GetExtensions(variant.deviceExtensionCount, variant.pDeviceExtensions, extensions);
@@ -2527,13 +2622,13 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
     const VkBaseInStructure* appTail = static_cast<const VkBaseInStructure*>(appInfo.pNext);
     for (const VkBaseInStructure* p = appTail; p != nullptr; p = p->pNext) {
         if (detail::FeaturesChain::isFeatureStructure(p->sType)) {
-            if (std::find(structureTypes.begin(), structureTypes.end(), p->sType) == structureTypes.end()) structureTypes.push_back(p->sType);
+            if (!detail::vpContains(structureTypes, p->sType)) structureTypes.push_back(p->sType);
             appTail = p->pNext;
         }
     }
 
-    std::unique_ptr<detail::FeaturesChain> chain(new detail::FeaturesChain());
-    chain->Build(structureTypes);
+    detail::FeaturesChain chain;
+    chain.Build(structureTypes);
 
     // Profile values: every single-variant entry of the chosen profiles, or the named variants only.
     for (const VpBlockProperties& block : blocks) {
@@ -2544,26 +2639,26 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
                 const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
                 const bool named = block.blockName[0] != '\0';
                 if (named ? !detail::vpBlockSelects(block, variant) : cap_desc.variantCount != 1) continue;
-                detail::vpFillChain(&chain->physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
+                detail::vpFillChain(&chain.physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
             }
         }
     }
 
     if (appInfo.pEnabledFeatures != nullptr) {
-        detail::FeaturesChain::OrFeatures(chain->physicalDeviceFeatures2KHR.features, *appInfo.pEnabledFeatures);
+        detail::FeaturesChain::OrFeatures(chain.physicalDeviceFeatures2KHR.features, *appInfo.pEnabledFeatures);
     }
     for (const VkBaseInStructure* p = static_cast<const VkBaseInStructure*>(appInfo.pNext); p != appTail; p = p->pNext) {
-        chain->ApplyFeatures(p);
+        chain.ApplyFeatures(p);
     }
-    chain->ApplyRobustness(pCreateInfo->flags);
+    chain.ApplyRobustness(pCreateInfo->flags);
 
     // The application's structures after its feature structures go on after ours.
-    VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&chain->physicalDeviceFeatures2KHR);
+    VkBaseOutStructure* last = reinterpret_cast<VkBaseOutStructure*>(&chain.physicalDeviceFeatures2KHR);
     while (last->pNext != nullptr) last = last->pNext;
     last->pNext = const_cast<VkBaseOutStructure*>(reinterpret_cast<const VkBaseOutStructure*>(appTail));
 
     VkDeviceCreateInfo createInfo{ VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, nullptr, 0, 0, nullptr, 0, nullptr, 0, nullptr, nullptr };
-    createInfo.pNext = &chain->physicalDeviceFeatures2KHR;
+    createInfo.pNext = &chain.physicalDeviceFeatures2KHR;
     createInfo.flags = appInfo.flags;
     createInfo.queueCreateInfoCount = appInfo.queueCreateInfoCount;
     createInfo.pQueueCreateInfos = appInfo.pQueueCreateInfos;
@@ -2594,7 +2689,7 @@ VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperti
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -2616,7 +2711,7 @@ VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProper
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size() && pBlockName == nullptr; ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -2650,7 +2745,7 @@ VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpPr
 
     uint32_t total = 0;
     uint32_t written = 0;
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -2681,8 +2776,8 @@ VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfilePropertie
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    std::vector<VkFormat> results;
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    detail::vpArray<VkFormat> results;
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -2694,7 +2789,7 @@ VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfilePropertie
                 if (!detail::vpVariantSelected(pBlockName, variant)) continue;
                 result = VK_SUCCESS;
                 for (uint32_t k = 0; k < variant.formatCount; ++k) {
-                    if (std::find(results.begin(), results.end(), variant.pFormats[k].format) == results.end()) {
+                    if (!detail::vpContains(results, variant.pFormats[k].format)) {
                         results.push_back(variant.pFormats[k].format);
                     }
                 }
@@ -2710,7 +2805,7 @@ VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfile
     VP_OBJECT_UNUSED
     VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
-    const std::vector<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
+    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
     for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
         const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
         if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
@@ -2786,7 +2881,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoProfiles(VP_OBJECT_PARAM const VpProfilePro
                                               uint32_t* pVideoProfileCount, VpVideoProfileProperties* pVideoProfiles) {
     VP_OBJECT_UNUSED
     if (pVideoProfileCount == nullptr) return VK_ERROR_UNKNOWN;
-    std::vector<const detail::VpVideoProfileDesc*> videoProfiles;
+    detail::vpArray<const detail::VpVideoProfileDesc*> videoProfiles;
     VkResult result = detail::vpGatherVideoProfiles(pProfile, pBlockName, videoProfiles);
     if (result == VK_ERROR_UNKNOWN) return result;
     if (pVideoProfiles == nullptr) {
@@ -2821,7 +2916,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM c
     VkResult result = VK_SUCCESS;
     const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
     if (pDesc == nullptr) return result;
-    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
+    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
                                pStructureTypeCount, pStructureTypes);
 }
 
@@ -2841,7 +2936,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM co
     VkResult result = VK_SUCCESS;
     const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
     if (pDesc == nullptr) return result;
-    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
+    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
                                pStructureTypeCount, pStructureTypes);
 }
 
@@ -2876,7 +2971,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const 
     VkResult result = VK_SUCCESS;
     const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
     if (pDesc == nullptr) return result;
-    return detail::vpWriteList(std::vector<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
+    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
                                pStructureTypeCount, pStructureTypes);
 }
 #endif  // VK_KHR_video_queue
