@@ -26,8 +26,8 @@ int main() {
     caplume::base::set_log_sink(&sink);
 
     caplume::base::TempDir dir;
-    // Each example file holds two profiles: 100 copies of each give 200.
-    bench::ExampleCopies copies = bench::write_example_copies(dir, 100);
+    // The two example files hold two profiles each: 50 copies of each give 200.
+    bench::ExampleCopies copies = bench::write_example_copies(dir, 50);
     profiles::DocumentMap map = profiles::load_profiles_jsons(dir.path());
     std::vector<std::string> names;
     for (const auto& input : profiles::all_profiles(map)) names.push_back(input.name);

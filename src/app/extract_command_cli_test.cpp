@@ -128,6 +128,25 @@ TEST(ExtractCommand, ReferenceModeOutputsAndOptions) {
     EXPECT_EQ(compact(doc.at("capabilities")), R"({"VP_T_a_block":{"extensions":{"VK_KHR_a":1}}})");
 }
 
+TEST(ExtractCommand, ExtractedExamplesValidateOnTheRealRegistry) {
+    // Every block the new file names is defined in it, and it passes the
+    // schema of the real registry and the analysis.
+    const std::string examples = std::string(CAPLUME_SOURCE_DIR) + "/examples";
+    for (const char* mode : {"reference-required-profiles", "pull-required-profiles"}) {
+        SCOPED_TRACE(mode);
+        CliTester t;
+        CliResult r =
+            t.run({"extract", "-i", examples, "-o", "$tmpdir/out.json", "-m", mode, "--input-profiles",
+                   "VP_TAVRUNE_desktop_advanced_2025,VP_TAVRUNE_desktop_baseline_2024,"
+                   "VP_TAVRUNE_mobile_video_2025,VP_TAVRUNE_mobile_2024"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        r = t.run({"validate", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/out.json"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST(ExtractCommand, FailuresWriteNothing) {
     struct Case {
         const char* name;

@@ -17,6 +17,10 @@ namespace caplume::profiles {
 
 namespace {
 
+// Collecting a profile costs time that grows with the square of the length
+// of its chain of required profiles; hostile files could make that hours.
+constexpr size_t kMaxRequiredProfiles = 1000;
+
 // "00303" and "303" are one number; any length compares by value.
 std::string without_leading_zeros(std::string_view digits) {
     size_t first = digits.find_first_not_of('0');
@@ -117,9 +121,39 @@ Json prefixed_block_list(const Json& list, const Source& source, const char* lis
     return out;
 }
 
+// Throws base::Error when the profile reaches more than kMaxRequiredProfiles
+// required profiles, directly or through others (first definitions, as the
+// collection looks them up).
+void check_required_reach(const DocumentMap& map, const std::string& name) {
+    std::unordered_map<std::string, std::vector<std::string>> parents;
+    for (const auto& [path, doc] : map) {
+        const Json* profiles = member(doc, "profiles");
+        if (!profiles || !profiles->is_object()) continue;
+        for (auto it = profiles->begin(); it != profiles->end(); ++it)
+            parents.try_emplace(it.key(), string_items(member(*it, "profiles")));
+    }
+    std::set<std::string> reached;
+    std::vector<std::string> stack{name};
+    while (!stack.empty()) {
+        auto edges = parents.find(stack.back());
+        stack.pop_back();
+        if (edges == parents.end()) continue;
+        for (const std::string& parent : edges->second) {
+            if (!parents.count(parent) || !reached.insert(parent).second) continue;
+            if (reached.size() > kMaxRequiredProfiles)
+                throw base::Error("Profile '" + name + "' requires more than " +
+                                  std::to_string(kMaxRequiredProfiles) +
+                                  " profiles, directly or through others; extraction does not follow so many "
+                                  "(nothing was written)");
+            stack.push_back(parent);
+        }
+    }
+}
+
 Json extracted_entry(const DocumentMap& map, const Source& source, ExtractMode mode, BlockSet& blocks) {
     Json entry = *source.entry;
     if (mode == ExtractMode::Pull) {
+        check_required_reach(map, source.name);
         const std::string block = source.name + "_block";
         blocks.add(block, collect_profile_capabilities(map, *source.document, *source.entry),
                    "the capabilities collected for profile '" + source.name + "'");

@@ -278,6 +278,35 @@ TEST(ExtractProfile, OneBlockNameFromTwoDifferentSourcesIsAnError) {
     }
 }
 
+TEST(ExtractProfile, PullRefusesChainsOfMoreThanAThousandRequiredProfiles) {
+    // A chain VP_T_p0 <- VP_T_p1 <- ... ; VP_T_p<n> reaches n required profiles.
+    auto chain = [](int length) {
+        Json profiles = Json::object();
+        for (int i = 0; i < length; ++i)
+            profiles["VP_T_p" + std::to_string(i)] = Json::object(
+                {{"capabilities", Json::array({"b"})},
+                 {"profiles", i ? Json::array({"VP_T_p" + std::to_string(i - 1)}) : Json::array()}});
+        DocumentMap map;
+        map.set("f.json", Json::object({{"capabilities", J(R"({"b": {"extensions": {"VK_KHR_a": 1}}})")},
+                                        {"profiles", std::move(profiles)}}));
+        return map;
+    };
+    DocumentMap map = chain(1002);
+    std::optional<Json> doc = extract_profile(map, {"VP_T_p1000"}, ExtractMode::Pull);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(compact(doc->at("capabilities").at("VP_T_p1000_block")), R"({"extensions":{"VK_KHR_a":1}})");
+    try {
+        (void)extract_profile(map, {"VP_T_p1001"}, ExtractMode::Pull);
+        ADD_FAILURE() << "no error";
+    } catch (const base::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Profile 'VP_T_p1001' requires more than 1000 profiles, directly or through others; "
+                  "extraction does not follow so many (nothing was written)");
+    }
+    // Reference mode follows no required profile.
+    EXPECT_TRUE(extract_profile(map, {"VP_T_p1001"}, ExtractMode::Reference));
+}
+
 TEST(ExtractProfile, MalformedEntriesAreCopiedOrSkipped) {
     // Lists that are not lists stay as they are; a profile that is not an
     // object cannot be extracted.
