@@ -13,6 +13,7 @@
 #include "gen/library/library_command.h"
 #include "profiles/combine_command.h"
 #include "profiles/extract_command.h"
+#include "profiles/min_api_version.h"
 #include "profiles/summary.h"
 #include "schema/schema_generator.h"
 #include "schema/validate_command.h"
@@ -53,7 +54,7 @@ std::vector<base::CommandSpec> build_table() {
             transform::transform_command(),
             profiles::combine_command(),
             profiles::extract_command(),
-            min_api_version_command(),
+            profiles::min_api_version_command(),
             gen::library_command(),
             gen::doc_command(),
             layer_command(),

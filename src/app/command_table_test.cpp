@@ -23,8 +23,9 @@ TEST(CommandTable, OrderAndDrivers) {
     EXPECT_EQ(names, (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine",
                                                "extract", "min-api-version", "library", "doc", "layer",
                                                "tests", "summary", "version"}));
-    EXPECT_EQ(with_driver, (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine",
-                                                     "extract", "library", "doc", "summary", "version"}));
+    EXPECT_EQ(with_driver,
+              (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine", "extract",
+                                        "min-api-version", "library", "doc", "summary", "version"}));
     EXPECT_EQ(find_command("Summary"), nullptr);
     EXPECT_EQ(find_command(""), nullptr);
 }

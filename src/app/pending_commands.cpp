@@ -13,22 +13,6 @@ const char* const kRegistrySpecified = "Use specified Vulkan registry file (vk.x
 const char* const kCommaProfiles = "Comma separated list of profiles.";
 }  // namespace
 
-base::CommandSpec min_api_version_command() {
-    return {"min-api-version",
-            "Display or process the minimum Vulkan API version of profile(s).",
-            {text_option({"--registry", "-r"}, false, kRegistrySpecified),
-             text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
-             text_option({"--input-profiles"}, false, "Comma separated list of profile names to process."),
-             text_option({"--output", "-o"}, false, "Path to output profiles file or directory."),
-             text_option({"--schemas"}, false,
-                         "Path to directory containing Vulkan profile schemas (profiles-*.json)."),
-             choice_option({"--mode", "-m"}, {"display", "evaluate"}, "display",
-                           "Operation mode: \"display\" (display api-version/schema read from input), "
-                           "\"evaluate\" (evaluate schemas to determine min Vulkan header version and update "
-                           "JSONs if output path is provided). Default: display."),
-             base::format_option("Formatting style for output JSON files.")}};
-}
-
 base::CommandSpec layer_command() {
     return {"layer",
             "Generate the Vulkan profiles layer source file.",

@@ -7,7 +7,6 @@
 
 namespace caplume::app {
 
-base::CommandSpec min_api_version_command();
 base::CommandSpec layer_command();
 base::CommandSpec tests_command();
 
