@@ -11,6 +11,7 @@
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
+#include "profiles/profile_extract.h"
 #include "profiles/profile_validation.h"
 #include "registry/dependency_grammar.h"
 
@@ -281,49 +282,6 @@ VK_VERSION MinCoreVersions::calculate_profile_min_core_version(const DocumentMap
 }
 
 // ---------------------------------------------------------------------------
-// The profile with its required profiles pulled in
-
-std::optional<Json> pulled_profile_document(const DocumentMap& map, const std::string& profile_name) {
-    // The last document that defines the profile, as extraction indexes them.
-    const Json* document = nullptr;
-    for (const auto& [path, doc] : map)
-        if (doc.is_object() && doc.contains("profiles") && doc["profiles"].is_object() &&
-            doc["profiles"].contains(profile_name))
-            document = &doc;
-    if (!document) return std::nullopt;
-    const Json& entry = (*document)["profiles"][profile_name];
-    std::string block = profile_name + "_block";
-    Json out = Json::object();
-    if (document->contains("$schema") && (*document)["$schema"].is_string())
-        out["$schema"] = (*document)["$schema"];
-    else
-        out["$schema"] = base::schema_base_url() + "vulkan/profiles-0.8.2-303.json#";
-    Json new_entry = entry;
-    if (new_entry.is_object()) {
-        new_entry["capabilities"] = Json::array({block});
-        new_entry["profiles"] = Json::array();
-    }
-    out["profiles"] = Json::object();
-    out["profiles"][profile_name] = std::move(new_entry);
-    out["capabilities"] = Json::object();
-    out["capabilities"][block] =
-        entry.is_object() ? collect_profile_capabilities(map, *document, entry) : Json::object();
-    if (document->contains("contributors") && (*document)["contributors"].is_object() &&
-        !(*document)["contributors"].empty())
-        out["contributors"] = (*document)["contributors"];
-    if (document->contains("history") && (*document)["history"].is_array() &&
-        !(*document)["history"].empty()) {
-        Json history = Json::array();
-        std::set<std::string> seen;
-        for (const auto& item : (*document)["history"])
-            // Keys sorted, so entries differing only in key order count once.
-            if (seen.insert(nlohmann::json(item).dump()).second) history.push_back(item);
-        out["history"] = std::move(history);
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------
 // The command
 
 namespace {
@@ -424,7 +382,9 @@ void main_min_api_version(const base::Options& o) {
         std::optional<long> file_header;
         for (const auto& [name, entry] : profiles_of(document)) {
             if (!filter.empty() && !filter.count(name)) continue;
-            std::optional<Json> pulled = pulled_profile_document(map, name);
+            // Loading already warned about an entry that is no object.
+            if (!entry->is_object()) continue;
+            std::optional<Json> pulled = extract_profile(map, {name}, ExtractMode::Pull);
             const Json& checked = pulled ? *pulled : document;
             const AvailableSchema* schema = find_min_schema_for_profile(checked, schemas, name);
             if (!schema)
@@ -435,7 +395,7 @@ void main_min_api_version(const base::Options& o) {
                                std::to_string(schema->header_version());
             base::log_info("Profile '" + name + "': min required schema header version = " +
                            std::to_string(schema->header_version()) + " (api-version = " + text + ")");
-            if (copy["profiles"][name].is_object()) copy["profiles"][name]["api-version"] = text;
+            copy["profiles"][name]["api-version"] = text;
             evaluated_profiles.emplace_back(name, text);
             file_header = std::max(file_header.value_or(schema->header_version()), schema->header_version());
         }

@@ -93,11 +93,6 @@ class MinCoreVersions {
     std::set<std::string, std::less<>> active_;
 };
 
-// The profile alone with everything its required profiles give it, in one
-// block `<name>_block` (as `extract -m pull-required-profiles` writes it);
-// nothing when no document defines it.
-std::optional<Json> pulled_profile_document(const DocumentMap& map, const std::string& profile_name);
-
 // Driver on parsed settings, and the command's declaration.
 void main_min_api_version(const base::Options& options);
 base::CommandSpec min_api_version_command();

@@ -186,25 +186,5 @@ TEST(MinApiVersion, ProfileVersionCollectsRequiredProfiles) {
     EXPECT_EQ(without.calculate_profile_min_core_version(map, bundle, "VP_NOWHERE"), VK_VERSION::V1_2());
 }
 
-TEST(MinApiVersion, PulledDocumentHoldsEverythingInOneBlock) {
-    DocumentMap map;
-    map.set("a.json", base::parse_json(R"({"$schema": "S",
-        "capabilities": {"p": {"extensions": {"VK_EXT_plain": 1}}, "c": {"extensions": {"VK_EXT_needs": 1}}},
-        "profiles": {"VP_PARENT": {"capabilities": ["p"]}, "VP_CHILD": {"version": 2, "capabilities": ["c"],
-                     "profiles": ["VP_PARENT"]}},
-        "history": [{"a": 1, "b": 2}, {"b": 2, "a": 1}]})"));
-    auto pulled = pulled_profile_document(map, "VP_CHILD");
-    ASSERT_TRUE(pulled);
-    EXPECT_EQ((*pulled)["$schema"], "S");
-    EXPECT_EQ((*pulled)["profiles"]["VP_CHILD"]["capabilities"], base::Json::array({"VP_CHILD_block"}));
-    EXPECT_EQ((*pulled)["profiles"]["VP_CHILD"]["profiles"], base::Json::array());
-    EXPECT_EQ((*pulled)["profiles"]["VP_CHILD"]["version"], 2);
-    const base::Json& block = (*pulled)["capabilities"]["VP_CHILD_block"]["extensions"];
-    EXPECT_TRUE(block.contains("VK_EXT_plain"));
-    EXPECT_TRUE(block.contains("VK_EXT_needs"));
-    EXPECT_EQ((*pulled)["history"].size(), 1u);
-    EXPECT_FALSE(pulled_profile_document(map, "VP_NONE"));
-}
-
 }  // namespace
 }  // namespace caplume::profiles
