@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/schema_base_url.h"
 #include "base/text.h"
+#include "check/check_command.h"
 #include "gen/doc/doc_generator.h"
 #include "gen/library/library_command.h"
 #include "profiles/combine_command.h"
@@ -60,6 +61,7 @@ std::vector<base::CommandSpec> build_table() {
             layer_command(),
             tests_command(),
             profiles::summary_command(),
+            check::check_command(),
             version_command()};
 }
 

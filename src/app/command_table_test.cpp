@@ -22,10 +22,10 @@ TEST(CommandTable, OrderAndDrivers) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine",
                                                "extract", "min-api-version", "library", "doc", "layer",
-                                               "tests", "summary", "version"}));
+                                               "tests", "summary", "check", "version"}));
     EXPECT_EQ(with_driver,
               (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine", "extract",
-                                        "min-api-version", "library", "doc", "summary", "version"}));
+                                        "min-api-version", "library", "doc", "summary", "check", "version"}));
     EXPECT_EQ(find_command("Summary"), nullptr);
     EXPECT_EQ(find_command(""), nullptr);
 }

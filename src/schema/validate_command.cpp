@@ -154,7 +154,37 @@ void main_validate(const base::Options& o) {
         v.modes = {*mode};
     v.api = o.text("api").value_or("vulkan");
     v.registry = o.text("registry");
-    if (main_validate(v).failed()) throw base::ExitRequest(1);
+    std::string format = o.text("format").value_or("text");
+    std::optional<std::string> output = o.text("output");
+    if (format != "text" && format != "json")
+        throw base::Error("Unknown report format '" + format + "' (choose from text, json)");
+    ValidateResult result = main_validate(v);
+    if (format == "json") {
+        std::string text = base::write_json(profiles::report_json("validate", std::nullopt, nullptr,
+                                                                  validate_findings(v, result))) +
+                           "\n";
+        profiles::write_report(output, text);
+    }
+    if (result.failed()) throw base::ExitRequest(1);
+}
+
+std::vector<profiles::Finding> validate_findings(const ValidateOptions& options,
+                                                 const ValidateResult& result) {
+    std::vector<profiles::Finding> out;
+    auto add = [&](std::string file, std::string severity, std::string rule, std::string path,
+                   std::string message, Json actual) {
+        out.push_back({std::move(file), "", std::move(severity), std::move(rule), std::move(path),
+                       std::move(message), Json(), std::move(actual)});
+    };
+    if (result.schema.schema_unusable)
+        add(options.schema.value_or(""), "error", "schema", "", "The schema cannot be used", Json());
+    for (const auto& f : result.schema.failures)
+        add(f.path, "error", "schema", f.violation.location(), f.violation.message, f.violation.instance);
+    for (const auto& path : result.unreadable)
+        add(path, "error", "unreadable", "", "The file cannot be read or is not JSON", Json());
+    for (const auto& issue : result.issues)
+        add(options.input, issue.is_error() ? "error" : "warning", "analysis", "", issue.message, Json());
+    return out;
 }
 
 base::CommandSpec validate_command() {
@@ -164,16 +194,20 @@ base::CommandSpec validate_command() {
     modes.metavar = "MODE";
     modes.convert_words = parse_validation_modes;
     modes.default_value = std::vector<std::string>{"schema", "analysis"};
-    return {"validate",
-            "Validate a profile file against a profile schema or perform static analysis.",
-            {base::api_option(),
-             text_option({"--registry", "-r"}, false, "Use a specific Vulkan registry file (vk.xml)."),
-             text_option({"--schema", "-s"}, false,
-                         "Use a profile schema (profiles-*.json). By default, generate a profile schema "
-                         "vk.xml."),
-             text_option({"--input", "-i"}, true, "Path to the input profiles files."), modes},
-            {},
-            main_validate};
+    return {
+        "validate",
+        "Validate a profile file against a profile schema or perform static analysis.",
+        {base::api_option(),
+         text_option({"--registry", "-r"}, false, "Use a specific Vulkan registry file (vk.xml)."),
+         text_option({"--schema", "-s"}, false,
+                     "Use a profile schema (profiles-*.json). By default, generate a profile schema "
+                     "vk.xml."),
+         text_option({"--input", "-i"}, true, "Path to the input profiles files."), modes,
+         base::choice_option({"--format"}, {"text", "json"}, "text",
+                             "Report format: the log lines (text), or a JSON report of the findings."),
+         text_option({"--output", "-o"}, false, "Path to the JSON report file (default: standard output).")},
+        {},
+        main_validate};
 }
 
 }  // namespace caplume::schema

@@ -11,6 +11,7 @@
 
 #include "base/command.h"
 #include "profiles/profile_validation.h"
+#include "profiles/report_format.h"
 #include "schema/profile_data_validation.h"
 
 namespace caplume::schema {
@@ -41,6 +42,11 @@ struct ValidateResult {
 // Runs the modes in order: schema, then analysis. Throws base::Error for a
 // missing input path, an unreadable registry or an unknown API.
 ValidateResult main_validate(const ValidateOptions& options);
+// The findings of a result, for the JSON report: schema failures and
+// unreadable files by file, analysis issues by input.
+std::vector<profiles::Finding> validate_findings(const ValidateOptions& options,
+                                                 const ValidateResult& result);
+
 // The driver on parsed settings: throws base::ExitRequest(1) when the
 // result failed. And the command's declaration.
 void main_validate(const base::Options& options);
