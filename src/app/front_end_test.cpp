@@ -27,7 +27,7 @@ TEST(FrontEnd, UsageErrors) {
         {{"bogus"},
          "caplume: error: argument command: invalid choice: 'bogus' (choose from 'graph', 'validate', "
          "'schema', 'transform', 'combine', 'extract', 'min-api-version', 'library', 'doc', 'layer', "
-         "'tests', 'summary', 'version')"},
+         "'tests', 'summary', 'check', 'version')"},
         {{"summary"}, "caplume summary: error: the following arguments are required: --input/-i"},
         {{"combine", "-i", "x"}, "caplume combine: error: the following arguments are required: --output/-o"},
         {{"tests"}, "caplume tests: error: the following arguments are required: --output-profile"},
