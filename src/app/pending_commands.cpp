@@ -9,15 +9,15 @@ namespace {
 // --registry is optional wherever a command reads the registry (the shipped
 // one serves when it is absent); only graph requires it.
 const char* const kRegistryInstead = "Use specified registry file instead of vk.xml.";
-const char* const kRegistrySpecified = "Use specified Vulkan registry file (vk.xml).";
-const char* const kCommaProfiles = "Comma separated list of profiles.";
 }  // namespace
 
 base::CommandSpec layer_command() {
     return {"layer",
             "Generate the Vulkan profiles layer source file.",
             {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
-             text_option({"--output", "-o", "--out-layer"}, false, "Output the layer source file.")}};
+             text_option({"--output", "-o", "--out-layer"}, false, "Output the layer source file.")},
+            {},
+            nullptr};
 }
 
 base::CommandSpec tests_command() {
@@ -25,7 +25,9 @@ base::CommandSpec tests_command() {
             "Generate test profile and test C++ source file.",
             {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
              text_option({"--output-profile"}, true, "Output profile test file."),
-             text_option({"--output-cpp"}, false, "Output C++ tests file.")}};
+             text_option({"--output-cpp"}, false, "Output C++ tests file.")},
+            {},
+            nullptr};
 }
 
 }  // namespace caplume::app

@@ -48,7 +48,8 @@ struct Previous {
 };
 
 Previous previous_state(const fs::path& path) {
-    Previous p{path};
+    Previous p;
+    p.path = path;
     std::error_code ec;
     auto own = fs::symlink_status(path, ec);
     if (!fs::exists(own)) {

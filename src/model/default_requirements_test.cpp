@@ -152,8 +152,9 @@ TEST_F(RealDefaults, EveryStructureMemberAndKeyExistsInTheRegistry) {
     for (const DefaultPropertyTable* table :
          {&DEFAULT_CORE_PROPERTY_REQUIREMENTS(), &DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS()})
         for (const auto& [key, rows] : *table) {
-            if (table == &DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS())
+            if (table == &DEFAULT_EXTENSION_PROPERTY_REQUIREMENTS()) {
                 EXPECT_TRUE(vk().extensions.contains(key)) << key;
+            }
             for (const PropertyRequirement& r : rows) {
                 const Struct* s = getStructByName(vk(), r.struct_);
                 ASSERT_NE(s, nullptr) << key << " " << r.struct_;

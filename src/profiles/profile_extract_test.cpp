@@ -319,9 +319,10 @@ TEST(ExtractProfile, MalformedEntriesAreCopiedOrSkipped) {
         std::optional<Json> doc = extract_profile(map, {"VP_T_a", "VP_T_c"}, mode);
         ASSERT_TRUE(doc);
         EXPECT_EQ(compact(doc->at("profiles").at("VP_T_a").at("optionals")), R"({"b":1})");
-        if (mode == ExtractMode::Reference)
+        if (mode == ExtractMode::Reference) {
             EXPECT_EQ(compact(doc->at("profiles").at("VP_T_c").at("capabilities")),
                       R"([1,["VP_T_c_b"],{"x":1}])");
+        }
     }
     EXPECT_EQ(extract_profile(map, {"VP_T_n"}, ExtractMode::Reference), std::nullopt);
     EXPECT_THAT(log.text(), HasSubstr("ERROR: Profile 'VP_T_n' not found in input files."));

@@ -195,7 +195,9 @@ TEST(PromotedPullTest, LongChainAddsEachPromotionOnceAlongTheChain) {
         SCOPED_TRACE("b" + std::to_string(i) + " " + text(extensions));
         EXPECT_EQ(extensions.contains("VK_KHR_maintenance1"), i == kCount - 1);
         EXPECT_EQ(extensions.contains("VK_KHR_timeline_semaphore"), i == kCount / 2 - 1);
-        if (i != kCount - 1 && i != kCount / 2 - 1) EXPECT_TRUE(extensions.empty());
+        if (i != kCount - 1 && i != kCount / 2 - 1) {
+            EXPECT_TRUE(extensions.empty());
+        }
     }
 }
 

@@ -380,7 +380,7 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
     else if (!caps->is_array())
         return;
 
-    Profile p{map, document, name, profile_api_version(entry, name)};
+    Profile p{map, document, name, profile_api_version(entry, name), Json::object(), {}, {}, {}, {}, 0};
     std::vector<std::string> required = profiles::string_items(member(entry, "profiles"));
     if (!required.empty()) {
         p.parents = parents_collection(map, entry);
