@@ -74,8 +74,12 @@ TEST(DocCli, StatusesAndLines) {
             EXPECT_EQ(r.err, "");
             EXPECT_THAT(base::read_file(t.path("out.md")), HasSubstr("# Vulkan Profiles Definitions\n"));
         } else {
-            if (c.status == 1) EXPECT_THAT(r.err, ::testing::StartsWith(c.err));
-            if (c.status == 1 && c.err.back() == '\n') EXPECT_EQ(r.err, c.err);
+            if (c.status == 1) {
+                EXPECT_THAT(r.err, ::testing::StartsWith(c.err));
+            }
+            if (c.status == 1 && c.err.back() == '\n') {
+                EXPECT_EQ(r.err, c.err);
+            }
             EXPECT_EQ(base::read_file(t.path("out.md")), "before");
         }
     }

@@ -26,7 +26,7 @@ Json J(const std::string& text) { return base::parse_json(text); }
 
 std::string words(const std::vector<std::string>& argv) { return base::join(argv, " "); }
 
-GraphPlan plan(const std::string& graph, GraphSettings settings = {"vk.xml", false, false}) {
+GraphPlan plan(const std::string& graph, GraphSettings settings = {"vk.xml", false, false, ""}) {
     return plan_graph(J(graph), "g.json", settings);
 }
 
@@ -113,14 +113,14 @@ TEST(GraphRunner, OrderArgumentsAndRecords) {
         {"id": "c", "command": "summary", "depends_on": ["b"], "args": {"input": "$a.registry"}},
         {"id": "a", "command": "summary", "args": {"input": "x"}},
         {"id": "b", "command": "summary", "args": {"input": "y", "output": "$a.verbose"}}]})",
-                       {"reg.xml", true, true});
+                       {"reg.xml", true, true, ""});
     std::vector<std::string> ids;
     for (const auto& s : p.steps) ids.push_back(s.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(words(p.steps[1].argv), "summary --input y --output true --registry reg.xml --verbose");
     EXPECT_EQ(words(p.steps[2].argv), "summary --input reg.xml --registry reg.xml --verbose");
     EXPECT_EQ(words(plan(R"({"nodes": [{"id": "a", "command": "summary", "args": {"input": "x"}}]})",
-                         {"r.xml", false, true})
+                         {"r.xml", false, true, ""})
                         .steps[0]
                         .argv),
               "summary --input x --registry r.xml --quiet");

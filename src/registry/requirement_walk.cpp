@@ -551,8 +551,7 @@ void Registry::tagValidExtensionStructs() {
 }
 
 void Registry::tagGroupEnums(GroupInfo& group) {
-    const OptName defaultExtensions =
-        genOpts->defaultExtensions ? OptName(*genOpts->defaultExtensions) : std::nullopt;
+    const std::optional<std::string>& defaultExtensions = genOpts->defaultExtensions;
     std::vector<std::string_view> aliases;
     for (pugi::xml_node e = group.elem.first_child(); e; e = e.next_sibling()) {
         if (!name_is(e.name(), "enum")) continue;

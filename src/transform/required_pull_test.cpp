@@ -125,7 +125,9 @@ TEST(RequiredPull, RootProfileGetsItsVersionsRequirementsFoldedAndCompleted) {
     const model::Struct* bundle = model::getStructByName(vk(), "VkPhysicalDeviceVulkan12Features");
     ASSERT_NE(bundle, nullptr);
     for (const model::Member& m : bundle->members)
-        if (m.name != "sType" && m.name != "pNext") EXPECT_TRUE(v12.contains(m.name)) << m.name;
+        if (m.name != "sType" && m.name != "pNext") {
+            EXPECT_TRUE(v12.contains(m.name)) << m.name;
+        }
     EXPECT_EQ(v12["drawIndirectCount"], false);
     EXPECT_EQ(features["VkPhysicalDeviceFeatures"]["robustBufferAccess"], true);
     EXPECT_EQ(features["VkPhysicalDeviceFeatures"]["geometryShader"], false);
@@ -221,7 +223,9 @@ TEST(RequiredPull, OverrideWritesAgainWhatAParentEnables) {
         // Without override the parent's requirement stands alone (no false
         // default beside it); with override it is written again.
         EXPECT_EQ(v13.contains("dynamicRendering"), override_core);
-        if (override_core) EXPECT_EQ(v13["dynamicRendering"], true);
+        if (override_core) {
+            EXPECT_EQ(v13["dynamicRendering"], true);
+        }
         EXPECT_EQ(v13["synchronization2"], true);
     }
 }
