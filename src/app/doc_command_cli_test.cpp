@@ -57,6 +57,18 @@ TEST(DocCli, StatusesAndLines) {
          {"doc", "-r", "$tmpdir/vk.xml", "-i", kTwoProfiles, "-o", "$tmpdir/out.md"},
          1,
          "ERROR: The provided alternative XML file does not exist or is not a file: $tmpdir/vk.xml\n"},
+        {"only a profile with a choice of variants",
+         {"doc", "-i", "$tmpdir/variants", "-o", "$tmpdir/out.md"},
+         1,
+         "ERROR: No valid non-variant profiles were found to generate documentation.\n"},
+        {"a filter naming only a profile with a choice of variants",
+         {"doc", "-i", "$tmpdir/mixed", "-o", "$tmpdir/out.md", "--input-profiles", "VP_X_v"},
+         1,
+         "ERROR: No valid non-variant profiles were found to generate documentation.\n"},
+        {"a file without profiles",
+         {"doc", "-i", "$tmpdir/none", "-o", "$tmpdir/out.md"},
+         1,
+         "ERROR: No valid non-variant profiles were found to generate documentation.\n"},
         {"an output that is a directory", {"doc", "-i", kTwoProfiles, "-o", "$tmpdir/cycle"}, 1, "ERROR: "},
         {"no output", {"doc", "-i", kTwoProfiles}, 2, ""},
     };
@@ -66,6 +78,21 @@ TEST(DocCli, StatusesAndLines) {
         t.tmp.write("cycle/p.json",
                     file_with(entry("VP_X_a", "\"VP_X_b\"") + "," + entry("VP_X_b", "\"VP_X_a\"") + "," +
                               entry("VP_X_c", "\"VP_X_a\"")));
+        t.tmp.write("variants/p.json",
+                    R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+                        "capabilities": {"a": {}, "b": {}},
+                        "profiles": {"VP_X_v": {"version": 1, "api-version": "1.0.0", "label": "L",
+                                                "description": "D", "capabilities": [["a", "b"]]}}})");
+        t.tmp.write("mixed/p.json",
+                    R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+                        "capabilities": {"a": {}, "b": {}},
+                        "profiles": {"VP_X_v": {"version": 1, "api-version": "1.0.0", "label": "L",
+                                                "description": "D", "capabilities": [["a", "b"]]},
+                                     "VP_X_n": {"version": 1, "api-version": "1.0.0", "label": "L",
+                                                "description": "D", "capabilities": ["a"]}}})");
+        t.tmp.write("none/p.json",
+                    R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+                        "capabilities": {}, "profiles": {}})");
         t.tmp.write("out.md", "before");
         CliResult r = t.run(c.args);
         EXPECT_EQ(r.status, c.status);

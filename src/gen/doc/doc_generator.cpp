@@ -950,7 +950,11 @@ void main_doc(const base::Options& o) {
             throw base::Error("Profile(s) specified in '--input-profiles' not found in database: " +
                               base::join(missing, ", "));
     }
-    VulkanProfilesDocGenerator(registry, files).generate(*output);
+    VulkanProfilesDocGenerator generator(registry, files);
+    // A document without a profile to compare is no documentation: the
+    // generator has logged why, and an existing file stays as it was.
+    if (generator.profiles().empty()) throw base::ExitRequest(1);
+    generator.generate(*output);
 }
 
 base::CommandSpec doc_command() {
