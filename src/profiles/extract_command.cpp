@@ -63,7 +63,10 @@ base::CommandSpec extract_command() {
     return {
         "extract",
         "Extract profile(s) from profile JSON file(s) into a single profile JSON file.",
-        {text_option({"--registry", "-r"}, false, "Use specified Vulkan registry file (vk.xml)."),
+        // Declared so that command lines and graph steps that pass a registry
+        // to every command still run; extraction needs none.
+        {text_option({"--registry", "-r"}, false,
+                     "Accepted and ignored: extraction reads no Vulkan registry file (vk.xml)."),
          text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
          text_option({"--output", "-o"}, true, "Path to output profile JSON file."),
          text_option({"--input-profiles"}, true, "Comma separated list of profile names to extract."),
