@@ -137,6 +137,25 @@ TEST(MinApiVersionCommand, FileSchemaIsTheNewestOfItsProfilesAndFilterSkipsFiles
     EXPECT_EQ(only["$schema"], "https://schema.tavrune.org/vulkan/profiles-0.8.2-290.json#");
 }
 
+TEST(MinApiVersionCommand, EntryThatIsNoProfileIsWarnedAboutOnce) {
+    CliTester t;
+    t.tmp.write("in/a.json", R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-300.json#",
+        "capabilities": {"none": {}},
+        "profiles": {)" + profile("VP_A", "none") +
+                                 R"(, "VP_BROKEN": 7, )" + profile("VP_B", "none") + "}}");
+    t.tmp.write("s/profiles-0.8.2-303.json", "{}");
+    Offline offline(t.path("cache"));
+    CliResult r = t.run(evaluate({"-i", "$tmpdir/in", "--schemas", "$tmpdir/s", "-o", "$tmpdir/out/"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t broken = 0;
+    for (const auto& line : base::split(r.err, '\n'))
+        if (line.find("VP_BROKEN") != std::string::npos) ++broken;
+    EXPECT_EQ(broken, 1u) << r.err;
+    base::Json out = read_json(t.path("out/a.json"));
+    EXPECT_EQ(out["profiles"]["VP_A"]["api-version"], "1.0.303");
+    EXPECT_EQ(out["profiles"]["VP_B"]["api-version"], "1.0.303");
+}
+
 TEST(MinApiVersionCommand, DisplayListsProfilesAtInfoOnly) {
     CliTester t;
     t.tmp.write("in/three.json", kThree);

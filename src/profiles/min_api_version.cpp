@@ -374,6 +374,9 @@ void main_min_api_version(const base::Options& o) {
     }
     MinCoreVersions versions(vk.get());
 
+    // One index for every evaluated profile: its warnings about the map's
+    // entries then appear once.
+    const ProfileIndex index(map);
     DocumentMap updated;
     std::vector<std::pair<std::string, std::string>> evaluated_profiles;
     std::vector<std::pair<std::string, long>> evaluated_files;
@@ -384,7 +387,7 @@ void main_min_api_version(const base::Options& o) {
             if (!filter.empty() && !filter.count(name)) continue;
             // Loading already warned about an entry that is no object.
             if (!entry->is_object()) continue;
-            std::optional<Json> pulled = extract_profile(map, {name}, ExtractMode::Pull);
+            std::optional<Json> pulled = extract_profile(index, {name}, ExtractMode::Pull);
             const Json& checked = pulled ? *pulled : document;
             const AvailableSchema* schema = find_min_schema_for_profile(checked, schemas, name);
             if (!schema)

@@ -55,12 +55,7 @@ const Json* member(const Json& object, const char* key) {
 }
 
 // One requested profile with the file that defines it.
-struct Source {
-    std::string name;
-    const Json* entry;
-    const Json* document;
-    const std::string* path;
-};
+using Source = ProfileIndex::Source;
 
 // The blocks of the new document, each written under one name only: a
 // second, different block for a name already taken is an error naming both.
@@ -124,22 +119,15 @@ Json prefixed_block_list(const Json& list, const Source& source, const char* lis
 // Throws base::Error when the profile reaches more than kMaxRequiredProfiles
 // required profiles, directly or through others (first definitions, as the
 // collection looks them up).
-void check_required_reach(const DocumentMap& map, const std::string& name) {
-    std::unordered_map<std::string, std::vector<std::string>> parents;
-    for (const auto& [path, doc] : map) {
-        const Json* profiles = member(doc, "profiles");
-        if (!profiles || !profiles->is_object()) continue;
-        for (auto it = profiles->begin(); it != profiles->end(); ++it)
-            parents.try_emplace(it.key(), string_items(member(*it, "profiles")));
-    }
+void check_required_reach(const ProfileIndex& index, const std::string& name) {
     std::set<std::string> reached;
     std::vector<std::string> stack{name};
     while (!stack.empty()) {
-        auto edges = parents.find(stack.back());
+        const std::vector<std::string>* edges = index.required_profiles(stack.back());
         stack.pop_back();
-        if (edges == parents.end()) continue;
-        for (const std::string& parent : edges->second) {
-            if (!parents.count(parent) || !reached.insert(parent).second) continue;
+        if (!edges) continue;
+        for (const std::string& parent : *edges) {
+            if (!index.required_profiles(parent) || !reached.insert(parent).second) continue;
             if (reached.size() > kMaxRequiredProfiles)
                 throw base::Error("Profile '" + name + "' requires more than " +
                                   std::to_string(kMaxRequiredProfiles) +
@@ -150,12 +138,12 @@ void check_required_reach(const DocumentMap& map, const std::string& name) {
     }
 }
 
-Json extracted_entry(const DocumentMap& map, const Source& source, ExtractMode mode, BlockSet& blocks) {
+Json extracted_entry(const ProfileIndex& index, const Source& source, ExtractMode mode, BlockSet& blocks) {
     Json entry = *source.entry;
     if (mode == ExtractMode::Pull) {
-        check_required_reach(map, source.name);
+        check_required_reach(index, source.name);
         const std::string block = source.name + "_block";
-        blocks.add(block, collect_profile_capabilities(map, *source.document, *source.entry),
+        blocks.add(block, collect_profile_capabilities(index.map(), *source.document, *source.entry),
                    "the capabilities collected for profile '" + source.name + "'");
         entry["capabilities"] = Json::array({block});
         entry["profiles"] = Json::array();
@@ -199,17 +187,39 @@ SchemaVersionKey parse_schema_version(std::string_view text) {
     return key;
 }
 
+ProfileIndex::ProfileIndex(const DocumentMap& map) : map_(&map) {
+    std::unordered_map<const Json*, const std::string*> paths;
+    for (const auto& [path, doc] : map) {
+        paths.emplace(&doc, &path);
+        const Json* profiles = member(doc, "profiles");
+        if (!profiles || !profiles->is_object()) continue;
+        for (auto it = profiles->begin(); it != profiles->end(); ++it)
+            required_.try_emplace(it.key(), string_items(member(*it, "profiles")));
+    }
+    for (const CombineInput& input : all_profiles(map))
+        sources_.insert_or_assign(input.name,
+                                  Source{input.name, input.entry, input.document, paths[input.document]});
+}
+
+const ProfileIndex::Source* ProfileIndex::find(const std::string& name) const {
+    auto it = sources_.find(name);
+    return it == sources_.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>* ProfileIndex::required_profiles(const std::string& name) const {
+    auto it = required_.find(name);
+    return it == required_.end() ? nullptr : &it->second;
+}
+
 std::optional<Json> extract_profile(const DocumentMap& map, const std::vector<std::string>& names,
                                     ExtractMode mode, const std::optional<Json>& contributors,
                                     const std::optional<Json>& history) {
-    std::unordered_map<const Json*, const std::string*> paths;
-    for (const auto& [path, doc] : map) paths.emplace(&doc, &path);
-    // A profile defined twice is taken from the later document.
-    std::unordered_map<std::string, Source> index;
-    for (const CombineInput& input : all_profiles(map))
-        index.insert_or_assign(input.name,
-                               Source{input.name, input.entry, input.document, paths[input.document]});
+    return extract_profile(ProfileIndex(map), names, mode, contributors, history);
+}
 
+std::optional<Json> extract_profile(const ProfileIndex& index, const std::vector<std::string>& names,
+                                    ExtractMode mode, const std::optional<Json>& contributors,
+                                    const std::optional<Json>& history) {
     Json profiles = Json::object();
     BlockSet blocks;
     Json collected_contributors = Json::object();
@@ -217,12 +227,12 @@ std::optional<Json> extract_profile(const DocumentMap& map, const std::vector<st
     std::set<std::string> history_texts;
     std::optional<std::pair<SchemaVersionKey, std::string>> schema;
     for (const std::string& name : names) {
-        auto found = index.find(name);
-        if (found == index.end()) {
+        const Source* found = index.find(name);
+        if (!found) {
             base::log_error("Profile '" + name + "' not found in input files.");
             return std::nullopt;
         }
-        const Source& source = found->second;
+        const Source& source = *found;
         const Json& doc = *source.document;
         if (const Json* text = member(doc, "$schema"); text && text->is_string()) {
             SchemaVersionKey key = parse_schema_version(text->get<std::string>());
@@ -234,7 +244,7 @@ std::optional<Json> extract_profile(const DocumentMap& map, const std::vector<st
             for (const auto& item : *h)
                 if (history_texts.insert(base::write_json_compact(with_sorted_keys(item))).second)
                     collected_history.push_back(item);
-        profiles[name] = extracted_entry(map, source, mode, blocks);
+        profiles[name] = extracted_entry(index, source, mode, blocks);
     }
 
     Json result = Json::object();
