@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/json_number.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/text.h"
@@ -29,6 +30,7 @@ const Json kEmptyArray = Json::array();
 
 // The kinds the merge messages name. A boolean is not an integer here.
 const char* kind_name(const Json& v) {
+    if (base::is_big_integer(v)) return "integer";
     switch (v.type()) {
         case Json::value_t::object:
             return "object";
@@ -770,7 +772,7 @@ const Json& required_member(const std::string& profile, const Json& entry, const
     const Json* m = member(entry, name);
     if (!m) throw base::Error("Profile '" + profile + "' lacks the required member '" + name + "'");
     bool ok = expect == Expect::String    ? m->is_string()
-              : expect == Expect::Integer ? m->is_number_integer()
+              : expect == Expect::Integer ? base::is_json_integer(*m)
                                           : m->is_array();
     if (!ok) {
         const char* expected = expect == Expect::String    ? "a string"
@@ -791,8 +793,7 @@ VulkanProfile::VulkanProfile(const VulkanRegistry& registry, const VulkanProfile
         throw base::Error("Profile '" + key + "' is " + kind_name(entry) + ", expected an object");
     label = required_member(key, entry, "label", Expect::String).get<std::string>();
     description = required_member(key, entry, "description", Expect::String).get<std::string>();
-    const Json& v = required_member(key, entry, "version", Expect::Integer);
-    version = v.is_number_unsigned() ? static_cast<int64_t>(v.get<uint64_t>()) : v.get<int64_t>();
+    base::append_json_number(version, required_member(key, entry, "version", Expect::Integer));
     apiVersion = required_member(key, entry, "api-version", Expect::String).get<std::string>();
     const Json& caps_list = required_member(key, entry, "capabilities", Expect::List);
 

@@ -174,7 +174,9 @@ class VulkanProfile {
     std::string key;
     std::string label;
     std::string description;
-    int64_t version = 0;
+    // The decimal text of the integer the file gives: any integer, however
+    // large, is a valid version; what a generator cannot hold it refuses.
+    std::string version;
     std::string apiVersion;
     VulkanVersionNumber apiVersionNumber;
     std::optional<NameList> fallbacks;

@@ -101,7 +101,7 @@ TEST(ProfileModel, ThreeLevelChainListsDependenciesFirst) {
     EXPECT_THAT(top.extensionRequirements, ElementsAre("VK_KHR_swapchain"));
     EXPECT_THAT(top.versionRequirements, ElementsAre("VK_VERSION_1_3"));
     EXPECT_EQ(top.label, "Top");
-    EXPECT_EQ(top.version, 3);
+    EXPECT_EQ(top.version, "3");
     EXPECT_EQ(top.apiVersion, "1.3.250");
     EXPECT_EQ(top.apiVersionNumber, VulkanVersionNumber(1, 3));
     EXPECT_FALSE(top.fallbacks.has_value());
@@ -563,6 +563,21 @@ TEST(ProfileModel, DocumentsLoadedByTheCallerBuildTheSameModel) {
 
 // ---------------------------------------------------------------------------
 // Bad input: logged, survived, never looping
+
+// Any integer is a version, beyond 64 bits too; it is kept as written.
+TEST(ProfileModel, VersionIsAnyInteger) {
+    for (const std::string number :
+         {"0", "18446744073709551615", "1180591620717411303424", "-1180591620717411303424"}) {
+        SCOPED_TRACE(number);
+        LogCapture log(base::Level::Error);
+        auto files = build(real_registry(), {R"({"capabilities": {"blk": {}}, "profiles": {"VP_TEST_v":
+            {"version": )" + number + R"(, "api-version": "1.3.0", "label": "L", "description": "D",
+             "capabilities": ["blk"]}}})"});
+        EXPECT_THAT(error_lines(log), IsEmpty());
+        ASSERT_THAT(files->profiles.keys(), ElementsAre("VP_TEST_v"));
+        EXPECT_EQ(files->profiles.find("VP_TEST_v")->version, number);
+    }
+}
 
 TEST(ProfileModel, EntriesThatCannotBeModelledAreLeftOut) {
     struct Case {

@@ -290,7 +290,7 @@ class VulkanProfilesDocGenerator::Writer {
         };
         add("Label", [](const VulkanProfile& p) { return p.label; });
         add("Description", [](const VulkanProfile& p) { return p.description; });
-        add("Version", [](const VulkanProfile& p) { return std::to_string(p.version); });
+        add("Version", [](const VulkanProfile& p) { return p.version; });
         add("Required API version", [](const VulkanProfile& p) { return p.apiVersion; });
         add("Required profiles", [&](const VulkanProfile& p) { return names(p.profileRequirements); });
         add("Fallback profiles",

@@ -343,6 +343,23 @@ TEST(DocGenerator, ProfilesLeftOut) {
     }
 }
 
+TEST(DocGenerator, VersionsOfAnySizeAreShownAsWritten) {
+    for (const std::string number :
+         {"18446744073709551615", "1180591620717411303424", "-1180591620717411303424"}) {
+        SCOPED_TRACE(number);
+        std::string file = profile_file({{"VP_X_p", profile("1.0.0", {"b"})}}, {{"b", Json::object()}});
+        size_t at = file.find("\"version\": 1,");
+        ASSERT_NE(at, std::string::npos);
+        file.replace(at, 13, "\"version\": " + number + ",");
+        ScratchDir dir;
+        dir.write("p.json", file);
+        LogCapture log(base::Level::Error);
+        std::string text = document_of(dir.path());
+        EXPECT_THAT(text, HasSubstr("\n| Version | " + number + " |\n"));
+        EXPECT_EQ(log.text(), "");
+    }
+}
+
 TEST(DocGenerator, SortKey) {
     const std::pair<const char*, const char*> cases[] = {{"VK_KHR_swapchain", "AVK_KHR_swapchain"},
                                                          {"VK_KHX_device_group", "BVK_KHX_device_group"},

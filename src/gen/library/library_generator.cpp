@@ -1,6 +1,7 @@
 #include "gen/library/library_generator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
@@ -402,10 +403,11 @@ struct VulkanProfilesLibraryGenerator::Impl {
                          " both map to the macro '" + macro +
                          "' (names are mapped to identifiers and upper-cased)");
             }
-            if (p.version < 0 || p.version > 0xFFFFFFFFLL)
-                fail("Profile " + shown(name) + ": version " + std::to_string(p.version) +
-                     " is out of range");
-            in.specVersion = static_cast<uint32_t>(p.version);
+            // The library holds a profile's version as a uint32_t.
+            const char* version_end = p.version.data() + p.version.size();
+            auto parsed = std::from_chars(p.version.data(), version_end, in.specVersion);
+            if (parsed.ec != std::errc() || parsed.ptr != version_end)
+                fail("Profile " + shown(name) + ": version " + p.version + " is out of range");
             NameList parts = base::split(p.apiVersion, '.');
             if (parts.size() != 3 || !parse_component(parts[0], 7, in.major) ||
                 !parse_component(parts[1], 1023, in.minor) || !parse_component(parts[2], 4095, in.patch))

@@ -36,6 +36,14 @@ std::string one_profile(const std::string& name, const std::string& block,
            R"(", "label": "l", "description": "d", "capabilities": [)" + c_string_literal(blockName) + "]}}}";
 }
 
+// The document with its profiles' `version` replaced by `number` (any JSON number text).
+std::string with_version(std::string document, const std::string& number) {
+    const std::string one = R"("version": 1,)";
+    for (size_t at = document.find(one); at != std::string::npos; at = document.find(one, at + 1))
+        document.replace(at, one.size(), "\"version\": " + number + ",");
+    return document;
+}
+
 std::string small_fixture() { return testing::read_text(CAPLUME_TESTDATA_DIR "/library/small.json"); }
 
 TEST(LibraryGenerator, GoldenFilesOfTheSmallFixture) {
@@ -233,6 +241,14 @@ TEST(LibraryGenerator, HostileInputIsRefusedOrKeptInsideStringLiterals) {
          "block names must be shorter than 256 bytes", nullptr},
         {"api-version without a patch", one_profile("VP_X_p", feature, "1.3"), "is not a version of the form",
          nullptr},
+        {"largest version", with_version(one_profile("VP_X_w", feature), "4294967295"), nullptr,
+         "#define VP_X_W_SPEC_VERSION 4294967295\n"},
+        {"version beyond 32 bits", with_version(one_profile("VP_X_w", feature), "4294967296"),
+         "Profile \"VP_X_w\": version 4294967296 is out of range", nullptr},
+        {"version beyond 64 bits", with_version(one_profile("VP_X_w", feature), "1180591620717411303424"),
+         "Profile \"VP_X_w\": version 1180591620717411303424 is out of range", nullptr},
+        {"negative version", with_version(one_profile("VP_X_w", feature), "-1"),
+         "Profile \"VP_X_w\": version -1 is out of range", nullptr},
         {"name without VP_", one_profile("uint32_t", feature), "must start with 'VP_'", nullptr},
         {"name of a library macro", one_profile("VP_MAX_PROFILE_NAME_SIZE", feature),
          "which the library itself uses", nullptr},
