@@ -330,6 +330,18 @@ VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfil
     result = VK_SUCCESS;
     return videoProfiles[videoProfileIndex];
 }
+
+// One structure type list (count and array members) of the video profile at an index, with the two-call idiom.
+VPAPI_ATTR VkResult vpGetVideoProfileStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                    uint32_t videoProfileIndex, uint32_t VpVideoProfileDesc::*count,
+                                                    const VkStructureType* VpVideoProfileDesc::*types,
+                                                    uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = VK_SUCCESS;
+    const VpVideoProfileDesc* pDesc = vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    const VkStructureType* pTypes = pDesc->*types;
+    return vpWriteList(vpArray<VkStructureType>(pTypes, pTypes + pDesc->*count), pStructureTypeCount, pStructureTypes);
+}
 #endif
 
 // The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.

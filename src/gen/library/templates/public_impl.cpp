@@ -736,11 +736,8 @@ VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM c
                                                                uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
                                                                VkStructureType* pStructureTypes) {
     VP_OBJECT_UNUSED
-    VkResult result = VK_SUCCESS;
-    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
-    if (pDesc == nullptr) return result;
-    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
-                               pStructureTypeCount, pStructureTypes);
+    return detail::vpGetVideoProfileStructureTypes(pProfile, pBlockName, videoProfileIndex, &detail::VpVideoProfileDesc::infoStructTypeCount,
+                                                   &detail::VpVideoProfileDesc::pInfoStructTypes, pStructureTypeCount, pStructureTypes);
 }
 
 VPAPI_ATTR VkResult vpGetProfileVideoCapabilities(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
@@ -756,11 +753,8 @@ VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM co
                                                               uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
                                                               VkStructureType* pStructureTypes) {
     VP_OBJECT_UNUSED
-    VkResult result = VK_SUCCESS;
-    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
-    if (pDesc == nullptr) return result;
-    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
-                               pStructureTypeCount, pStructureTypes);
+    return detail::vpGetVideoProfileStructureTypes(pProfile, pBlockName, videoProfileIndex, &detail::VpVideoProfileDesc::capabilityStructTypeCount,
+                                                   &detail::VpVideoProfileDesc::pCapabilityStructTypes, pStructureTypeCount, pStructureTypes);
 }
 
 VPAPI_ATTR VkResult vpGetProfileVideoFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
@@ -791,10 +785,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const 
                                                           uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
                                                           VkStructureType* pStructureTypes) {
     VP_OBJECT_UNUSED
-    VkResult result = VK_SUCCESS;
-    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
-    if (pDesc == nullptr) return result;
-    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
-                               pStructureTypeCount, pStructureTypes);
+    return detail::vpGetVideoProfileStructureTypes(pProfile, pBlockName, videoProfileIndex, &detail::VpVideoProfileDesc::formatStructTypeCount,
+                                                   &detail::VpVideoProfileDesc::pFormatStructTypes, pStructureTypeCount, pStructureTypes);
 }
 #endif  // VK_KHR_video_queue

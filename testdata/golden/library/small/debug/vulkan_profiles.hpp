@@ -2209,6 +2209,18 @@ VPAPI_ATTR const VpVideoProfileDesc* vpGetProfileVideoProfileDesc(const VpProfil
     result = VK_SUCCESS;
     return videoProfiles[videoProfileIndex];
 }
+
+// One structure type list (count and array members) of the video profile at an index, with the two-call idiom.
+VPAPI_ATTR VkResult vpGetVideoProfileStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName,
+                                                    uint32_t videoProfileIndex, uint32_t VpVideoProfileDesc::*count,
+                                                    const VkStructureType* VpVideoProfileDesc::*types,
+                                                    uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
+    VkResult result = VK_SUCCESS;
+    const VpVideoProfileDesc* pDesc = vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
+    if (pDesc == nullptr) return result;
+    const VkStructureType* pTypes = pDesc->*types;
+    return vpWriteList(vpArray<VkStructureType>(pTypes, pTypes + pDesc->*count), pStructureTypeCount, pStructureTypes);
+}
 #endif
 
 // The zeroed feature structures handed to vkCreateDevice, one per chosen type the library knows.
@@ -3241,11 +3253,8 @@ VPAPI_ATTR VkResult vpGetProfileVideoProfileInfoStructureTypes(VP_OBJECT_PARAM c
                                                                uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
                                                                VkStructureType* pStructureTypes) {
     VP_OBJECT_UNUSED
-    VkResult result = VK_SUCCESS;
-    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
-    if (pDesc == nullptr) return result;
-    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pInfoStructTypes, pDesc->pInfoStructTypes + pDesc->infoStructTypeCount),
-                               pStructureTypeCount, pStructureTypes);
+    return detail::vpGetVideoProfileStructureTypes(pProfile, pBlockName, videoProfileIndex, &detail::VpVideoProfileDesc::infoStructTypeCount,
+                                                   &detail::VpVideoProfileDesc::pInfoStructTypes, pStructureTypeCount, pStructureTypes);
 }
 
 VPAPI_ATTR VkResult vpGetProfileVideoCapabilities(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
@@ -3261,11 +3270,8 @@ VPAPI_ATTR VkResult vpGetProfileVideoCapabilityStructureTypes(VP_OBJECT_PARAM co
                                                               uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
                                                               VkStructureType* pStructureTypes) {
     VP_OBJECT_UNUSED
-    VkResult result = VK_SUCCESS;
-    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
-    if (pDesc == nullptr) return result;
-    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pCapabilityStructTypes, pDesc->pCapabilityStructTypes + pDesc->capabilityStructTypeCount),
-                               pStructureTypeCount, pStructureTypes);
+    return detail::vpGetVideoProfileStructureTypes(pProfile, pBlockName, videoProfileIndex, &detail::VpVideoProfileDesc::capabilityStructTypeCount,
+                                                   &detail::VpVideoProfileDesc::pCapabilityStructTypes, pStructureTypeCount, pStructureTypes);
 }
 
 VPAPI_ATTR VkResult vpGetProfileVideoFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
@@ -3296,10 +3302,7 @@ VPAPI_ATTR VkResult vpGetProfileVideoFormatStructureTypes(VP_OBJECT_PARAM const 
                                                           uint32_t videoProfileIndex, uint32_t* pStructureTypeCount,
                                                           VkStructureType* pStructureTypes) {
     VP_OBJECT_UNUSED
-    VkResult result = VK_SUCCESS;
-    const detail::VpVideoProfileDesc* pDesc = detail::vpGetProfileVideoProfileDesc(pProfile, pBlockName, videoProfileIndex, result);
-    if (pDesc == nullptr) return result;
-    return detail::vpWriteList(detail::vpArray<VkStructureType>(pDesc->pFormatStructTypes, pDesc->pFormatStructTypes + pDesc->formatStructTypeCount),
-                               pStructureTypeCount, pStructureTypes);
+    return detail::vpGetVideoProfileStructureTypes(pProfile, pBlockName, videoProfileIndex, &detail::VpVideoProfileDesc::formatStructTypeCount,
+                                                   &detail::VpVideoProfileDesc::pFormatStructTypes, pStructureTypeCount, pStructureTypes);
 }
 #endif  // VK_KHR_video_queue
