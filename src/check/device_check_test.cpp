@@ -271,19 +271,31 @@ TEST_F(DeviceCheckTest, RequiredProfilesMustBeMetToo) {
                                    blocks);
     DeviceDescription dev = device();
     DeviceChecker checker(registry(), dev);
-    CheckReport report;
-    EXPECT_FALSE(checker.check_profile(map, "VP_T_child", report));
-    ASSERT_EQ(report.findings.size(), 1u);
-    EXPECT_EQ(report.findings[0].path, "VkPhysicalDeviceFeatures.shaderInt64");
-    EXPECT_EQ(report.findings[0].profile, "VP_T_child");
-
-    CheckReport orphan;
-    EXPECT_FALSE(checker.check_profile(map, "VP_T_orphan", orphan));
-    ASSERT_EQ(orphan.findings.size(), 1u);
-    EXPECT_EQ(orphan.findings[0].rule, "required-profile");
-
-    CheckReport cycle;  // ends, and both are met
-    EXPECT_TRUE(checker.check_profile(map, "VP_T_a", cycle));
+    struct Case {
+        const char* profile;
+        const char* rule = nullptr;  // the one finding; nullptr: met, no finding
+        const char* path = nullptr;
+    };
+    const Case cases[] = {
+        {"VP_T_child", "feature", "VkPhysicalDeviceFeatures.shaderInt64"},  // the parent's requirement
+        {"VP_T_orphan", "required-profile"},
+        {"VP_T_a"},  // a cycle ends, and both are met
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        CheckReport report;
+        EXPECT_EQ(checker.check_profile(map, c.profile, report), c.rule == nullptr);
+        if (!c.rule) {
+            EXPECT_TRUE(report.findings.empty());
+            continue;
+        }
+        ASSERT_EQ(report.findings.size(), 1u);
+        EXPECT_EQ(report.findings[0].rule, c.rule);
+        if (c.path) {
+            EXPECT_EQ(report.findings[0].path, c.path);
+        }
+        EXPECT_EQ(report.findings[0].profile, c.profile);
+    }
 }
 
 TEST_F(DeviceCheckTest, DeviceFilesAreReadWhateverTheirSchema) {
