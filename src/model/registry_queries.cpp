@@ -6,34 +6,11 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "model/query_memo.h"
 
 namespace caplume::model {
 
-// The memo tables of one model, and the indexes the queries build once.
-struct QueryMemo {
-    // Structure name -> first version (in `versions` order) whose feature or
-    // property requirements name it.
-    bool requirementVersionsBuilt = false;
-    // Structure name -> earliest version whose requirement lists name it.
-    std::unordered_map<std::string, VK_VERSION> earliestRequirementVersion;
-    // Extension name -> position in `extensions`.
-    std::unordered_map<std::string, size_t> extensionPosition;
-    std::vector<std::string> vendorTags;
-    // Canonical capability key -> the members that carry it, model order.
-    bool capabilityKeysBuilt = false;
-    std::unordered_map<std::string, std::vector<std::pair<const Struct*, const Member*>>> membersByKey;
-    std::unordered_map<std::string, std::pair<const Struct*, const Member*>> firstByExtensionAlias;
-
-    std::unordered_map<std::string, std::vector<CapabilityAlias>> capabilityAliases;
-    std::unordered_map<std::string, std::vector<CapabilityAlias>> dependentCapabilityAliases;
-    std::unordered_map<std::string, bool> structAliasPairs;
-    std::unordered_map<std::string, int> structRanks;
-    std::unordered_map<std::string, NameSet> requiredExtensions;
-};
-
 void QueryMemoDeleter::operator()(QueryMemo* memo) const { delete memo; }
-
-namespace {
 
 QueryMemo& memo_of(const VulkanObject& vk) {
     if (!vk.memo) {
@@ -49,6 +26,8 @@ QueryMemo& memo_of(const VulkanObject& vk) {
     }
     return *vk.memo;
 }
+
+namespace {
 
 std::string pair_key(std::string_view a, std::string_view b) {
     std::string k;
@@ -484,11 +463,10 @@ class ExtensionCollector {
     }
 
     DependsValue leaf(std::string_view token) {
-        std::optional<VK_VERSION> version;
-        try {
-            version = VK_VERSION(token);
-        } catch (const base::Error&) {
-        }
+        // Most leaves are extension names: tell them from versions without
+        // the exception the checked constructor throws.
+        std::optional<VK_VERSION> version = VK_VERSION::from_string(base::trim(token));
+        if (version->is_none() && !is_none_text(token)) version.reset();
         if (!version) return {DependsValue::Kind::List, {std::string(token)}};
         if (current_.is_none() || current_ >= *version) return {DependsValue::Kind::True, {}};
         std::string msg =

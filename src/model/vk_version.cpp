@@ -9,6 +9,7 @@
 
 #include "base/error.h"
 #include "base/text.h"
+#include "model/query_memo.h"
 #include "model/vulkan_object.h"
 
 namespace caplume::model {
@@ -216,29 +217,8 @@ bool is_bundle_structure(std::string_view name) { return !get_bundle_structure_c
 
 namespace {
 
-std::vector<std::string> bundle_structures(std::string_view suffix, std::string_view base_name,
-                                           VK_VERSION api_version, const VulkanObject* vk) {
-    std::vector<std::string> names;
-    if (vk) {
-        for (const auto& entry : vk->structs) {
-            const std::string& n = entry.key;
-            // The cheap prefix test first: this runs over every structure.
-            if (base::starts_with(n, "VkPhysicalDeviceVulkan") && n != base_name &&
-                base::ends_with(n, suffix) && is_bundle_structure(n))
-                names.push_back(n);
-        }
-    } else {
-        VK_VERSION v = api_version.is_none() ? VK_VERSION::V1_4() : api_version;
-        int last_minor = v.major() == 1 ? std::max(4, v.minor()) : 4;
-        for (int m = 1; m <= last_minor; ++m)
-            names.push_back("VkPhysicalDeviceVulkan1" + std::to_string(m) + std::string(suffix));
-        for (int major = 2; major <= v.major(); ++major) {
-            int top = major == v.major() ? v.minor() : 4;
-            for (int m = 0; m <= top; ++m)
-                names.push_back("VkPhysicalDeviceVulkan" + std::to_string(major) + std::to_string(m) +
-                                std::string(suffix));
-        }
-    }
+// In version order, each once.
+std::vector<std::string> sorted_bundle_structures(std::vector<std::string> names) {
     std::vector<std::pair<VK_VERSION::Tuple, std::string>> keyed;
     for (auto& n : names) keyed.emplace_back(BUNDLE_STRUCT_VERSIONS.get(n, {-1, -1}), std::move(n));
     std::sort(keyed.begin(), keyed.end());
@@ -247,6 +227,36 @@ std::vector<std::string> bundle_structures(std::string_view suffix, std::string_
     out.reserve(keyed.size());
     for (auto& k : keyed) out.push_back(std::move(k.second));
     return out;
+}
+
+std::vector<std::string> bundle_structures(std::string_view suffix, std::string_view base_name,
+                                           VK_VERSION api_version, const VulkanObject* vk) {
+    std::vector<std::string> names;
+    if (vk) {
+        // The model's list does not depend on the version: found once.
+        auto& memo = memo_of(*vk).bundleStructures;
+        auto known = memo.find(std::string(suffix));
+        if (known != memo.end()) return known->second;
+        for (const auto& entry : vk->structs) {
+            const std::string& n = entry.key;
+            // The cheap prefix test first: this runs over every structure.
+            if (base::starts_with(n, "VkPhysicalDeviceVulkan") && n != base_name &&
+                base::ends_with(n, suffix) && is_bundle_structure(n))
+                names.push_back(n);
+        }
+        return memo.emplace(std::string(suffix), sorted_bundle_structures(std::move(names))).first->second;
+    }
+    VK_VERSION v = api_version.is_none() ? VK_VERSION::V1_4() : api_version;
+    int last_minor = v.major() == 1 ? std::max(4, v.minor()) : 4;
+    for (int m = 1; m <= last_minor; ++m)
+        names.push_back("VkPhysicalDeviceVulkan1" + std::to_string(m) + std::string(suffix));
+    for (int major = 2; major <= v.major(); ++major) {
+        int top = major == v.major() ? v.minor() : 4;
+        for (int m = 0; m <= top; ++m)
+            names.push_back("VkPhysicalDeviceVulkan" + std::to_string(major) + std::to_string(m) +
+                            std::string(suffix));
+    }
+    return sorted_bundle_structures(std::move(names));
 }
 
 std::vector<std::string> active(std::vector<std::string> names, VK_VERSION api_version) {

@@ -172,6 +172,21 @@ void merge_own_blocks(const Json& document, const Json& entry, Json& into) {
     }
 }
 
+ParentCollections::ParentCollections(const profiles::DocumentMap& map) : map_(map) {
+    std::unordered_set<std::string> names;
+    for (const auto& [path, document] : map) {
+        const Json* profiles_entry = member_of(document, "profiles");
+        if (!profiles_entry || !profiles_entry->is_object()) continue;
+        for (const auto& entry : *profiles_entry)
+            if (entry.is_object())
+                for (std::string& name : profiles::string_items(member_of(entry, "profiles")))
+                    names.insert(std::move(name));
+    }
+    for (const std::string& name : names)
+        if (std::optional<profiles::ProfileAndFile> found = profiles::get_profile_and_file_data(map, name))
+            required_.insert(found->entry);
+}
+
 void ParentCollections::merge_collection_of(const std::string& name, Json& into) {
     // The blocks of the profile and of every profile it reaches, required
     // profiles before the profiles requiring them, each once (a cycle is
@@ -220,6 +235,7 @@ Json ParentCollections::of_parents(const Json& entry) {
 }
 
 void ParentCollections::finish(const Json& document, const Json& entry, Json parents) {
+    if (!required_.count(&entry)) return;
     merge_own_blocks(document, entry, parents);
     finished_[&entry] = std::move(parents);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/json_writer.h"
 #include "model/vk_version.h"
@@ -73,7 +74,7 @@ void merge_own_blocks(const Json& document, const Json& entry, Json& into);
 // names skipped).
 class ParentCollections {
   public:
-    explicit ParentCollections(const profiles::DocumentMap& map) : map_(map) {}
+    explicit ParentCollections(const profiles::DocumentMap& map);
 
     // The merged collections of the entry's required profiles.
     Json of_parents(const Json& entry);
@@ -86,6 +87,9 @@ class ParentCollections {
     void merge_collection_of(const std::string& name, Json& into);
 
     const profiles::DocumentMap& map_;
+    // The profiles some profile requires: only their collections are ever
+    // asked for, so only theirs are kept.
+    std::unordered_set<const Json*> required_;
     std::unordered_map<const Json*, Json> finished_;
 };
 

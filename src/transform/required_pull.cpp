@@ -125,6 +125,8 @@ class Pull {
 
     ExtensionVersions closure(VK_VERSION version, const std::vector<std::string>& names,
                               std::string_view profile_name);
+    ExtensionVersions closure_of(VK_VERSION version, const std::vector<std::string>& names,
+                                 std::string_view profile_name);
     void warn_once(const std::vector<std::string>& messages);
 
     // The collections of the profile's required profiles, merged (see
@@ -164,6 +166,8 @@ class Pull {
     std::unordered_set<std::string> warned_;
     // Extension name and version -> its dependency answer, one per run.
     std::unordered_map<std::string, std::pair<ExtensionVersions, std::vector<std::string>>> answers_;
+    // Version, profile and extension list -> the closed list.
+    std::unordered_map<std::string, ExtensionVersions> closures_;
 };
 
 void Pull::warn_once(const std::vector<std::string>& messages) {
@@ -173,6 +177,17 @@ void Pull::warn_once(const std::vector<std::string>& messages) {
 
 ExtensionVersions Pull::closure(VK_VERSION version, const std::vector<std::string>& names,
                                 std::string_view profile_name) {
+    // A block's list is closed again on every pass and round over it; the
+    // answer (and its warnings, already given) stays the same.
+    std::string list_key = version.name() + '\x1f' + std::string(profile_name);
+    for (const std::string& name : names) list_key += '\x1f' + name;
+    auto known = closures_.find(list_key);
+    if (known != closures_.end()) return known->second;
+    return closures_.emplace(std::move(list_key), closure_of(version, names, profile_name)).first->second;
+}
+
+ExtensionVersions Pull::closure_of(VK_VERSION version, const std::vector<std::string>& names,
+                                   std::string_view profile_name) {
     // The answer for a list is the answers for its names one by one, in
     // order, without repetition; each name is asked once per run.
     auto answer_for = [&](const std::vector<std::string>& current) {
