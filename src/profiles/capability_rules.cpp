@@ -361,44 +361,53 @@ std::vector<std::string> get_topologically_sorted_file_keys(const DocumentMap& m
     return out;
 }
 
-namespace {
-
 // One collection: remembers which profiles are being collected (to cut
-// cycles) and the finished collections of profiles whose computation met no
-// cycle, which are pure and can be reused (chains of required profiles would
-// otherwise cost time exponential in their depth).
-}  // namespace
-
+// cycles) and, for each profile whose computation met no cycle, its finished
+// collection and the collection of its required profiles alone. Both are
+// pure and reused: a walk that starts at a profile whose required
+// profiles' collection is finished takes that collection whole instead of
+// walking the chain again, so a chain of N profiles costs N merges, not N
+// for each profile of it.
 class ProfileCollector::Collector {
   public:
     explicit Collector(const DocumentMap& map) : map_(map) {}
 
+    // The names one walk of required profiles has reached. The names a
+    // reused collection covers are listed only when the walk goes on to
+    // another name, which a chain of single requirements never does.
+    struct Walk {
+        std::set<std::string>& names;
+        const Json* unlisted = nullptr;  // entry whose required profiles are reached but not listed
+    };
+
     // The first definition of a profile in map order, through an index
     // built on first use (profile files may hold thousands of profiles).
     const ProfileAndFile* find(const std::string& name) {
-        if (!indexed_) {
-            indexed_ = true;
-            for (const auto& [path, doc] : map_) {
-                auto profiles = doc.find("profiles");
-                if (profiles == doc.end() || !profiles->is_object()) continue;
-                for (auto it = profiles->begin(); it != profiles->end(); ++it)
-                    index_.try_emplace(it.key(), ProfileAndFile{&*it, &doc, &path});
-            }
-        }
+        build_index();
         auto it = index_.find(name);
         return it == index_.end() ? nullptr : &it->second;
     }
 
-    Json required(const std::vector<std::string>& names, std::set<std::string>& visited) {
+    Json required(const std::vector<std::string>& names, Walk& walk) {
         Json result = Json::object();
         for (const auto& name : names) {
-            if (!visited.insert(name).second) continue;
+            if (!first_visit(walk, name)) continue;
             const ProfileAndFile* found = find(name);
             if (!found) continue;
             const Json& entry = *found->entry;
             if (!entry.is_object()) continue;
             auto parents = string_items(member(entry, "profiles"));
-            if (!parents.empty()) deep_merge_dict(result, required(parents, visited));
+            if (!parents.empty()) {
+                // Reached first, the profile's required profiles are walked
+                // exactly as when it was collected itself.
+                auto memo = walk.names.size() == 1 ? memo_.find(&entry) : memo_.end();
+                if (memo != memo_.end()) {
+                    deep_merge_dict(result, memo->second.required);
+                    walk.unlisted = &entry;
+                } else {
+                    deep_merge_dict(result, required(parents, walk));
+                }
+            }
             deep_merge_dict(result, profile(name, *found->document, entry));
         }
         return result;
@@ -408,7 +417,7 @@ class ProfileCollector::Collector {
     // memo), empty for an entry given directly.
     Json profile(const std::string& name, const Json& document, const Json& entry) {
         if (!name.empty()) {
-            if (auto memo = memo_.find(&entry); memo != memo_.end()) return memo->second;
+            if (auto memo = memo_.find(&entry); memo != memo_.end()) return memo->second.collected;
             if (in_progress_.count(name)) {
                 ++cuts_;
                 return Json::object();
@@ -417,7 +426,10 @@ class ProfileCollector::Collector {
         }
         size_t cuts_before = cuts_;
         std::set<std::string> visited;
-        Json result = required(string_items(member(entry, "profiles")), visited);
+        Walk walk{visited};
+        Json result = required(string_items(member(entry, "profiles")), walk);
+        Json required_only;
+        if (!name.empty() && cuts_ == cuts_before) required_only = result;
         const Json* blocks = member(document, "capabilities");
         for (const auto& item : parse_profile_capabilities(member_or_null(entry, "capabilities"))) {
             if (item.is_string()) {
@@ -428,9 +440,82 @@ class ProfileCollector::Collector {
         }
         if (!name.empty()) {
             in_progress_.erase(name);
-            if (cuts_ == cuts_before) memo_[&entry] = result;
+            if (cuts_ == cuts_before) memo_[&entry] = Memo{std::move(required_only), result};
         }
         return result;
+    }
+
+    // Forgets the collections that read `entry` or its blocks: its own and
+    // those of the profiles that require it, directly or not. A profile
+    // without a collection has none below it either, since collecting a
+    // profile collects every profile it requires.
+    void changed(const Json& entry) {
+        build_index();
+        std::vector<const Json*> pending{&entry};
+        while (!pending.empty()) {
+            const Json* next = pending.back();
+            pending.pop_back();
+            if (memo_.erase(next) == 0) continue;
+            // Walks reach a name's first definition only.
+            auto name = names_.find(next);
+            if (name == names_.end() || find(name->second)->entry != next) continue;
+            auto children = children_.find(name->second);
+            if (children != children_.end())
+                pending.insert(pending.end(), children->second.begin(), children->second.end());
+        }
+    }
+
+  private:
+    struct Memo {
+        Json required;   // the required profiles' collection
+        Json collected;  // that with the profile's own blocks
+    };
+
+    void build_index() {
+        if (indexed_) return;
+        indexed_ = true;
+        for (const auto& [path, doc] : map_) {
+            auto profiles = doc.find("profiles");
+            if (profiles == doc.end() || !profiles->is_object()) continue;
+            for (auto it = profiles->begin(); it != profiles->end(); ++it) {
+                index_.try_emplace(it.key(), ProfileAndFile{&*it, &doc, &path});
+                names_.emplace(&*it, it.key());
+                for (const std::string& parent : string_items(member(*it, "profiles")))
+                    children_[parent].push_back(&*it);
+            }
+        }
+    }
+
+    bool first_visit(Walk& walk, const std::string& name) {
+        settle(walk);
+        return walk.names.insert(name).second;
+    }
+
+  public:
+    // The profile name of an entry of the map, empty for any other value.
+    std::string name_of(const Json& entry) {
+        build_index();
+        auto it = names_.find(&entry);
+        return it == names_.end() ? std::string() : it->second;
+    }
+
+    // Lists the names the walk reached through a reused collection.
+    void settle(Walk& walk) {
+        if (walk.unlisted) {
+            // Everything the reused collection covered: the names reachable
+            // from the entry's required profiles.
+            std::vector<std::string> pending = string_items(member(*walk.unlisted, "profiles"));
+            walk.unlisted = nullptr;
+            while (!pending.empty()) {
+                std::string next = std::move(pending.back());
+                pending.pop_back();
+                if (!walk.names.insert(next).second) continue;
+                const ProfileAndFile* found = find(next);
+                if (!found || !found->entry->is_object()) continue;
+                for (std::string& parent : string_items(member(*found->entry, "profiles")))
+                    pending.push_back(std::move(parent));
+            }
+        }
     }
 
   private:
@@ -453,8 +538,10 @@ class ProfileCollector::Collector {
     const DocumentMap& map_;
     bool indexed_ = false;
     std::unordered_map<std::string, ProfileAndFile> index_;
+    std::unordered_map<const Json*, std::string> names_;
+    std::unordered_map<std::string, std::vector<const Json*>> children_;  // the entries requiring a name
     std::set<std::string> in_progress_;
-    std::map<const Json*, Json> memo_;  // by entry: a name may be defined in several files
+    std::unordered_map<const Json*, Memo> memo_;  // by entry: a name may be defined in several files
     size_t cuts_ = 0;
 };
 
@@ -474,14 +561,27 @@ ProfileCollector::ProfileCollector(const DocumentMap& map) : collector_(std::mak
 ProfileCollector::~ProfileCollector() = default;
 
 Json ProfileCollector::collect(const Json& document, const Json& entry) {
-    return collector_->profile(name_of_entry(document, entry), document, entry);
+    std::string name = collector_->name_of(entry);
+    if (name.empty()) name = name_of_entry(document, entry);
+    return collector_->profile(name, document, entry);
 }
+
+Json ProfileCollector::collect_required(const std::vector<std::string>& names) {
+    std::set<std::string> visited;
+    Collector::Walk walk{visited};
+    return collector_->required(names, walk);
+}
+
+void ProfileCollector::changed(const Json& entry) { collector_->changed(entry); }
 
 Json collect_required_profiles_capabilities_recursive(const DocumentMap& map,
                                                       const std::vector<std::string>& names,
                                                       std::set<std::string>& visited) {
     ProfileCollector::Collector collector(map);
-    return collector.required(names, visited);
+    ProfileCollector::Collector::Walk walk{visited};
+    Json result = collector.required(names, walk);
+    collector.settle(walk);
+    return result;
 }
 
 Json collect_required_profiles_capabilities(const DocumentMap& map, const std::vector<std::string>& names) {

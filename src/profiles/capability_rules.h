@@ -73,10 +73,12 @@ Json collect_required_profiles_capabilities(const DocumentMap& map, const std::v
 // require. Cycles among required profiles are cut.
 Json collect_profile_capabilities(const DocumentMap& map, const Json& document, const Json& entry);
 
-// The same for many profiles of one unchanging map: finished collections are
-// reused from one profile to the next, so a chain of N required profiles
-// costs N collections in all instead of N for each profile of the chain.
-// The map must not change while the collector lives.
+// The same for many profiles of one map: finished collections are reused
+// from one profile to the next, so a chain of N required profiles costs N
+// collections in all instead of N for each profile of the chain. The map may
+// change only as far as `changed` is told: no profile may be added or
+// removed, and each changed entry (or entry whose blocks changed) is
+// reported before the next collection.
 class ProfileCollector {
   public:
     explicit ProfileCollector(const DocumentMap& map);
@@ -85,6 +87,10 @@ class ProfileCollector {
     ProfileCollector& operator=(const ProfileCollector&) = delete;
 
     Json collect(const Json& document, const Json& entry);
+    // What collect_required_profiles_capabilities gives.
+    Json collect_required(const std::vector<std::string>& names);
+    // Forgets what was collected from `entry` (a profile entry of the map).
+    void changed(const Json& entry);
 
     class Collector;
 

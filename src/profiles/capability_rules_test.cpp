@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 
 #include "base/json_reader.h"
 #include "profiles/json_compare.h"
@@ -245,6 +247,144 @@ TEST(CapabilityRules, SharedCollectorGivesTheSameCollections) {
             Json fresh = collect_profile_capabilities(map, *d, *entry);
             EXPECT_EQ(base::write_json_compact(shared.collect(*d, *entry)), base::write_json_compact(fresh));
             EXPECT_EQ(base::write_json_compact(shared.collect(*d, *entry)), base::write_json_compact(fresh));
+        }
+    }
+}
+
+// The collection by its plain definition, nothing reused: each profile's
+// required profiles are walked depth first, each once, and their own
+// collections merged after their required profiles'.
+const std::string* shared_name(const Json& document, const Json& entry) {
+    for (auto it = document["profiles"].begin(); it != document["profiles"].end(); ++it)
+        if (&it.value() == &entry) return &it.key();
+    return nullptr;
+}
+
+struct PlainCollection {
+    const DocumentMap& map;
+    std::set<std::string> in_progress;
+
+    Json required(const std::vector<std::string>& names, std::set<std::string>& visited) {
+        Json result = Json::object();
+        for (const auto& name : names) {
+            if (!visited.insert(name).second) continue;
+            auto found = get_profile_and_file_data(map, name);
+            if (!found || !found->entry->is_object()) continue;
+            auto parents =
+                string_items(found->entry->contains("profiles") ? &found->entry->at("profiles") : nullptr);
+            if (!parents.empty()) deep_merge_dict(result, required(parents, visited));
+            deep_merge_dict(result, profile(name, *found->document, *found->entry));
+        }
+        return result;
+    }
+    Json profile(const std::string& name, const Json& document, const Json& entry) {
+        if (in_progress.count(name)) return Json::object();
+        in_progress.insert(name);
+        std::set<std::string> visited;
+        Json result =
+            required(string_items(entry.contains("profiles") ? &entry.at("profiles") : nullptr), visited);
+        const Json& blocks = document.at("capabilities");
+        for (const std::string& block : collect_block_names(entry.value("capabilities", Json::array())))
+            if (blocks.contains(block) && blocks.at(block).is_object())
+                deep_merge_dict(result, blocks.at(block));
+        in_progress.erase(name);
+        return result;
+    }
+};
+
+// Profiles over two files, each requiring up to three earlier ones (shared
+// ancestors, long chains, names defined nowhere), with blocks whose merges
+// depend on order: unsorted flag lists (merging one with itself sorts it),
+// values of different types, ranges, ties between 1 and 1.0.
+DocumentMap random_profile_map(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* values[] = {R"(["VK_B_BIT", "VK_A_BIT"])",
+                            R"(["VK_SAMPLE_COUNT_4_BIT", "VK_C_BIT"])",
+                            "[]",
+                            "7",
+                            "1.0",
+                            "1",
+                            "true",
+                            "false",
+                            R"("text")",
+                            "[1, 4]",
+                            "[2.0, 3]",
+                            "null",
+                            R"({"deep": [3, 1]})"};
+    const char* members[] = {"flags", "maxX", "minY", "pointRange", "other"};
+    std::string files[2];
+    std::string blocks[2];
+    for (int i = 0; i < count; ++i) {
+        int file = pick(2);
+        std::string block = "b" + std::to_string(i);
+        std::string body;
+        for (int m = pick(4); m >= 0; --m)
+            body +=
+                std::string(body.empty() ? "" : ", ") + "\"" + members[pick(5)] + "\": " + values[pick(13)];
+        blocks[file] +=
+            (blocks[file].empty() ? "" : ", ") +
+            ("\"" + block + "\": {\"properties\": {\"S" + std::to_string(pick(3)) + "\": {" + body + "}}}");
+        std::string parents;
+        for (int p = i ? pick(4) : 0; p > 0; --p)
+            parents += std::string(parents.empty() ? "" : ", ") + "\"VP_R_" +
+                       std::to_string(pick(5) == 0 ? i + 1000 : i - 1 - pick(std::min(i, 6))) + "\"";
+        files[file] +=
+            (files[file].empty() ? "" : ", ") + ("\"VP_R_" + std::to_string(i) + "\": {\"profiles\": [" +
+                                                 parents + "], \"capabilities\": [\"" + block + "\"]}");
+    }
+    DocumentMap map;
+    for (int f = 0; f < 2; ++f) map.set(std::to_string(f) + ".json", J(doc(blocks[f], files[f])));
+    return map;
+}
+
+TEST(CapabilityRules, ReusedCollectionsEqualThePlainDefinition) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DocumentMap map = random_profile_map(seed, 32);
+        std::vector<std::pair<const Json*, const Json*>> entries;  // document, entry
+        for (const auto& [path, d] : map)
+            for (const auto& entry : d["profiles"]) entries.push_back({&d, &entry});
+        std::shuffle(entries.begin(), entries.end(), std::mt19937(seed));
+        ProfileCollector shared(map);
+        PlainCollection plain{map, {}};
+        for (auto [d, entry] : entries) {
+            EXPECT_EQ(base::write_json_compact(shared.collect(*d, *entry)),
+                      base::write_json_compact(plain.profile(*shared_name(*d, *entry), *d, *entry)));
+            std::vector<std::string> parents = string_items(&entry->at("profiles"));
+            std::set<std::string> visited;
+            EXPECT_EQ(base::write_json_compact(shared.collect_required(parents)),
+                      base::write_json_compact(plain.required(parents, visited)));
+        }
+    }
+}
+
+// Changing an entry or a block, then saying so, gives the collections of
+// the changed map, for the changed profile and every profile requiring it.
+TEST(CapabilityRules, CollectorForgetsWhatAChangeTouches) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        DocumentMap map = random_profile_map(seed, 30);
+        ProfileCollector shared(map);
+        std::vector<std::pair<Json*, Json*>> entries;
+        for (auto& [path, d] : map)
+            for (auto& entry : d["profiles"]) entries.push_back({&d, &entry});
+        for (auto [d, entry] : entries) shared.collect(*d, *entry);
+        std::mt19937 random(seed);
+        for (int change = 0; change < 10; ++change) {
+            auto [d, entry] = entries[random() % entries.size()];
+            if (change % 2) {
+                (*entry)["profiles"] = Json::array();
+            } else {
+                std::string block = (*entry)["capabilities"][0].get<std::string>();
+                (*d)["capabilities"][block] =
+                    J(R"({"properties": {"S0": {"flags": ["VK_Z_BIT"], "maxX": 99}}})");
+            }
+            shared.changed(*entry);
+            PlainCollection plain{map, {}};
+            for (auto [od, other] : entries)
+                EXPECT_EQ(base::write_json_compact(shared.collect(*od, *other)),
+                          base::write_json_compact(plain.profile(*shared_name(*od, *other), *od, *other)));
         }
     }
 }

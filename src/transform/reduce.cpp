@@ -58,11 +58,31 @@ std::vector<std::string> required_alternatives(const DocumentMap& map, const Jso
     return out;
 }
 
-void consolidate_profile(const DocumentMap& map, Json& document, const std::string& name) {
-    Json* entry = object_member(*object_member(document, "profiles"), name);
-    if (!entry) return;
-    Json consolidated = profiles::collect_required_profiles_capabilities(
-        map, profiles::string_items(member(*entry, "profiles")));
+// True when some profile of the map lists alternatives. Consolidation keeps
+// alternatives as they are, so the answer holds for the whole pass.
+bool has_alternatives(const DocumentMap& map) {
+    for (const auto& [path, document] : map) {
+        const Json* entries = object_member(document, "profiles");
+        if (!entries) continue;
+        for (const Json& entry : *entries)
+            if (const Json* list = member(entry, "capabilities"); list && list->is_array())
+                for (const Json& item : *list)
+                    if (item.is_array()) return true;
+    }
+    return false;
+}
+
+// What one consolidation pass shares across its profiles.
+struct Consolidation {
+    const DocumentMap& map;
+    profiles::ProfileCollector collector;
+    bool alternatives;
+    explicit Consolidation(const DocumentMap& m) : map(m), collector(m), alternatives(has_alternatives(m)) {}
+};
+
+void consolidate_profile(Consolidation& pass, Json& document, const std::string& name, Json* entry) {
+    if (!entry || !entry->is_object()) return;
+    Json consolidated = pass.collector.collect_required(profiles::string_items(member(*entry, "profiles")));
     Json* blocks = object_member(document, "capabilities");
     Json alternatives = Json::array();
     if (const Json* list = member(*entry, "capabilities"); list && list->is_array())
@@ -91,7 +111,8 @@ void consolidate_profile(const DocumentMap& map, Json& document, const std::stri
                                   "', which profile '" + it.key() + "' also uses (nothing was written)");
         }
     }
-    std::vector<std::string> merged = required_alternatives(map, *entry);
+    std::vector<std::string> merged;
+    if (pass.alternatives) merged = required_alternatives(pass.map, *entry);
     if (!merged.empty())
         base::log_warning("Profile '" + name + "': consolidation made the alternatives " +
                           base::join(merged, ", ") + " of its required profiles mandatory");
@@ -100,6 +121,7 @@ void consolidate_profile(const DocumentMap& map, Json& document, const std::stri
     for (Json& alternative : alternatives) list.push_back(std::move(alternative));
     (*entry)["capabilities"] = std::move(list);
     (*entry)["profiles"] = Json::array();
+    pass.collector.changed(*entry);
 }
 
 // Bits of one flag value, lowest first, as the names of the bitmask's
@@ -221,12 +243,16 @@ const Json& section_of(const Json& capabilities, const char* key) {
 
 }  // namespace
 
-void consolidate_profiles_file(const DocumentMap& map, Json& document) {
+namespace {
+
+void consolidate_document(Consolidation& pass, Json& document) {
     Json* profiles_entry = object_member(document, "profiles");
     if (!profiles_entry) return;
-    std::vector<std::string> names;
-    for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it) names.push_back(it.key());
-    for (const std::string& name : names) consolidate_profile(map, document, name);
+    // Consolidation changes entries but never adds or removes one.
+    std::vector<std::pair<std::string, Json*>> entries;
+    for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it)
+        entries.emplace_back(it.key(), &it.value());
+    for (auto& [name, entry] : entries) consolidate_profile(pass, document, name, entry);
 
     Json* blocks = object_member(document, "capabilities");
     if (!blocks) return;
@@ -239,9 +265,17 @@ void consolidate_profiles_file(const DocumentMap& map, Json& document) {
     for (const std::string& name : unused) blocks->erase(name);
 }
 
+}  // namespace
+
+void consolidate_profiles_file(const DocumentMap& map, Json& document) {
+    Consolidation pass(map);
+    consolidate_document(pass, document);
+}
+
 void consolidate_profiles_files(DocumentMap& map) {
+    Consolidation pass(map);
     for (const std::string& path : profiles::get_topologically_sorted_file_keys(map))
-        if (Json* document = map.find(path)) consolidate_profiles_file(map, *document);
+        if (Json* document = map.find(path)) consolidate_document(pass, *document);
 }
 
 HelperValues get_bitmask_helper_values(const VulkanObject& vk) {
@@ -383,20 +417,26 @@ void strip_duplication_capabilities_block(const VulkanObject& vk, VK_VERSION ver
     if (extensions->empty()) block.erase("extensions");
 }
 
-void strip_duplication_profiles_file(const VulkanObject& vk, const DocumentMap& map, Json& document) {
+namespace {
+
+void strip_duplication_document(const VulkanObject& vk, profiles::ProfileCollector& collector,
+                                Json& document) {
     Json* profiles_entry = object_member(document, "profiles");
     if (!profiles_entry || !object_member(document, "capabilities")) return;
-    std::unordered_map<std::string, int> uses;
+    // The profiles naming each block: stripping a block changes what they
+    // collect.
+    std::unordered_map<std::string, std::vector<const Json*>> users;
     for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it)
         if (const Json* list = member(it.value(), "capabilities"))
-            for (const std::string& name : profiles::collect_block_names(*list)) ++uses[name];
+            for (const std::string& name : profiles::collect_block_names(*list))
+                users[name].push_back(&it.value());
     static const Json nothing = Json::object();
     for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it) {
         const Json* list = member(it.value(), "capabilities");
         if (!it.value().is_object() || !list || !list->is_array()) continue;
         VK_VERSION version = profile_api_version(it.value(), it.key());
-        Json collected = profiles::collect_required_profiles_capabilities(
-            map, profiles::string_items(member(it.value(), "profiles")));
+        Json collected = collector.collect_required(profiles::string_items(member(it.value(), "profiles")));
+        std::vector<std::string> stripped;
         for (const Json& item : *list) {
             std::vector<std::string> names;
             if (item.is_array())
@@ -407,16 +447,27 @@ void strip_duplication_profiles_file(const VulkanObject& vk, const DocumentMap& 
                 Json* block = block_of(document, name);
                 if (!block) continue;
                 strip_duplication_capabilities_block(vk, version, *block,
-                                                     uses[name] > 1 ? nothing : collected);
+                                                     users[name].size() > 1 ? nothing : collected);
+                stripped.push_back(name);
                 if (item.is_string()) profiles::deep_merge_dict(collected, *block);
             }
         }
+        for (const std::string& name : stripped)
+            for (const Json* user : users[name]) collector.changed(*user);
     }
 }
 
+}  // namespace
+
+void strip_duplication_profiles_file(const VulkanObject& vk, const DocumentMap& map, Json& document) {
+    profiles::ProfileCollector collector(map);
+    strip_duplication_document(vk, collector, document);
+}
+
 void strip_duplication_profiles_files(const VulkanObject& vk, DocumentMap& map) {
+    profiles::ProfileCollector collector(map);
     for (const std::string& path : profiles::get_topologically_sorted_file_keys(map))
-        if (Json* document = map.find(path)) strip_duplication_profiles_file(vk, map, *document);
+        if (Json* document = map.find(path)) strip_duplication_document(vk, collector, *document);
 }
 
 }  // namespace caplume::transform
