@@ -60,6 +60,18 @@ void merge_into_block(Json& block, const std::string& key, const Json& source) {
     if (Json* target = ensure_object(block, key)) profiles::deep_merge_dict(*target, source);
 }
 
+// The profile's only block, when its list names exactly one block (an
+// object); otherwise null.
+const Json* single_own_block(const Json& document, const Json& entry) {
+    const Json* blocks = member(document, "capabilities");
+    const Json* list = member(entry, "capabilities");
+    if (!blocks || !blocks->is_object() || !list) return nullptr;
+    std::vector<std::string> names = profiles::collect_block_names(*list);
+    if (names.size() != 1) return nullptr;
+    const Json* block = member(*blocks, names.front());
+    return block && block->is_object() ? block : nullptr;
+}
+
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
 
 // More required profiles than any real profile has; past this the pull
@@ -417,10 +429,16 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
         if (round > 0) dependencies_of_profile(document, p.entry(), name, p.version, p.parents);
         p.context = inherited;
         p.explicit_context = p.context;
-        Json own = Json::object();
-        merge_own_blocks(document, p.entry(), own);
-        profiles::add_true_features(part_or_empty(own, "features"), p.explicit_context.features);
-        profiles::deep_merge_dict(p.explicit_context.properties, part_or_empty(own, "properties"));
+        // What the profile states itself: its blocks merged (one block is
+        // read where it is rather than copied).
+        const Json* own = single_own_block(document, p.entry());
+        Json merged = Json::object();
+        if (!own) {
+            merge_own_blocks(document, p.entry(), merged);
+            own = &merged;
+        }
+        profiles::add_true_features(part_or_empty(*own, "features"), p.explicit_context.features);
+        profiles::deep_merge_dict(p.explicit_context.properties, part_or_empty(*own, "properties"));
         auto [extensions_before, features_before] = p.enabled();
 
         if (!required.empty())
