@@ -4,8 +4,9 @@
 // whole `caplume transform --pull required-capabilities` command in a fresh
 // process (registry model, loading, pull, writing) with its peak memory, and
 // the same for the command with every transform; and the promoted and
-// required pulls on one file holding a chain of 1,000 profiles, each
-// requiring the next (linear in the chain's length, not quadratic).
+// required pulls and the whole pipeline on one file holding a chain of
+// 1,000 profiles, each requiring the next (linear in the chain's length,
+// not quadratic).
 //
 //   bench_transform_pull [vk.xml]
 #include <time.h>
@@ -121,6 +122,12 @@ int main(int argc, char** argv) {
                               caplume::transform::transform_profiles_files(
                                   *vk, map,
                                   {{caplume::transform::PullBits::PROMOTED_EXTENSIONS}, false, {}, false});
+                              blocks += map.front().second["capabilities"].size();
+                          }));
+    chain_ms.emplace_back("chain_pipeline_ms", bench::median_ms(1, [&] {
+                              caplume::profiles::DocumentMap map = chain;
+                              caplume::transform::transform_profiles_files(
+                                  *vk, map, stages[std::size(stages) - 1].request);
                               blocks += map.front().second["capabilities"].size();
                           }));
     chain_ms.emplace_back("chain_required_pull_ms", bench::median_ms(3, [&] {
