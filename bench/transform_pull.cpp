@@ -60,6 +60,37 @@ int main(int argc, char** argv) {
 
     caplume::base::TempDir dir;
     bench::ExampleCopies copies = bench::write_example_copies(dir, 100);
+    // The commands first, while this process is small: a child's peak
+    // memory counts the pages it shares with its parent until it starts
+    // the program.
+    const std::string binary = std::string(CAPLUME_BUILD_DIR) + "/caplume";
+    double command_ms = 0, peak_mb = 0;
+    std::vector<double> times, peaks;
+    for (int i = 0; i < 3; ++i) {
+        bench::ChildResult r =
+            bench::run_child({binary, "transform", "-r", registry_path, "-i", dir.path(), "-o",
+                              dir.path() + "/out", "--pull", "required-capabilities"});
+        if (r.status != 0)
+            std::fprintf(stderr, "bench: the transform command failed (status %d)\n", r.status);
+        times.push_back(r.ms);
+        peaks.push_back(r.peak_mb);
+    }
+    command_ms = bench::median(times);
+    peak_mb = bench::median(peaks);
+    times.clear();
+    peaks.clear();
+    for (int i = 0; i < 3; ++i) {
+        bench::ChildResult r = bench::run_child(
+            {binary, "transform", "-r", registry_path, "-i", dir.path(), "-o", dir.path() + "/all", "--pull",
+             "required-capabilities", "promoted-extensions", "aliases", "--consolidate", "--strip",
+             "helper-values", "duplication", "promoted-extensions", "--sort"});
+        if (r.status != 0)
+            std::fprintf(stderr, "bench: the whole pipeline command failed (status %d)\n", r.status);
+        times.push_back(r.ms);
+        peaks.push_back(r.peak_mb);
+    }
+    const double pipeline_command_ms = bench::median(times);
+    const double pipeline_peak_mb = bench::median(peaks);
     auto vk = caplume::model::initVulkanObject("vulkan", registry_path);
     const caplume::profiles::DocumentMap loaded = caplume::profiles::load_profiles_jsons(dir.path());
 
@@ -135,35 +166,6 @@ int main(int argc, char** argv) {
                               caplume::transform::pull_required_capabilities_stage(*vk, pull, map);
                               blocks += map.front().second["capabilities"].size();
                           }));
-
-    const std::string binary = std::string(CAPLUME_BUILD_DIR) + "/caplume";
-    double command_ms = 0, peak_mb = 0;
-    std::vector<double> times, peaks;
-    for (int i = 0; i < 3; ++i) {
-        bench::ChildResult r =
-            bench::run_child({binary, "transform", "-r", registry_path, "-i", dir.path(), "-o",
-                              dir.path() + "/out", "--pull", "required-capabilities"});
-        if (r.status != 0)
-            std::fprintf(stderr, "bench: the transform command failed (status %d)\n", r.status);
-        times.push_back(r.ms);
-        peaks.push_back(r.peak_mb);
-    }
-    command_ms = bench::median(times);
-    peak_mb = bench::median(peaks);
-    times.clear();
-    peaks.clear();
-    for (int i = 0; i < 3; ++i) {
-        bench::ChildResult r = bench::run_child(
-            {binary, "transform", "-r", registry_path, "-i", dir.path(), "-o", dir.path() + "/all", "--pull",
-             "required-capabilities", "promoted-extensions", "aliases", "--consolidate", "--strip",
-             "helper-values", "duplication", "promoted-extensions", "--sort"});
-        if (r.status != 0)
-            std::fprintf(stderr, "bench: the whole pipeline command failed (status %d)\n", r.status);
-        times.push_back(r.ms);
-        peaks.push_back(r.peak_mb);
-    }
-    const double pipeline_command_ms = bench::median(times);
-    const double pipeline_peak_mb = bench::median(peaks);
 
     bench::print_figure(kBench, "files", static_cast<double>(copies.files));
     bench::print_figure(kBench, "profiles", static_cast<double>(copies.profiles));
