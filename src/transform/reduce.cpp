@@ -4,6 +4,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/error.h"
@@ -195,11 +197,27 @@ std::map<std::string, std::string> mark_redundant(const VulkanObject& vk, VK_VER
                                                   const std::vector<std::string>& bundles,
                                                   bool (*covered)(const VulkanObject&, std::string_view,
                                                                   std::string_view)) {
-    Json all = context;
-    profiles::deep_merge_dict(all, section);
+    // The structures of the context and the section together, in the order
+    // their merge would list them, each with whether the merge would hold
+    // an object there; found without copying either.
+    std::unordered_map<std::string_view, const Json*> in_section;
+    for (auto it = section.begin(); it != section.end(); ++it) in_section.emplace(it.key(), &it.value());
+    std::unordered_set<std::string_view> in_context;
+    std::vector<std::pair<const std::string*, bool>> all;
+    if (context.is_object())
+        for (auto it = context.begin(); it != context.end(); ++it) {
+            in_context.insert(it.key());
+            auto s = in_section.find(it.key());
+            const Json& c = it.value();
+            bool object = c.is_object();
+            if (s != in_section.end() && c.is_null()) object = s->second->is_object();
+            all.emplace_back(&it.key(), object);
+        }
+    for (auto it = section.begin(); it != section.end(); ++it)
+        if (!in_context.count(it.key())) all.emplace_back(&it.key(), it.value().is_object());
     std::vector<std::string> active;
     for (const std::string& bundle : bundles)
-        if (all.contains(bundle)) active.push_back(bundle);
+        if (in_context.count(bundle) || in_section.count(bundle)) active.push_back(bundle);
     std::map<std::string, std::string> marked;
     for (auto it = section.begin(); it != section.end(); ++it) {
         const std::string& name = it.key();
@@ -210,13 +228,13 @@ std::map<std::string, std::string> mark_redundant(const VulkanObject& vk, VK_VER
             marked[name] = *bundle;
             continue;
         }
-        for (auto other = all.begin(); other != all.end(); ++other) {
-            if (other.key() == name || !other.value().is_object() ||
-                !model::are_structs_aliases_for_version(vk, version, name, other.key()))
+        for (const auto& [other, object] : all) {
+            if (*other == name || !object ||
+                !model::are_structs_aliases_for_version(vk, version, name, *other))
                 continue;
-            if (context.contains(other.key()) ||
-                model::should_remove_struct_a_in_favor_of_b(vk, version, name, other.key())) {
-                marked[name] = other.key();
+            if (in_context.count(*other) ||
+                model::should_remove_struct_a_in_favor_of_b(vk, version, name, *other)) {
+                marked[name] = *other;
                 break;
             }
         }
