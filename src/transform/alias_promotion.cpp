@@ -1,6 +1,8 @@
 #include "transform/alias_promotion.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,24 +35,42 @@ void add_extension_keys(const Json* extensions, ExtensionSet& into) {
         for (const std::string& name : profiles::string_items(extensions)) into.insert(name);
 }
 
-// Writes one member (a value, or a name for the list form) into the new
-// category map under `structure`; a structure already there in the other
-// form is left alone.
-void write_member(Json& out, const std::string& structure, const std::string& name, const Json* value) {
-    auto it = out.find(structure);
-    if (it == out.end()) it = out.emplace(structure, value ? Json::object() : Json::array()).first;
-    Json& target = *it;
-    if (value) {
-        if (!target.is_object()) return;
-        auto existing = target.find(name);
-        if (existing == target.end())
-            target[name] = *value;
-        else
-            *existing = profiles::merge_capability_value(name, &*existing, value);
-    } else if (target.is_array()) {
-        if (std::find(target.begin(), target.end(), Json(name)) == target.end()) target.push_back(name);
+// A profile reach as one pull sees it: the answers about structures it
+// has asked for are kept, since every member of every block the profile
+// uses asks them again.
+class Reach {
+  public:
+    explicit Reach(BlockReach reach) : reach_(std::move(reach)) {
+        sorted_enabled_.assign(reach_.enabled.begin(), reach_.enabled.end());
+        std::sort(sorted_enabled_.begin(), sorted_enabled_.end());
     }
-}
+
+    VK_VERSION version() const { return reach_.version; }
+    bool enables(const std::string& extension) const { return reach_.enabled.count(extension) != 0; }
+    const std::vector<std::string>& sorted_enabled() const { return sorted_enabled_; }
+
+    bool can_use(const VulkanObject& vk, const std::string& structure) {
+        auto [it, added] = usable_.try_emplace(structure, false);
+        if (added) it->second = isStructExtensionEnabled(vk, structure, reach_.version, reach_.enabled);
+        return it->second;
+    }
+
+  private:
+    BlockReach reach_;
+    std::vector<std::string> sorted_enabled_;
+    std::unordered_map<std::string, bool> usable_;
+};
+
+// What one run of the alias pull shares between its blocks.
+struct AliasPull {
+    const VulkanObject& vk;
+    std::optional<profiles::FormatFeatureFlagConverter> converter;
+
+    const profiles::FormatFeatureFlagConverter& formats() {
+        if (!converter) converter.emplace(vk);
+        return *converter;
+    }
+};
 
 // An extension alias that a profile enables: named in the block too. A
 // version the block already gives is kept (it may be higher than 1).
@@ -65,50 +85,145 @@ void write_extension(Json& block, const std::string& extension) {
     }
 }
 
-void pull_aliases_category(const VulkanObject& vk, const std::vector<BlockReach>& reaches, Json& block,
-                           const char* key) {
+// The new category map while the pull builds it. Structures and their
+// members are found through indexes: a consolidated block holds hundreds of
+// members, each written under several names, and a scan of the map for
+// each write made the pull quadratic.
+class PulledCategory {
+  public:
+    explicit PulledCategory(const Json& category) {
+        size_t place = 0;
+        for (auto it = category.begin(); it != category.end(); ++it) input_place_.emplace(it.key(), place++);
+    }
+
+    // The input structure whose members are being pulled: structures that
+    // first arrive from it are placed after it.
+    void pulling_from(const std::string& structure) { current_ = input_place_.at(structure); }
+
+    bool empty() const { return structures_.empty(); }
+
+    // Writes one member (a value, or a name for the list form) under
+    // `structure`; a structure already there in the other form is left
+    // alone.
+    void write_member(const std::string& structure, const std::string& name, const Json* value) {
+        Structure& target = arrive(structure, value ? Kind::Map : Kind::List);
+        if (value) {
+            if (target.kind != Kind::Map) return;
+            auto [slot, added] = target.index.try_emplace(name, target.members.size());
+            if (added)
+                target.members.emplace_back(name, *value);
+            else
+                target.members[slot->second].second =
+                    profiles::merge_capability_value(name, &target.members[slot->second].second, value);
+        } else if (target.kind == Kind::List) {
+            if (std::find(target.value.begin(), target.value.end(), Json(name)) == target.value.end())
+                target.value.push_back(name);
+        }
+    }
+
+    // A structure of the input that is not a structure of members: kept
+    // when nothing else arrived under its name.
+    void keep_as_is(const std::string& structure, const Json& value) {
+        if (index_.count(structure)) return;
+        arrive(structure, Kind::AsIs).value = value;
+    }
+
+    // The category map: structures by place, members of an input structure
+    // in the input's order first, then those it gained in arrival order.
+    Json take(const MemberOrders& orders) {
+        std::vector<size_t> order(structures_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return structures_[a].place < structures_[b].place; });
+        Json out = Json::object();
+        Json::object_t& entries = out.get_ref<Json::object_t&>();
+        entries.reserve(order.size());
+        for (size_t i : order) {
+            Structure& s = structures_[i];
+            if (s.kind == Kind::Map) s.value = members_in_order(s, orders);
+            entries.emplace_back(std::move(s.name), std::move(s.value));
+        }
+        return out;
+    }
+
+  private:
+    enum class Kind { Map, List, AsIs };
+    struct Structure {
+        std::string name;
+        Kind kind;
+        // Where it goes: a structure of the input at its own place, a new
+        // one after the input structure whose member first reached it. A
+        // second pull then finds every structure where the first left it,
+        // even when a later structure gave an earlier one new members.
+        std::pair<size_t, size_t> place;                    // (anchor, arrival)
+        Json value;                                         // list form, or a value kept as is
+        std::vector<std::pair<std::string, Json>> members;  // map form
+        std::unordered_map<std::string, size_t> index;      // member -> position in members
+    };
+
+    Structure& arrive(const std::string& structure, Kind kind) {
+        auto [slot, added] = index_.try_emplace(structure, structures_.size());
+        if (added) {
+            auto own = input_place_.find(structure);
+            std::pair<size_t, size_t> place = own != input_place_.end()
+                                                  ? std::make_pair(own->second, size_t{0})
+                                                  : std::make_pair(current_, structures_.size() + 1);
+            structures_.push_back(
+                {structure, kind, place, kind == Kind::List ? Json::array() : Json(), {}, {}});
+        }
+        return structures_[slot->second];
+    }
+
+    static Json members_in_order(Structure& s, const MemberOrders& orders) {
+        Json out = Json::object();
+        Json::object_t& entries = out.get_ref<Json::object_t&>();
+        entries.reserve(s.members.size());
+        std::vector<bool> taken(s.members.size(), false);
+        if (auto recorded = orders.find(s.name); recorded != orders.end())
+            for (const std::string& name : recorded->second)
+                if (auto it = s.index.find(name); it != s.index.end() && !taken[it->second]) {
+                    taken[it->second] = true;
+                    entries.emplace_back(name, std::move(s.members[it->second].second));
+                }
+        for (size_t i = 0; i < s.members.size(); ++i)
+            if (!taken[i])
+                entries.emplace_back(std::move(s.members[i].first), std::move(s.members[i].second));
+        return out;
+    }
+
+    std::unordered_map<std::string, size_t> input_place_;
+    size_t current_ = 0;
+    std::vector<Structure> structures_;
+    std::unordered_map<std::string, size_t> index_;  // structure -> position in structures_
+};
+
+void pull_aliases_category(AliasPull& pull, const std::vector<Reach*>& reaches, Json& block,
+                           std::unordered_set<std::string>& named_extensions, const char* key) {
     Json* category = object_member(block, key);
     if (!category || category->empty()) return;
     const MemberOrders orders = record_member_orders(*category);
-    Json out = Json::object();
-    std::vector<std::pair<std::string, Json>> kept_as_is;
-    // Where each structure of the result goes: a structure of the input at
-    // its own place, a new one after the input structure whose member first
-    // reached it. A second pull then finds every structure where the first
-    // left it, even when a later structure gave an earlier one new members.
-    std::unordered_map<std::string, size_t> input_place;
-    size_t place = 0;
-    for (auto it = category->begin(); it != category->end(); ++it) input_place.emplace(it.key(), place++);
-    std::unordered_map<std::string, std::pair<size_t, size_t>> out_place;  // (anchor, arrival)
-    size_t current = 0;
-    auto arrived = [&](const std::string& structure) {
-        if (out_place.count(structure)) return;
-        auto own = input_place.find(structure);
-        out_place.emplace(structure, own != input_place.end()
-                                         ? std::make_pair(own->second, size_t{0})
-                                         : std::make_pair(current, out_place.size() + 1));
-    };
+    PulledCategory out(*category);
     auto pull_member = [&](const std::string& structure, const std::string& name, const Json* value) {
-        for (const BlockReach& reach : reaches) {
+        const model::CapabilityAlias self = model::StructCapabilityAlias(structure, name);
+        for (Reach* reach : reaches) {
             auto write = [&](const model::CapabilityAlias& candidate) {
                 if (candidate.is_struct()) {
-                    if (isStructExtensionEnabled(vk, candidate.struct_, reach.version, reach.enabled)) {
-                        write_member(out, candidate.struct_, candidate.member, value);
-                        arrived(candidate.struct_);
-                    }
-                } else if (reach.enabled.count(candidate.name)) {
+                    if (reach->can_use(pull.vk, candidate.struct_))
+                        out.write_member(candidate.struct_, candidate.member, value);
+                } else if (reach->enables(candidate.name) && named_extensions.insert(candidate.name).second) {
+                    // Naming an extension twice changes nothing.
                     write_extension(block, candidate.name);
                 }
             };
-            const model::CapabilityAlias self = model::StructCapabilityAlias(structure, name);
             write(self);
             for (const model::CapabilityAlias& alias :
-                 model::gatherDependentCapabilityAliases(vk, reach.version, self))
+                 model::gatherDependentCapabilityAliases(pull.vk, reach->version(), self))
                 write(alias);
         }
     };
+    std::vector<std::pair<const std::string*, const Json*>> as_is;
     for (auto it = category->begin(); it != category->end(); ++it) {
-        current = input_place[it.key()];
+        out.pulling_from(it.key());
         const Json& members = it.value();
         if (members.is_object()) {
             for (auto m = members.begin(); m != members.end(); ++m)
@@ -118,22 +233,12 @@ void pull_aliases_category(const VulkanObject& vk, const std::vector<BlockReach>
                 pull_member(it.key(), name, nullptr);
         } else {
             // Not a structure of members: nothing to pull, but not ours to drop.
-            kept_as_is.emplace_back(it.key(), members);
+            as_is.emplace_back(&it.key(), &members);
         }
     }
     if (out.empty()) return;
-    for (auto& [name, value] : kept_as_is)
-        if (!out.contains(name)) {
-            out[name] = std::move(value);
-            arrived(name);
-        }
-    std::vector<std::pair<std::pair<size_t, size_t>, std::string>> order;
-    for (auto it = out.begin(); it != out.end(); ++it) order.push_back({out_place.at(it.key()), it.key()});
-    std::sort(order.begin(), order.end());
-    Json placed = Json::object();
-    for (const auto& [key, name] : order) placed[name] = std::move(out[name]);
-    _restore_member_orders(placed, orders);
-    *category = std::move(placed);
+    for (const auto& [name, value] : as_is) out.keep_as_is(*name, *value);
+    *category = out.take(orders);
 }
 
 // Deep merge in which a flag list keeps its order and gains the flags it
@@ -156,10 +261,10 @@ void merge_keeping_order(Json& target, const Json& source) {
     }
 }
 
-void pull_aliases_formats(const VulkanObject& vk, const std::vector<BlockReach>& reaches, Json& block) {
+void pull_aliases_formats(AliasPull& pull, const std::vector<Reach*>& reaches, Json& block) {
     Json* formats = object_member(block, "formats");
     if (!formats || formats->empty()) return;
-    const profiles::FormatFeatureFlagConverter converter(vk);
+    const profiles::FormatFeatureFlagConverter& converter = pull.formats();
     Json out = Json::object();
     for (auto format = formats->begin(); format != formats->end(); ++format) {
         if (!format.value().is_object()) {
@@ -172,23 +277,48 @@ void pull_aliases_formats(const VulkanObject& vk, const std::vector<BlockReach>&
                 if (!expanded.contains(entry.key())) expanded[entry.key()] = entry.value();
                 continue;
             }
-            for (const BlockReach& reach : reaches) {
-                std::vector<std::string> enabled(reach.enabled.begin(), reach.enabled.end());
-                std::sort(enabled.begin(), enabled.end());
-                merge_keeping_order(expanded, converter.expand_format_struct(entry.key(), entry.value(),
-                                                                             reach.version, enabled));
-            }
+            for (const Reach* reach : reaches)
+                merge_keeping_order(
+                    expanded, converter.expand_format_struct(entry.key(), entry.value(), reach->version(),
+                                                             reach->sorted_enabled()));
         }
         if (!expanded.empty()) out[format.key()] = std::move(expanded);
     }
     if (!out.empty()) *formats = std::move(out);
 }
 
-// The blocks of a document (in the order profiles first name them), each
-// with the profiles of the document that use it.
-std::vector<std::pair<std::string, std::vector<BlockReach>>> block_reaches(
-    profiles::ProfileCollector& collector, const Json& document) {
-    std::vector<std::pair<std::string, std::vector<BlockReach>>> out;
+void pull_aliases_block(AliasPull& pull, const std::vector<Reach*>& reaches, Json& block) {
+    if (!block.is_object() || reaches.empty()) return;
+    std::unordered_set<std::string> named_extensions;
+    pull_aliases_category(pull, reaches, block, named_extensions, "features");
+    pull_aliases_category(pull, reaches, block, named_extensions, "properties");
+    pull_aliases_formats(pull, reaches, block);
+}
+
+// The distinct reaches of one pull: profiles of one version that enable the
+// same extensions share one, and with it what it learnt about structures.
+class Reaches {
+  public:
+    size_t add(BlockReach reach) {
+        std::vector<std::string> names(reach.enabled.begin(), reach.enabled.end());
+        std::sort(names.begin(), names.end());
+        auto [it, added] = ids_.try_emplace({reach.version.name(), std::move(names)}, reaches_.size());
+        if (added) reaches_.push_back(std::make_unique<Reach>(std::move(reach)));
+        return it->second;
+    }
+    Reach* operator[](size_t id) { return reaches_[id].get(); }
+
+  private:
+    std::map<std::pair<std::string, std::vector<std::string>>, size_t> ids_;
+    std::vector<std::unique_ptr<Reach>> reaches_;
+};
+
+// The blocks of a document in the order profiles first name them, each with
+// the distinct reaches of the profiles of the document that use it.
+using BlockPlan = std::vector<std::pair<std::string, std::vector<size_t>>>;
+
+BlockPlan block_reaches(profiles::ProfileCollector& collector, Reaches& known, const Json& document) {
+    BlockPlan out;
     std::unordered_map<std::string, size_t> index;
     const Json* profiles_entry = object_member(document, "profiles");
     if (!profiles_entry || !object_member(document, "capabilities")) return out;
@@ -196,25 +326,32 @@ std::vector<std::pair<std::string, std::vector<BlockReach>>> block_reaches(
         const Json* list = member(it.value(), "capabilities");
         if (!it.value().is_object() || !list) continue;
         BlockReach reach{profile_api_version(it.value(), it.key()), {}};
-        Json all = collector.collect(document, it.value());
-        add_extension_keys(member(all, "extensions"), reach.enabled);
+        add_extension_keys(member(collector.collect(document, it.value()), "extensions"), reach.enabled);
+        const size_t id = known.add(std::move(reach));
         for (const std::string& name : profiles::collect_block_names(*list)) {
             auto [slot, added] = index.emplace(name, out.size());
             if (added) out.push_back({name, {}});
-            std::vector<BlockReach>& reaches = out[slot->second].second;
-            bool known = std::any_of(reaches.begin(), reaches.end(), [&](const BlockReach& r) {
-                return r.version == reach.version && r.enabled == reach.enabled;
-            });
-            if (!known) reaches.push_back(reach);
+            std::vector<size_t>& reaches = out[slot->second].second;
+            if (std::find(reaches.begin(), reaches.end(), id) == reaches.end()) reaches.push_back(id);
         }
     }
     return out;
 }
 
-void pull_aliases_with(const VulkanObject& vk, Json& document,
-                       const std::vector<std::pair<std::string, std::vector<BlockReach>>>& reaches) {
-    for (const auto& [name, reach] : reaches)
-        if (Json* block = block_of(document, name)) pull_aliases_capabilities_block(vk, reach, *block);
+void pull_aliases_with(AliasPull& pull, Reaches& known, Json& document, const BlockPlan& plan) {
+    Json* blocks = object_member(document, "capabilities");
+    if (!blocks) return;
+    // Blocks by name: a consolidated document may hold many.
+    std::unordered_map<std::string, Json*> by_name;
+    for (auto it = blocks->begin(); it != blocks->end(); ++it) by_name.try_emplace(it.key(), &it.value());
+    std::vector<Reach*> reaches;
+    for (const auto& [name, ids] : plan) {
+        auto block = by_name.find(name);
+        if (block == by_name.end() || !block->second->is_object()) continue;
+        reaches.clear();
+        for (size_t id : ids) reaches.push_back(known[id]);
+        pull_aliases_block(pull, reaches, *block->second);
+    }
 }
 
 // The name of the profile's primary block: the first item of its list
@@ -249,10 +386,14 @@ std::unordered_map<std::string, std::vector<VK_VERSION>> block_versions(const Js
 
 Json& pull_aliases_capabilities_block(const VulkanObject& vk, const std::vector<BlockReach>& reaches,
                                       Json& block) {
-    if (!block.is_object() || reaches.empty()) return block;
-    pull_aliases_category(vk, reaches, block, "features");
-    pull_aliases_category(vk, reaches, block, "properties");
-    pull_aliases_formats(vk, reaches, block);
+    AliasPull pull{vk, std::nullopt};
+    std::vector<std::unique_ptr<Reach>> owned;
+    std::vector<Reach*> pointers;
+    for (const BlockReach& reach : reaches) {
+        owned.push_back(std::make_unique<Reach>(reach));
+        pointers.push_back(owned.back().get());
+    }
+    pull_aliases_block(pull, pointers, block);
     return block;
 }
 
@@ -263,22 +404,27 @@ Json& pull_aliases_capabilities_block(const VulkanObject& vk, VK_VERSION version
 
 void pull_aliases_profiles_file(const VulkanObject& vk, const DocumentMap& map, Json& document) {
     profiles::ProfileCollector collector(map);
-    pull_aliases_with(vk, document, block_reaches(collector, document));
+    AliasPull pull{vk, std::nullopt};
+    Reaches known;
+    const BlockPlan plan = block_reaches(collector, known, document);
+    pull_aliases_with(pull, known, document, plan);
 }
 
 void pull_aliases_profiles_files(const VulkanObject& vk, DocumentMap& map) {
     // The extensions a profile enables do not change in this pull (it only
     // names extensions the profile already enables), so every reach is
     // gathered first, from the unchanged map.
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::vector<BlockReach>>>>> plan;
+    AliasPull pull{vk, std::nullopt};
+    Reaches known;
+    std::vector<std::pair<std::string, BlockPlan>> plan;
     {
         profiles::ProfileCollector collector(map);
         for (const std::string& path : profiles::get_topologically_sorted_file_keys(map))
             if (const Json* document = map.find(path))
-                plan.emplace_back(path, block_reaches(collector, *document));
+                plan.emplace_back(path, block_reaches(collector, known, *document));
     }
-    for (const auto& [path, reaches] : plan)
-        if (Json* document = map.find(path)) pull_aliases_with(vk, *document, reaches);
+    for (const auto& [path, blocks] : plan)
+        if (Json* document = map.find(path)) pull_aliases_with(pull, known, *document, blocks);
 }
 
 namespace {

@@ -94,6 +94,32 @@ TEST(AliasPullTest, WritesEachNameTheProfileCanReach) {
              "features": {"VkPhysicalDeviceTimelineSemaphoreFeaturesKHR": {"timelineSemaphore": true}}})",
          R"({"extensions":{"VK_KHR_timeline_semaphore":2},"features":)"
          R"({"VkPhysicalDeviceTimelineSemaphoreFeaturesKHR":{"timelineSemaphore":true}}})"},
+        // Two values meeting under one name keep the stricter; a new
+        // structure follows the one whose member first reached it; an input
+        // structure keeps its members' order and its place; the list form
+        // stays a list; a value that is no structure is kept where it was.
+        {"merged values, places and member orders", "1.2.0",
+         R"({"extensions": {"VK_KHR_timeline_semaphore": 1},
+             "features": {
+                 "VkPhysicalDeviceTimelineSemaphoreFeatures": {"timelineSemaphore": false},
+                 "VkPhysicalDeviceFeatures": 7,
+                 "VkPhysicalDeviceVulkan12Features": {"samplerMirrorClampToEdge": true, "timelineSemaphore": true},
+                 "VkPhysicalDeviceVulkan11Features": ["storageBuffer16BitAccess"],
+                 "VkPhysicalDevice16BitStorageFeatures": ["uniformAndStorageBuffer16BitAccess"]},
+             "properties": {
+                 "VkPhysicalDeviceMaintenance3Properties": {"maxPerSetDescriptors": 1024},
+                 "VkPhysicalDeviceVulkan11Properties": {"maxMemoryAllocationSize": 4096,
+                                                        "maxPerSetDescriptors": 2048}}})",
+         R"({"extensions":{"VK_KHR_timeline_semaphore":1},"features":{)"
+         R"("VkPhysicalDeviceTimelineSemaphoreFeatures":{"timelineSemaphore":true},)"
+         R"("VkPhysicalDeviceTimelineSemaphoreFeaturesKHR":{"timelineSemaphore":true},)"
+         R"("VkPhysicalDeviceFeatures":7,)"
+         R"("VkPhysicalDeviceVulkan12Features":{"samplerMirrorClampToEdge":true,"timelineSemaphore":true},)"
+         R"("VkPhysicalDeviceVulkan11Features":["storageBuffer16BitAccess","uniformAndStorageBuffer16BitAccess"],)"
+         R"("VkPhysicalDevice16BitStorageFeatures":["storageBuffer16BitAccess",)"
+         R"("uniformAndStorageBuffer16BitAccess"]},"properties":{)"
+         R"("VkPhysicalDeviceMaintenance3Properties":{"maxPerSetDescriptors":2048,"maxMemoryAllocationSize":4096},)"
+         R"("VkPhysicalDeviceVulkan11Properties":{"maxMemoryAllocationSize":4096,"maxPerSetDescriptors":2048}}})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
