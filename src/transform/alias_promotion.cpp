@@ -313,11 +313,97 @@ class Reaches {
     std::vector<std::unique_ptr<Reach>> reaches_;
 };
 
+// The extensions each profile enables: the extension names of its blocks
+// and of the blocks of every profile it requires, directly or not, which is
+// what the keys of its merged collection hold. Merging whole collections
+// only to read those names was most of the pull's cost, so the names are
+// gathered directly. Two cases need the collector's own merge, and from the
+// first of them on every profile is asked of it, after it has seen the
+// profiles before (its answers depend on what it has collected already): a
+// block listing its extensions in another form than a map (the merge
+// decides what stays), and a profile whose required profiles lead back to
+// its own name defined first elsewhere.
+class EnabledExtensions {
+  public:
+    explicit EnabledExtensions(const DocumentMap& map) : collector_(map) {
+        for (const auto& [path, document] : map)
+            if (const Json* entries = object_member(document, "profiles"))
+                for (auto it = entries->begin(); it != entries->end(); ++it)
+                    first_definition_.try_emplace(it.key(), std::make_pair(&it.value(), &document));
+    }
+
+    ExtensionSet of(const Json& document, const std::string& name, const Json& entry) {
+        ExtensionSet out;
+        if (!use_collector_) {
+            if (gather(document, name, entry, out)) {
+                asked_.emplace_back(&document, &entry);
+                return out;
+            }
+            use_collector_ = true;
+            for (const auto& [earlier_document, earlier_entry] : asked_)
+                collector_.collect(*earlier_document, *earlier_entry);
+            out.clear();
+        }
+        add_extension_keys(member(collector_.collect(document, entry), "extensions"), out);
+        return out;
+    }
+
+  private:
+    // False when the collector must answer.
+    bool gather(const Json& document, const std::string& name, const Json& entry, ExtensionSet& out) {
+        if (!add_blocks(document, entry, out)) return false;
+        std::unordered_set<std::string> seen;
+        std::vector<std::string> pending = profiles::string_items(member(entry, "profiles"));
+        while (!pending.empty()) {
+            std::string next = std::move(pending.back());
+            pending.pop_back();
+            if (!seen.insert(next).second) continue;
+            auto found = first_definition_.find(next);
+            if (found == first_definition_.end() || !found->second.first->is_object()) continue;
+            const auto [required, required_document] = found->second;
+            if (next == name && required != &entry) return false;
+            for (std::string& parent : profiles::string_items(member(*required, "profiles")))
+                pending.push_back(std::move(parent));
+            if (!add_blocks(*required_document, *required, out)) return false;
+        }
+        return true;
+    }
+
+    static bool add_blocks(const Json& document, const Json& entry, ExtensionSet& out) {
+        const Json* blocks = object_member(document, "capabilities");
+        const Json* list = member(entry, "capabilities");
+        if (!blocks || !list || !list->is_array()) return true;
+        auto add = [&](const Json& name) {
+            if (!name.is_string()) return true;
+            const Json* block = object_member(*blocks, name.get_ref<const std::string&>());
+            const Json* extensions = block ? member(*block, "extensions") : nullptr;
+            if (!extensions) return true;
+            if (!extensions->is_object()) return false;
+            for (auto it = extensions->begin(); it != extensions->end(); ++it) out.insert(it.key());
+            return true;
+        };
+        for (const Json& item : *list) {
+            if (!item.is_array()) {
+                if (!add(item)) return false;
+                continue;
+            }
+            for (const Json& variant : item)
+                if (!add(variant)) return false;
+        }
+        return true;
+    }
+
+    profiles::ProfileCollector collector_;
+    std::unordered_map<std::string, std::pair<const Json*, const Json*>> first_definition_;
+    std::vector<std::pair<const Json*, const Json*>> asked_;  // (document, entry) in the order asked
+    bool use_collector_ = false;
+};
+
 // The blocks of a document in the order profiles first name them, each with
 // the distinct reaches of the profiles of the document that use it.
 using BlockPlan = std::vector<std::pair<std::string, std::vector<size_t>>>;
 
-BlockPlan block_reaches(profiles::ProfileCollector& collector, Reaches& known, const Json& document) {
+BlockPlan block_reaches(EnabledExtensions& enabled, Reaches& known, const Json& document) {
     BlockPlan out;
     std::unordered_map<std::string, size_t> index;
     const Json* profiles_entry = object_member(document, "profiles");
@@ -325,8 +411,8 @@ BlockPlan block_reaches(profiles::ProfileCollector& collector, Reaches& known, c
     for (auto it = profiles_entry->begin(); it != profiles_entry->end(); ++it) {
         const Json* list = member(it.value(), "capabilities");
         if (!it.value().is_object() || !list) continue;
-        BlockReach reach{profile_api_version(it.value(), it.key()), {}};
-        add_extension_keys(member(collector.collect(document, it.value()), "extensions"), reach.enabled);
+        BlockReach reach{profile_api_version(it.value(), it.key()),
+                         enabled.of(document, it.key(), it.value())};
         const size_t id = known.add(std::move(reach));
         for (const std::string& name : profiles::collect_block_names(*list)) {
             auto [slot, added] = index.emplace(name, out.size());
@@ -403,10 +489,10 @@ Json& pull_aliases_capabilities_block(const VulkanObject& vk, VK_VERSION version
 }
 
 void pull_aliases_profiles_file(const VulkanObject& vk, const DocumentMap& map, Json& document) {
-    profiles::ProfileCollector collector(map);
+    EnabledExtensions enabled(map);
     AliasPull pull{vk, std::nullopt};
     Reaches known;
-    const BlockPlan plan = block_reaches(collector, known, document);
+    const BlockPlan plan = block_reaches(enabled, known, document);
     pull_aliases_with(pull, known, document, plan);
 }
 
@@ -418,10 +504,10 @@ void pull_aliases_profiles_files(const VulkanObject& vk, DocumentMap& map) {
     Reaches known;
     std::vector<std::pair<std::string, BlockPlan>> plan;
     {
-        profiles::ProfileCollector collector(map);
+        EnabledExtensions enabled(map);
         for (const std::string& path : profiles::get_topologically_sorted_file_keys(map))
             if (const Json* document = map.find(path))
-                plan.emplace_back(path, block_reaches(collector, known, *document));
+                plan.emplace_back(path, block_reaches(enabled, known, *document));
     }
     for (const auto& [path, blocks] : plan)
         if (Json* document = map.find(path)) pull_aliases_with(pull, known, *document, blocks);
@@ -429,14 +515,25 @@ void pull_aliases_profiles_files(const VulkanObject& vk, DocumentMap& map) {
 
 namespace {
 
-void pull_promoted_extensions_with(const VulkanObject& vk, bool ignore_extension_versions, Json& document,
+// The extensions promoted into each core version of the model, in
+// ascending version order: every profile of a pull asks for them.
+using PromotedByVersion = std::vector<std::pair<VK_VERSION, model::ExtensionVersions>>;
+
+PromotedByVersion promoted_by_version(const VulkanObject& vk) {
+    PromotedByVersion out;
+    for (VK_VERSION v : model_core_versions(vk))
+        out.emplace_back(v, model::gatherPromotedExtensionsForExactVersion(vk, v));
+    return out;
+}
+
+void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersion& promoted,
+                                   bool ignore_extension_versions, Json& document,
                                    ParentCollections* collections) {
     Json* profiles_entry = object_member(document, "profiles");
     if (!profiles_entry) return;
     const std::vector<PullBits> pull = ignore_extension_versions
                                            ? std::vector<PullBits>{PullBits::IGNORE_EXTENSION_VERSIONS}
                                            : std::vector<PullBits>{};
-    const std::vector<VK_VERSION> versions = model_core_versions(vk);
     for (const std::string& name : parents_first_order(*profiles_entry)) {
         const Json& entry = (*profiles_entry)[name];
         if (!entry.is_object()) continue;
@@ -455,12 +552,17 @@ void pull_promoted_extensions_with(const VulkanObject& vk, bool ignore_extension
             continue;
         }
         if (Json* extensions = ensure_object(*block_of(document, *primary), "extensions")) {
-            for (VK_VERSION v : versions) {
+            // Names are appended to the map directly: the set says which it
+            // holds, where a lookup in the map would scan it for each name.
+            std::unordered_set<std::string> listed;
+            for (auto it = extensions->begin(); it != extensions->end(); ++it) listed.insert(it.key());
+            Json::object_t& entries = extensions->get_ref<Json::object_t&>();
+            for (const auto& [v, promoted_here] : promoted) {
                 if (v > version) break;
-                for (const auto& [extension, spec_version] :
-                     model::gatherPromotedExtensionsForExactVersion(vk, v))
-                    if (!extensions->contains(extension) && !context.extensions.count(extension))
-                        (*extensions)[extension] = ignore_extension_versions ? 1 : spec_version;
+                for (const auto& [extension, spec_version] : promoted_here)
+                    if (!context.extensions.count(extension) && listed.insert(extension).second)
+                        entries.emplace_back(extension,
+                                             ignore_extension_versions ? Json(1) : Json(spec_version));
             }
         }
         for (const std::string& block_name : profiles::collect_block_names(*member(entry, "capabilities"))) {
@@ -498,7 +600,8 @@ void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_
                                             Json& document, const DocumentMap* map) {
     std::optional<ParentCollections> collections;
     if (map) collections.emplace(*map);
-    pull_promoted_extensions_with(vk, ignore_extension_versions, document, map ? &*collections : nullptr);
+    pull_promoted_extensions_with(vk, promoted_by_version(vk), ignore_extension_versions, document,
+                                  map ? &*collections : nullptr);
 }
 
 void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore_extension_versions,
@@ -512,12 +615,14 @@ void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore
     const std::vector<std::string> order = profiles::get_topologically_sorted_file_keys(map);
     // Without a block that several profiles use, one pass settles.
     const int passes = any_block_shared(map) ? 4 : 1;
+    const PromotedByVersion promoted = promoted_by_version(vk);
     for (int pass = 0; pass < passes; ++pass) {
         const DocumentMap before = passes > 1 ? map : DocumentMap();
         ParentCollections collections(map);
         for (const std::string& path : order)
             if (Json* document = map.find(path))
-                pull_promoted_extensions_with(vk, ignore_extension_versions, *document, &collections);
+                pull_promoted_extensions_with(vk, promoted, ignore_extension_versions, *document,
+                                              &collections);
         bool changed = false;
         for (const auto& [path, document] : map)
             changed = changed || !before.find(path) || *before.find(path) != document;

@@ -147,6 +147,59 @@ TEST(AliasPullTest, SharedBlockKeepsStructuresAnyUserReaches) {
     }
 }
 
+TEST(AliasPullTest, ExtensionsOfRequiredProfilesEnableTheirNames) {
+    // CHILD (1.2, in child.json) asks for timelineSemaphore in its bundle;
+    // the KHR structure name is written only when some profile CHILD
+    // reaches names VK_KHR_timeline_semaphore.
+    const char* child = R"({"capabilities": {"c": {"features":
+            {"VkPhysicalDeviceVulkan12Features": {"timelineSemaphore": true}}}}, "profiles":
+        {"CHILD": {"api-version": "1.2.0", "capabilities": ["c"], "profiles": ["PARENT"]}}})";
+    const char* timeline_map = R"({"VK_KHR_timeline_semaphore": 2})";
+    auto parent_file = [](const std::string& profiles, const std::string& extensions) {
+        return R"({"capabilities": {"p": {"extensions": )" + extensions + R"(}}, "profiles": {)" + profiles +
+               "}}";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // before child.json
+        bool want;
+    } cases[] = {
+        {"a parent in another file",
+         {{"p.json", parent_file(R"("PARENT": {"capabilities": ["p"]})", timeline_map)}},
+         true},
+        {"a grandparent, through a ring back to the child",
+         {{"p.json", parent_file(R"("PARENT": {"capabilities": [], "profiles": ["GRAND"]},
+                                    "GRAND": {"capabilities": [["x", "p"]], "profiles": ["CHILD"]})",
+                                 timeline_map)}},
+         true},
+        {"a parent naming its extensions in a list",
+         {{"p.json",
+           parent_file(R"("PARENT": {"capabilities": ["p"]})", R"(["VK_KHR_timeline_semaphore"])")}},
+         true},
+        {"a profile the child does not require",
+         {{"p.json",
+           parent_file(R"("PARENT": {"capabilities": []}, "OTHER": {"capabilities": ["p"]})", timeline_map)}},
+         false},
+        // The parent leads back to the name CHILD, which resolves to the
+        // first file's definition: its blocks count.
+        {"the child's own name, defined first in another file",
+         {{"first.json", parent_file(R"("CHILD": {"capabilities": ["p"]})", timeline_map)},
+          {"p.json", parent_file(R"("PARENT": {"capabilities": [], "profiles": ["CHILD"]})", "{}")}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profiles::DocumentMap map;
+        for (const auto& [path, content] : c.files) map.set(path, json(content));
+        map.set("child.json", json(child));
+        run_twice(map, {{PullBits::ALIASES}, false, {}, false});
+        const Json& features = map.find("child.json")->at("capabilities").at("c").at("features");
+        EXPECT_TRUE(features.contains("VkPhysicalDeviceTimelineSemaphoreFeatures")) << text(features);
+        EXPECT_EQ(features.contains("VkPhysicalDeviceTimelineSemaphoreFeaturesKHR"), c.want)
+            << text(features);
+    }
+}
+
 TEST(AliasPullTest, FormatsGainTheStructuresTheVersionCanQuery) {
     const char* block = R"({"formats": {"VK_FORMAT_R8G8B8A8_UNORM": {"VkFormatProperties": {
         "optimalTilingFeatures": ["VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT", "VK_FORMAT_FEATURE_BLIT_SRC_BIT"]}}}})";
