@@ -55,10 +55,25 @@ class Reach {
         return it->second;
     }
 
+    // The other names of a member at the reach's version (the registry's
+    // answers last as long as the model).
+    const std::vector<model::CapabilityAlias>& aliases_of(const VulkanObject& vk,
+                                                          const std::string& structure,
+                                                          const std::string& name) {
+        auto [it, added] = aliases_[structure].try_emplace(name, nullptr);
+        if (added)
+            it->second = &model::gatherDependentCapabilityAliases(
+                vk, reach_.version, model::StructCapabilityAlias(structure, name));
+        return *it->second;
+    }
+
   private:
     BlockReach reach_;
     std::vector<std::string> sorted_enabled_;
     std::unordered_map<std::string, bool> usable_;
+    std::unordered_map<std::string,
+                       std::unordered_map<std::string, const std::vector<model::CapabilityAlias>*>>
+        aliases_;  // structure -> member -> aliases
 };
 
 // What one run of the alias pull shares between its blocks.
@@ -109,12 +124,12 @@ class PulledCategory {
         Structure& target = arrive(structure, value ? Kind::Map : Kind::List);
         if (value) {
             if (target.kind != Kind::Map) return;
-            auto [slot, added] = target.index.try_emplace(name, target.members.size());
-            if (added)
-                target.members.emplace_back(name, *value);
+            const size_t slot = target.find(name);
+            if (slot == target.members.size())
+                target.add(name, *value);
             else
-                target.members[slot->second].second =
-                    profiles::merge_capability_value(name, &target.members[slot->second].second, value);
+                target.members[slot].second =
+                    profiles::merge_capability_value(name, &target.members[slot].second, value);
         } else if (target.kind == Kind::List) {
             if (std::find(target.value.begin(), target.value.end(), Json(name)) == target.value.end())
                 target.value.push_back(name);
@@ -158,7 +173,29 @@ class PulledCategory {
         std::pair<size_t, size_t> place;                    // (anchor, arrival)
         Json value;                                         // list form, or a value kept as is
         std::vector<std::pair<std::string, Json>> members;  // map form
-        std::unordered_map<std::string, size_t> index;      // member -> position in members
+        // Member -> position in members, built once a structure has grown
+        // past what a scan finds quickly (most hold a few members).
+        std::unordered_map<std::string, size_t> index;
+
+        static constexpr size_t kScanned = 16;
+
+        size_t find(const std::string& name) const {
+            if (members.size() <= kScanned) {
+                for (size_t i = 0; i < members.size(); ++i)
+                    if (members[i].first == name) return i;
+                return members.size();
+            }
+            auto it = index.find(name);
+            return it == index.end() ? members.size() : it->second;
+        }
+
+        void add(const std::string& name, const Json& value) {
+            members.emplace_back(name, value);
+            if (members.size() == kScanned + 1)
+                for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+            else if (members.size() > kScanned + 1)
+                index.emplace(name, members.size() - 1);
+        }
     };
 
     Structure& arrive(const std::string& structure, Kind kind) {
@@ -181,9 +218,9 @@ class PulledCategory {
         std::vector<bool> taken(s.members.size(), false);
         if (auto recorded = orders.find(s.name); recorded != orders.end())
             for (const std::string& name : recorded->second)
-                if (auto it = s.index.find(name); it != s.index.end() && !taken[it->second]) {
-                    taken[it->second] = true;
-                    entries.emplace_back(name, std::move(s.members[it->second].second));
+                if (const size_t i = s.find(name); i < s.members.size() && !taken[i]) {
+                    taken[i] = true;
+                    entries.emplace_back(name, std::move(s.members[i].second));
                 }
         for (size_t i = 0; i < s.members.size(); ++i)
             if (!taken[i])
@@ -204,21 +241,17 @@ void pull_aliases_category(AliasPull& pull, const std::vector<Reach*>& reaches, 
     const MemberOrders orders = record_member_orders(*category);
     PulledCategory out(*category);
     auto pull_member = [&](const std::string& structure, const std::string& name, const Json* value) {
-        const model::CapabilityAlias self = model::StructCapabilityAlias(structure, name);
         for (Reach* reach : reaches) {
-            auto write = [&](const model::CapabilityAlias& candidate) {
-                if (candidate.is_struct()) {
-                    if (reach->can_use(pull.vk, candidate.struct_))
-                        out.write_member(candidate.struct_, candidate.member, value);
-                } else if (reach->enables(candidate.name) && named_extensions.insert(candidate.name).second) {
+            if (reach->can_use(pull.vk, structure)) out.write_member(structure, name, value);
+            for (const model::CapabilityAlias& alias : reach->aliases_of(pull.vk, structure, name)) {
+                if (alias.is_struct()) {
+                    if (reach->can_use(pull.vk, alias.struct_))
+                        out.write_member(alias.struct_, alias.member, value);
+                } else if (reach->enables(alias.name) && named_extensions.insert(alias.name).second) {
                     // Naming an extension twice changes nothing.
-                    write_extension(block, candidate.name);
+                    write_extension(block, alias.name);
                 }
-            };
-            write(self);
-            for (const model::CapabilityAlias& alias :
-                 model::gatherDependentCapabilityAliases(pull.vk, reach->version(), self))
-                write(alias);
+            }
         }
     };
     std::vector<std::pair<const std::string*, const Json*>> as_is;
