@@ -129,6 +129,45 @@ TEST(AliasPullTest, WritesEachNameTheProfileCanReach) {
     }
 }
 
+TEST(AliasPullTest, LargeStructureKeepsItsMembersOnceInTheirOrder) {
+    // The split structure reaches the bundle first with `false`; the
+    // bundle's own members follow, more than a short structure holds, and
+    // its `true` must meet the earlier value, not sit beside it.
+    const std::vector<std::string> members = {"samplerMirrorClampToEdge",
+                                              "drawIndirectCount",
+                                              "storageBuffer8BitAccess",
+                                              "uniformAndStorageBuffer8BitAccess",
+                                              "storagePushConstant8",
+                                              "shaderBufferInt64Atomics",
+                                              "shaderSharedInt64Atomics",
+                                              "shaderFloat16",
+                                              "shaderInt8",
+                                              "descriptorIndexing",
+                                              "shaderInputAttachmentArrayDynamicIndexing",
+                                              "shaderUniformTexelBufferArrayDynamicIndexing",
+                                              "shaderStorageTexelBufferArrayDynamicIndexing",
+                                              "shaderUniformBufferArrayNonUniformIndexing",
+                                              "shaderSampledImageArrayNonUniformIndexing",
+                                              "shaderStorageBufferArrayNonUniformIndexing",
+                                              "shaderStorageImageArrayNonUniformIndexing",
+                                              "shaderInputAttachmentArrayNonUniformIndexing",
+                                              "timelineSemaphore",
+                                              "bufferDeviceAddress"};
+    Json bundle = Json::object();
+    for (const std::string& m : members) bundle[m] = true;
+    Json block =
+        json(R"({"features": {"VkPhysicalDeviceTimelineSemaphoreFeatures": {"timelineSemaphore": false}}})");
+    block["features"]["VkPhysicalDeviceVulkan12Features"] = bundle;
+    profiles::DocumentMap map = one_file(shared_block_document(text(block), {"1.2.0"}));
+    run_twice(map, {{PullBits::ALIASES}, false, {}, false});
+    const Json& features = map.find("a.json")->at("capabilities").at("b").at("features");
+    EXPECT_EQ(text(features.at("VkPhysicalDeviceVulkan12Features")), text(bundle));
+    EXPECT_EQ(text(features.at("VkPhysicalDeviceTimelineSemaphoreFeatures")),
+              text(json(R"({"timelineSemaphore": true})")));
+    EXPECT_EQ(text(features.at("VkPhysicalDeviceBufferDeviceAddressFeatures")),
+              text(json(R"({"bufferDeviceAddress": true})")));
+}
+
 TEST(AliasPullTest, SharedBlockKeepsStructuresAnyUserReaches) {
     // The 1.3 profile cannot reach the KHR structure; the 1.2 profile that
     // enables the extension can, so it stays, and the core name is added
