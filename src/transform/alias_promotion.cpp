@@ -382,22 +382,104 @@ class EnabledExtensions {
     }
 
   private:
+    using Definition = std::pair<const Json*, const Json*>;  // (entry, document)
+
+    // What a required profile reaches, itself included. Kept for profiles
+    // outside rings, so that each profile of a long chain takes its
+    // parent's answer instead of walking the chain again.
+    struct Closure {
+        ExtensionSet names;
+        bool plain = true;  // every block reached lists its extensions as a map
+    };
+
+    const Definition* definition(const std::string& name) const {
+        auto found = first_definition_.find(name);
+        if (found == first_definition_.end() || !found->second.first->is_object()) return nullptr;
+        return &found->second;
+    }
+
+    // The closure of a profile, or null when it lies on a ring (or reaches
+    // one): then its names are walked. Depth first with an explicit stack:
+    // chains may be as long as the files are large.
+    const Closure* closure_of(const Definition& start) {
+        struct Frame {
+            Definition at;
+            std::vector<std::string> parents;
+            size_t next = 0;
+            bool ring = false;
+        };
+        if (auto done = closures_.find(start.first); done != closures_.end())
+            return done->second ? &*done->second : nullptr;
+        std::unordered_set<const Json*> open{start.first};
+        std::vector<Frame> stack;
+        stack.push_back({start, profiles::string_items(member(*start.first, "profiles"))});
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next < top.parents.size()) {
+                const Definition* parent = definition(top.parents[top.next++]);
+                if (!parent) continue;
+                if (open.count(parent->first)) {
+                    top.ring = true;
+                } else if (auto done = closures_.find(parent->first); done == closures_.end()) {
+                    open.insert(parent->first);
+                    stack.push_back({*parent, profiles::string_items(member(*parent->first, "profiles"))});
+                } else if (!done->second) {
+                    top.ring = true;
+                }
+                continue;
+            }
+            // A parent on a ring puts this profile on it too.
+            std::optional<Closure> closure;
+            if (!top.ring) {
+                closure.emplace();
+                closure->plain = add_blocks(*top.at.second, *top.at.first, closure->names);
+                for (const std::string& name : top.parents) {
+                    const Definition* parent = definition(name);
+                    if (!parent) continue;
+                    const std::optional<Closure>& reached = closures_.at(parent->first);
+                    if (!reached) {
+                        closure.reset();
+                        break;
+                    }
+                    closure->names.insert(reached->names.begin(), reached->names.end());
+                    closure->plain = closure->plain && reached->plain;
+                }
+            }
+            const Json* entry = top.at.first;
+            open.erase(entry);
+            closures_.emplace(entry, std::move(closure));
+            stack.pop_back();
+        }
+        const std::optional<Closure>& result = closures_.at(start.first);
+        return result ? &*result : nullptr;
+    }
+
     // False when the collector must answer.
     bool gather(const Json& document, const std::string& name, const Json& entry, ExtensionSet& out) {
         if (!add_blocks(document, entry, out)) return false;
+        // A profile whose name is defined first elsewhere must see whether
+        // its required profiles lead back to that name, so it walks every
+        // name itself.
+        const Definition* own = definition(name);
+        const bool shortcuts = !own || own->first == &entry;
         std::unordered_set<std::string> seen;
         std::vector<std::string> pending = profiles::string_items(member(entry, "profiles"));
         while (!pending.empty()) {
             std::string next = std::move(pending.back());
             pending.pop_back();
             if (!seen.insert(next).second) continue;
-            auto found = first_definition_.find(next);
-            if (found == first_definition_.end() || !found->second.first->is_object()) continue;
-            const auto [required, required_document] = found->second;
-            if (next == name && required != &entry) return false;
-            for (std::string& parent : profiles::string_items(member(*required, "profiles")))
+            const Definition* required = definition(next);
+            if (!required) continue;
+            if (next == name && required->first != &entry) return false;
+            if (shortcuts)
+                if (const Closure* closure = closure_of(*required)) {
+                    if (!closure->plain) return false;
+                    out.insert(closure->names.begin(), closure->names.end());
+                    continue;
+                }
+            for (std::string& parent : profiles::string_items(member(*required->first, "profiles")))
                 pending.push_back(std::move(parent));
-            if (!add_blocks(*required_document, *required, out)) return false;
+            if (!add_blocks(*required->second, *required->first, out)) return false;
         }
         return true;
     }
@@ -427,7 +509,8 @@ class EnabledExtensions {
     }
 
     profiles::ProfileCollector collector_;
-    std::unordered_map<std::string, std::pair<const Json*, const Json*>> first_definition_;
+    std::unordered_map<std::string, Definition> first_definition_;
+    std::unordered_map<const Json*, std::optional<Closure>> closures_;  // by entry; none: on a ring
     std::vector<std::pair<const Json*, const Json*>> asked_;  // (document, entry) in the order asked
     bool use_collector_ = false;
 };
