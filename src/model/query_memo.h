@@ -1,6 +1,7 @@
 #pragma once
 // The memo tables of the registry queries, kept with the model they answer
 // for (the model is read-only once built; these fill on first use).
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +35,13 @@ struct QueryMemo {
     // The model's Vulkan bundle structures ("Features", "Properties"), in
     // version order.
     std::unordered_map<std::string, std::vector<std::string>> bundleStructures;
+
+    std::unordered_map<std::string, VK_VERSION> structCoreVersions;
+    // Version name -> the extensions promoted to exactly that version.
+    std::unordered_map<std::string, ExtensionVersions> promotedExtensions;
+
+    // The profiles layer's table of requirement values, typed there.
+    std::shared_ptr<void> requirementValues;
 };
 
 QueryMemo& memo_of(const VulkanObject& vk);

@@ -155,7 +155,9 @@ bool is_extension_struct_name(const VulkanObject& vk, std::string_view name) {
     return false;
 }
 
-VK_VERSION getStructCoreVersion(const VulkanObject& vk, std::string_view name) {
+namespace {
+
+VK_VERSION struct_core_version(const VulkanObject& vk, std::string_view name) {
     VK_VERSION bundle = get_bundle_structure_core_version(name);
     if (!bundle.is_none()) return bundle;
     if (is_extension_struct_name(vk, name)) return VK_VERSION::NONE();
@@ -202,6 +204,18 @@ VK_VERSION getStructCoreVersion(const VulkanObject& vk, std::string_view name) {
             if (!v.is_none()) return v;
         }
     return VK_VERSION::NONE();
+}
+
+}  // namespace
+
+VK_VERSION getStructCoreVersion(const VulkanObject& vk, std::string_view name) {
+    // Asked for every structure of every block a transform reads.
+    std::unordered_map<std::string, VK_VERSION>& known = memo_of(vk).structCoreVersions;
+    std::string key(name);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    VK_VERSION core = struct_core_version(vk, name);
+    known.emplace(std::move(key), core);
+    return core;
 }
 
 bool is_extension_promoted_to_version(const VulkanObject& vk, std::string_view ext, VK_VERSION version) {
@@ -573,8 +587,10 @@ StringList gatherDynamicStructs(const VulkanObject& vk) {
 }
 
 ExtensionVersions gatherPromotedExtensionsForExactVersion(const VulkanObject& vk, VK_VERSION version) {
-    ExtensionVersions out;
-    if (version.is_none()) return out;
+    if (version.is_none()) return {};
+    auto [it, added] = memo_of(vk).promotedExtensions.try_emplace(version.name());
+    if (!added) return it->second;
+    ExtensionVersions& out = it->second;
     for (const auto& e : vk.extensions)
         if (e.value.promotedTo && VK_VERSION::from_string(*e.value.promotedTo) == version)
             out.emplace_back(e.key, e.value.specVersionValue == 0 ? 1 : e.value.specVersionValue);

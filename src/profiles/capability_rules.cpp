@@ -200,15 +200,25 @@ Json parse_profile_capabilities(const Json& capabilities) {
 
 void deep_merge_dict(Json& target, const Json& source) {
     if (!target.is_object() || !source.is_object()) return;
+    // Merging is most of what the transforms do, mostly of values already
+    // there: a scalar equal to the one in place keeps it (the stricter of
+    // two equal values is the first), and a new member is appended without
+    // a second search of the object.
+    Json::object_t& members = target.get_ref<Json::object_t&>();
     for (auto it = source.begin(); it != source.end(); ++it) {
-        auto existing = target.find(it.key());
-        if (existing == target.end()) {
-            target[it.key()] = *it;
-        } else if (existing->is_object() && it->is_object()) {
-            deep_merge_dict(*existing, *it);
+        auto existing = members.find(it.key());
+        if (existing == members.end()) {
+            members.Container::emplace_back(it.key(), *it);
+            continue;
+        }
+        Json& value = existing->second;
+        if (value.is_object() && it->is_object()) {
+            deep_merge_dict(value, *it);
+        } else if (value.type() == it->type() && (value.is_boolean() || value.is_number()) && value == *it) {
+            continue;
         } else {
-            Json merged = merge_capability_value(it.key(), &*existing, &*it);
-            *existing = std::move(merged);
+            Json merged = merge_capability_value(it.key(), &value, &*it);
+            value = std::move(merged);
         }
     }
 }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "base/text.h"
+#include "model/query_memo.h"
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
 
@@ -159,6 +162,28 @@ Json shaped_for_member(const VulkanObject& vk, const model::Member& member, Json
     return value;
 }
 
+// The value a property requirement asks for as a profile states it (parsed,
+// shaped for its member), or nothing when it states nothing a profile can
+// hold (formulas and references kept as text, values of another shape than
+// the member's). The same for every use: worked out once per model.
+const std::optional<Json>& requirement_value(const VulkanObject& vk, const model::PropertyRequirement& r) {
+    using Values = std::unordered_map<const model::PropertyRequirement*, std::optional<Json>>;
+    std::shared_ptr<void>& slot = model::memo_of(vk).requirementValues;
+    if (!slot) slot = std::make_shared<Values>();
+    Values& values = *static_cast<Values*>(slot.get());
+    if (auto known = values.find(&r); known != values.end()) return known->second;
+    std::optional<Json> value;
+    if (std::optional<Json> parsed = parse_property_value(vk, r.struct_, r.name, r.value)) {
+        const model::Struct* s = model::getStructByName(vk, r.struct_);
+        const model::Member* m = s ? model::getMemberByName(*s, r.name) : nullptr;
+        if (m) {
+            Json shaped = shaped_for_member(vk, *m, std::move(*parsed));
+            if (value_fits_member(vk, r.struct_, r.name, shaped)) value = std::move(shaped);
+        }
+    }
+    return values.emplace(&r, std::move(value)).first->second;
+}
+
 Json gather_properties(const VulkanObject& vk, const std::vector<model::PropertyRequirement>& requirements,
                        bool core, VK_VERSION api_version, const ExtensionSet& enabled_exts,
                        const FeatureSet& enabled_features, bool ignore_unsupported) {
@@ -167,15 +192,9 @@ Json gather_properties(const VulkanObject& vk, const std::vector<model::Property
         if (!r.value || *r.value == "???") continue;
         if (ignore_unsupported && r.depends && base::starts_with(base::trim(*r.depends), "!")) continue;
         if (!evaluateFeatureDepends(vk, r.depends, api_version, enabled_exts, enabled_features)) continue;
-        std::optional<Json> parsed = parse_property_value(vk, r.struct_, r.name, r.value);
-        if (!parsed) continue;
-        const model::Struct* s = model::getStructByName(vk, r.struct_);
-        const model::Member* m = s ? model::getMemberByName(*s, r.name) : nullptr;
-        if (!m) continue;
-        Json value = shaped_for_member(vk, *m, std::move(*parsed));
-        // Formulas and references kept as text, and values of another
-        // shape than the member's, state nothing a profile can hold.
-        if (!value_fits_member(vk, r.struct_, r.name, value)) continue;
+        const std::optional<Json>& known = requirement_value(vk, r);
+        if (!known) continue;
+        Json value = *known;
         Json* target;
         if (core && (r.struct_ == kLimits || r.struct_ == kSparse)) {
             Json& props = out[std::string(kDeviceProperties)];
