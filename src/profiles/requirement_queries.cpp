@@ -48,10 +48,13 @@ std::vector<std::string_view> condition_tokens(std::string_view text) {
     return tokens;
 }
 
+// The recursive descent over the tokens of a condition; `test(i)` gives the
+// value of the symbol at token i.
+template <class Test>
 class ConditionParser {
   public:
-    ConditionParser(std::vector<std::string_view> tokens, const std::function<bool(std::string_view)>& test)
-        : tokens_(std::move(tokens)), test_(test) {}
+    ConditionParser(const std::vector<std::string_view>& tokens, const Test& test)
+        : tokens_(tokens), test_(test) {}
 
     bool parse() { return expression(0); }
 
@@ -91,13 +94,67 @@ class ConditionParser {
             return value;
         }
         // Whatever stands where a symbol belongs is taken as one.
-        return test_(tokens_[pos_++]);
+        return test_(pos_++);
     }
 
-    std::vector<std::string_view> tokens_;
-    const std::function<bool(std::string_view)>& test_;
+    const std::vector<std::string_view>& tokens_;
+    const Test& test_;
     size_t pos_ = 0;
 };
+
+bool is_version_symbol(std::string_view symbol);
+
+// A symbol of a requirement condition, read once: "!" negates (any number
+// of times), "Struct::member" is a feature, a version symbol that names a
+// version is that version, anything else an extension name.
+struct ConditionSymbol {
+    enum class Kind { FEATURE, VERSION, EXTENSION };
+    Kind kind = Kind::EXTENSION;
+    bool negated = false;
+    std::string first, second;  // structure and member, or the extension name
+    VK_VERSION version;
+
+    explicit ConditionSymbol(std::string_view symbol) {
+        symbol = base::trim(symbol);
+        while (base::starts_with(symbol, "!")) {
+            negated = !negated;
+            symbol = base::trim(symbol.substr(1));
+        }
+        if (size_t sep = symbol.find("::"); sep != std::string_view::npos) {
+            kind = Kind::FEATURE;
+            first = std::string(symbol.substr(0, sep));
+            second = std::string(symbol.substr(sep + 2));
+            return;
+        }
+        if (is_version_symbol(symbol)) {
+            version = VK_VERSION::from_string(symbol);
+            if (!version.is_none()) {
+                kind = Kind::VERSION;
+                return;
+            }
+        }
+        first = std::string(symbol);
+    }
+};
+
+// A condition's tokens and symbols, read once per text: the registry's
+// requirements ask the same conditions for every block of every profile.
+struct CompiledCondition {
+    std::string text;
+    std::vector<std::string_view> tokens;                 // into `text`
+    std::vector<std::optional<ConditionSymbol>> symbols;  // per token, built when first tested
+};
+
+const CompiledCondition& compiled_condition(const std::string& text) {
+    thread_local std::unordered_map<std::string, std::unique_ptr<CompiledCondition>> known;
+    auto it = known.find(text);
+    if (it != known.end()) return *it->second;
+    auto compiled = std::make_unique<CompiledCondition>();
+    compiled->text = text;
+    compiled->tokens = condition_tokens(compiled->text);
+    compiled->symbols.resize(compiled->tokens.size());
+    return *known.emplace(text, std::move(compiled)).first->second;
+}
 
 bool feature_enabled(const VulkanObject& vk, std::string_view structure, std::string_view member,
                      const FeatureSet& enabled) {
@@ -296,24 +353,35 @@ void add_true_features(const Json& features, FeatureSet& into) {
 bool evalExpression(std::string_view expression,
                     const std::function<bool(std::string_view)>& is_symbol_enabled) {
     if (base::trim(expression).empty()) return true;
-    return ConditionParser(condition_tokens(expression), is_symbol_enabled).parse();
+    std::vector<std::string_view> tokens = condition_tokens(expression);
+    auto test = [&](size_t i) { return is_symbol_enabled(tokens[i]); };
+    return ConditionParser<decltype(test)>(tokens, test).parse();
 }
 
 bool evaluateFeatureDepends(const VulkanObject& vk, const model::OptString& depends, VK_VERSION api_version,
                             const ExtensionSet& enabled_exts, const FeatureSet& enabled_features) {
     if (!depends) return true;
-    std::function<bool(std::string_view)> test = [&](std::string_view symbol) -> bool {
-        symbol = base::trim(symbol);
-        if (base::starts_with(symbol, "!")) return !test(symbol.substr(1));
-        if (size_t sep = symbol.find("::"); sep != std::string_view::npos)
-            return feature_enabled(vk, symbol.substr(0, sep), symbol.substr(sep + 2), enabled_features);
-        if (is_version_symbol(symbol)) {
-            VK_VERSION v = VK_VERSION::from_string(symbol);
-            if (!v.is_none()) return !api_version.is_none() && api_version >= v;
+    if (base::trim(*depends).empty()) return true;
+    const CompiledCondition& condition = compiled_condition(*depends);
+    auto test = [&](size_t i) {
+        std::optional<ConditionSymbol>& slot = const_cast<CompiledCondition&>(condition).symbols[i];
+        if (!slot) slot.emplace(condition.tokens[i]);
+        const ConditionSymbol& symbol = *slot;
+        bool value = false;
+        switch (symbol.kind) {
+            case ConditionSymbol::Kind::FEATURE:
+                value = feature_enabled(vk, symbol.first, symbol.second, enabled_features);
+                break;
+            case ConditionSymbol::Kind::VERSION:
+                value = !api_version.is_none() && api_version >= symbol.version;
+                break;
+            case ConditionSymbol::Kind::EXTENSION:
+                value = enabled_exts.count(symbol.first) != 0;
+                break;
         }
-        return enabled_exts.count(std::string(symbol)) != 0;
+        return value != symbol.negated;
     };
-    return evalExpression(*depends, test);
+    return ConditionParser<decltype(test)>(condition.tokens, test).parse();
 }
 
 bool is_any_feature_enabled(const VulkanObject& vk, std::string_view structure,

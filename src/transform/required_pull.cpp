@@ -284,11 +284,15 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
                                    VK_VERSION version, const Json& parents) {
     CapabilityContext context;
     update_context_from_capabilities(parents, context);
-    for (const std::string& block_name : profiles::collect_block_names(entry.value("capabilities", Json()))) {
-        Json* block = block_of(document, block_name);
+    const std::vector<std::string> block_names =
+        profiles::collect_block_names(entry.value("capabilities", Json()));
+    for (size_t i = 0; i < block_names.size(); ++i) {
+        Json* block = block_of(document, block_names[i]);
         if (!block) continue;
         dependencies_of_block(version, *block, &context, name);
-        update_context_from_capabilities(*block, context);
+        // Each block sees the ones before it; nothing reads the context
+        // after the last.
+        if (i + 1 < block_names.size()) update_context_from_capabilities(*block, context);
     }
 }
 
@@ -426,8 +430,10 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
         // The dependency pull of every block ran before the first round;
         // a later round runs it again, as the features it sees have grown.
         p.round = round;
-        if (round > 0) dependencies_of_profile(document, p.entry(), name, p.version, p.parents);
-        p.context = inherited;
+        if (round > 0) {
+            dependencies_of_profile(document, p.entry(), name, p.version, p.parents);
+            p.context = inherited;
+        }
         p.explicit_context = p.context;
         // What the profile states itself: its blocks merged (one block is
         // read where it is rather than copied).
@@ -633,6 +639,9 @@ void Pull::extension_stage(Profile& p) {
                              filter_properties_against_context(vk_, properties, p.explicit_context.properties,
                                                                settings_.override_core));
         }
+        // The next block sees this one; the next round starts from the
+        // inherited context again.
+        if (&block_name == &block_names.back()) break;
         if (Json* b = block_of(p.document, block_name)) update_context_from_capabilities(*b, p.context);
     }
 }
