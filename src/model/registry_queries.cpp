@@ -339,6 +339,18 @@ bool should_remove_struct_a_in_favor_of_b(const VulkanObject& vk, VK_VERSION ver
 // ---------------------------------------------------------------------------
 // Capability aliases
 
+const std::vector<CapabilityAlias>& gatherStructCapabilityAliases(const VulkanObject& vk,
+                                                                  std::string_view structure,
+                                                                  std::string_view member) {
+    // The memo key of StructCapabilityAlias(structure, member), built
+    // without allocating on the way to an answer already known.
+    thread_local std::string key;
+    key.assign("S").append(structure).append(1, '\x1f').append(member);
+    QueryMemo& m = memo_of(vk);
+    if (auto it = m.capabilityAliases.find(key); it != m.capabilityAliases.end()) return it->second;
+    return gatherCapabilityAliases(vk, StructCapabilityAlias(std::string(structure), std::string(member)));
+}
+
 const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& vk,
                                                             const CapabilityAlias& alias) {
     QueryMemo& m = memo_of(vk);

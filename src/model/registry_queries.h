@@ -78,6 +78,11 @@ bool should_remove_struct_a_in_favor_of_b(const VulkanObject& vk, VK_VERSION ver
 // extensions that enable them), the query itself left out. Memoised.
 const std::vector<CapabilityAlias>& gatherCapabilityAliases(const VulkanObject& vk,
                                                             const CapabilityAlias& alias);
+// The same for the member `member` of `structure` (the transforms ask it
+// for every member they compare).
+const std::vector<CapabilityAlias>& gatherStructCapabilityAliases(const VulkanObject& vk,
+                                                                  std::string_view structure,
+                                                                  std::string_view member);
 // The aliases that exist at `version`: structures core after it and
 // extensions promoted to a version <= it are dropped (NONE keeps all).
 // Memoised.

@@ -159,8 +159,7 @@ const CompiledCondition& compiled_condition(const std::string& text) {
 bool feature_enabled(const VulkanObject& vk, std::string_view structure, std::string_view member,
                      const FeatureSet& enabled) {
     if (enabled.contains(structure, member)) return true;
-    for (const model::CapabilityAlias& alias : model::gatherCapabilityAliases(
-             vk, model::StructCapabilityAlias(std::string(structure), std::string(member))))
+    for (const model::CapabilityAlias& alias : model::gatherStructCapabilityAliases(vk, structure, member))
         if (alias.is_struct() && enabled.contains(alias.struct_, alias.member)) return true;
     return false;
 }

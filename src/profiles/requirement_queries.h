@@ -25,7 +25,12 @@ class FeatureSet {
   public:
     void insert(std::string_view structure, std::string_view member) { keys_.insert(key(structure, member)); }
     bool contains(std::string_view structure, std::string_view member) const {
-        return keys_.count(key(structure, member)) != 0;
+        // Asked for every feature a transform compares: the key is built in
+        // a reused buffer rather than allocated each time.
+        thread_local std::string k;
+        k.assign(structure).push_back('\x1f');
+        k.append(member);
+        return keys_.count(k) != 0;
     }
     size_t size() const { return keys_.size(); }
 

@@ -26,8 +26,7 @@ std::string name_in_bundle(const VulkanObject& vk, const std::string& bundle, co
                            const std::string& member) {
     if (const model::Struct* b = model::getStructByName(vk, bundle))
         if (model::getMemberByName(*b, member)) return member;
-    for (const model::CapabilityAlias& alias :
-         model::gatherCapabilityAliases(vk, model::StructCapabilityAlias(structure, member)))
+    for (const model::CapabilityAlias& alias : model::gatherStructCapabilityAliases(vk, structure, member))
         if (alias.is_struct() && alias.struct_ == bundle) return alias.member;
     return member;
 }

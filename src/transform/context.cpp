@@ -33,8 +33,7 @@ const Json* property_in_entry(const Json& entry, std::string_view structure, std
 bool context_has_feature(const model::VulkanObject& vk, const ContextFeatures& context,
                          const std::string& structure, const std::string& member) {
     if (context.contains(structure, member)) return true;
-    for (const model::CapabilityAlias& alias :
-         model::gatherCapabilityAliases(vk, model::StructCapabilityAlias(structure, member)))
+    for (const model::CapabilityAlias& alias : model::gatherStructCapabilityAliases(vk, structure, member))
         if (alias.is_struct() && context.contains(alias.struct_, alias.member)) return true;
     return false;
 }
@@ -45,8 +44,8 @@ const Json* get_parent_property_value(const Json& properties, std::string_view s
                                       std::string_view property, const model::VulkanObject& vk) {
     if (const Json* entry = member_of(properties, structure))
         if (const Json* v = property_in_entry(*entry, structure, property)) return v;
-    for (const model::CapabilityAlias& alias : model::gatherCapabilityAliases(
-             vk, model::StructCapabilityAlias(std::string(structure), std::string(property)))) {
+    for (const model::CapabilityAlias& alias :
+         model::gatherStructCapabilityAliases(vk, structure, property)) {
         if (!alias.is_struct()) continue;
         if (const Json* entry = member_of(properties, alias.struct_))
             if (const Json* v = property_in_entry(*entry, alias.struct_, alias.member)) return v;

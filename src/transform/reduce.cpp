@@ -145,8 +145,7 @@ std::string member_in(const VulkanObject& vk, const std::string& winner, const s
                       const std::string& name) {
     const model::Struct* s = model::getStructByName(vk, winner);
     if (s && model::getMemberByName(*s, name)) return name;
-    for (const model::CapabilityAlias& alias :
-         model::gatherCapabilityAliases(vk, model::StructCapabilityAlias(structure, name)))
+    for (const model::CapabilityAlias& alias : model::gatherStructCapabilityAliases(vk, structure, name))
         if (alias.is_struct() && alias.struct_ == winner) return alias.member;
     return name;
 }

@@ -178,6 +178,8 @@ class Pull {
     std::unordered_set<std::string> warned_;
     // Extension name and version -> its dependency answer, one per run.
     std::unordered_map<std::string, std::pair<ExtensionVersions, std::vector<std::string>>> answers_;
+    // Extension name and version -> its answer, when it gave no warning.
+    std::unordered_map<std::string, ExtensionVersions> quiet_answers_;
     // Version, profile and extension list -> the closed list.
     std::unordered_map<std::string, ExtensionVersions> closures_;
 };
@@ -206,16 +208,31 @@ ExtensionVersions Pull::closure_of(VK_VERSION version, const std::vector<std::st
         ExtensionVersions out;
         std::unordered_set<std::string> seen;
         for (const std::string& name : current) {
-            std::string key = name + '\x1f' + version.name() + '\x1f' + std::string(profile_name);
-            auto it = answers_.find(key);
-            if (it == answers_.end()) {
-                std::vector<std::string> messages;
-                ExtensionVersions one = model::gatherDependentExtensions(
-                    vk_, version, settings_.ignore_extension_versions, {name}, profile_name, &messages);
-                it = answers_.emplace(key, std::make_pair(std::move(one), std::move(messages))).first;
+            // The profile's name shows only in the warnings: an answer
+            // without warnings serves every profile.
+            std::string quiet_key = name + '\x1f' + version.name();
+            const ExtensionVersions* answer = nullptr;
+            if (auto quiet = quiet_answers_.find(quiet_key); quiet != quiet_answers_.end()) {
+                answer = &quiet->second;
+            } else {
+                std::string key = quiet_key + '\x1f' + std::string(profile_name);
+                auto it = answers_.find(key);
+                if (it == answers_.end()) {
+                    std::vector<std::string> messages;
+                    ExtensionVersions one = model::gatherDependentExtensions(
+                        vk_, version, settings_.ignore_extension_versions, {name}, profile_name, &messages);
+                    if (messages.empty()) {
+                        answer = &quiet_answers_.emplace(std::move(quiet_key), std::move(one)).first->second;
+                    } else {
+                        it = answers_.emplace(key, std::make_pair(std::move(one), std::move(messages))).first;
+                    }
+                }
+                if (!answer) {
+                    warn_once(it->second.second);
+                    answer = &it->second.first;
+                }
             }
-            warn_once(it->second.second);
-            for (const auto& [ext, v] : it->second.first)
+            for (const auto& [ext, v] : *answer)
                 if (seen.insert(ext).second) out.emplace_back(ext, v);
         }
         return out;
@@ -709,8 +726,7 @@ void Pull::split_disjunction(Json& document, const std::string& profile_name, co
 bool feature_held(const VulkanObject& vk, const ContextFeatures& held, const std::string& structure,
                   const std::string& member) {
     if (held.contains(structure, member)) return true;
-    for (const model::CapabilityAlias& alias :
-         model::gatherCapabilityAliases(vk, model::StructCapabilityAlias(structure, member)))
+    for (const model::CapabilityAlias& alias : model::gatherStructCapabilityAliases(vk, structure, member))
         if (alias.is_struct() && held.contains(alias.struct_, alias.member)) return true;
     return false;
 }
