@@ -65,8 +65,13 @@ Json fold_structures(const VulkanObject& vk, const Json& input, const std::vecto
                     break;
                 }
         if (!bundle) {
+            // Bundles come first and nothing folds into a structure that is
+            // not one, so the structure is new to the result.
             Json& own = result[name];
-            if (!own.is_object()) own = Json::object();
+            if (!own.is_object()) {
+                own = members;
+                continue;
+            }
             for (const auto& [member, value] : members.items()) own[member] = value;
             continue;
         }
@@ -96,14 +101,28 @@ void _restore_member_orders(Json& structures, const MemberOrders& orders) {
     for (auto& [name, members] : structures.items()) {
         auto recorded = orders.find(name);
         if (recorded == orders.end() || !members.is_object()) continue;
-        Json reordered = Json::object();
-        for (const std::string& member : recorded->second) {
-            auto it = members.find(member);
-            if (it != members.end()) reordered[member] = std::move(*it);
+        const std::vector<std::string>& order = recorded->second;
+        Json::object_t::Container& current = members.get_ref<Json::object_t&>();
+        // Mostly the members still start with the recorded ones, in order
+        // (new ones were added at the end): nothing to move then.
+        bool in_order = order.size() <= current.size();
+        for (size_t i = 0; in_order && i < order.size(); ++i) in_order = current[i].first == order[i];
+        if (in_order) continue;
+        std::unordered_map<std::string_view, size_t> position;
+        for (size_t i = 0; i < current.size(); ++i) position.emplace(current[i].first, i);
+        std::vector<bool> taken(current.size(), false);
+        Json::object_t reordered;
+        reordered.reserve(current.size());
+        for (const std::string& member : order) {
+            auto at = position.find(member);
+            if (at == position.end() || taken[at->second]) continue;
+            taken[at->second] = true;
+            reordered.Container::emplace_back(current[at->second].first,
+                                              std::move(current[at->second].second));
         }
-        for (auto& [member, value] : members.items())
-            if (!reordered.contains(member)) reordered[member] = std::move(value);
-        members = std::move(reordered);
+        for (size_t i = 0; i < current.size(); ++i)
+            if (!taken[i]) reordered.Container::emplace_back(current[i].first, std::move(current[i].second));
+        members = Json(std::move(reordered));
     }
 }
 

@@ -130,6 +130,18 @@ class Pull {
             return out;
         }
 
+        // The extension names of enabled() alone.
+        profiles::ExtensionSet enabled_extensions() {
+            profiles::ExtensionSet out = parents_extensions;
+            const Json* blocks = member(document, "capabilities");
+            const Json* list = member(entry(), "capabilities");
+            if (!blocks || !list) return out;
+            for (const std::string& name : profiles::collect_block_names(*list))
+                if (const Json* block = member(*blocks, name); block && block->is_object())
+                    add_extension_names(*block, out);
+            return out;
+        }
+
         Json& entry() { return document["profiles"][name]; }
         // The round of the stages under way (see pull_single).
         int round = 0;
@@ -635,7 +647,7 @@ void Pull::extension_stage(Profile& p) {
         Json* block = block_of(p.document, block_name);
         if (!block) continue;
         std::vector<std::string> names = extension_names(*block);
-        profiles::ExtensionSet enabled_exts = p.enabled().first;
+        profiles::ExtensionSet enabled_exts = p.enabled_extensions();
         profiles::FeatureSet enabled_features = p.context.features;
         profiles::add_true_features(part_or_empty(*block, "features"), enabled_features);
 
