@@ -205,6 +205,13 @@ void deep_merge_dict(Json& target, const Json& source) {
     // two equal values is the first), and a new member is appended without
     // a second search of the object.
     Json::object_t& members = target.get_ref<Json::object_t&>();
+    if (members.empty()) {
+        target = source;
+        return;
+    }
+    // Room for every new member at once: growing the vector one member at
+    // a time would copy its keys (they are const) on every growth.
+    members.reserve(members.size() + source.size());
     for (auto it = source.begin(); it != source.end(); ++it) {
         auto existing = members.find(it.key());
         if (existing == members.end()) {

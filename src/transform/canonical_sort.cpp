@@ -26,9 +26,20 @@ constexpr size_t kUnknownMember = static_cast<size_t>(MemberSortFallback::UNKNOW
 // Rebuilds an object with its members in the order of `keys` (a
 // permutation of its keys).
 Json reordered(Json& object, const std::vector<std::string>& keys) {
-    Json out = Json::object();
-    for (const std::string& key : keys) out[key] = std::move(object[key]);
-    return out;
+    // Looked up by index: structures hold up to a few hundred members.
+    Json::object_t::Container& entries = object.get_ref<Json::object_t&>();
+    std::unordered_map<std::string_view, size_t> position;
+    for (size_t i = 0; i < entries.size(); ++i) position.emplace(entries[i].first, i);
+    Json::object_t out;
+    out.reserve(keys.size());
+    std::unordered_set<std::string_view> placed;
+    for (const std::string& key : keys) {
+        if (!placed.insert(key).second) continue;
+        auto at = position.find(key);
+        out.Container::emplace_back(key,
+                                    at == position.end() ? Json() : std::move(entries[at->second].second));
+    }
+    return Json(std::move(out));
 }
 
 std::vector<std::string> keys_of(const Json& object) {
