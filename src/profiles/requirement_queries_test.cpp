@@ -87,6 +87,10 @@ TEST_F(RealRequirements, FeatureConditionSymbols) {
         {"!VkPhysicalDeviceTimelineSemaphoreFeaturesKHR::timelineSemaphore", &timeline12, V::V1_2(), false},
         {"VK_EXT_discard_rectangles", &none, V::V1_0(), true},
         {"!VK_EXT_discard_rectangles", &none, V::V1_0(), false},
+        // Negations stack, with blanks anywhere around them.
+        {"!!VK_EXT_discard_rectangles", &none, V::V1_0(), true},
+        {"( ! ! ! VK_EXT_discard_rectangles )", &none, V::V1_0(), false},
+        {"! VkPhysicalDeviceFeatures::geometryShader", &geometry, V::V1_0(), false},
         {"VK_KHR_swapchain", &none, V::V1_0(), false},
         {"VK_VERSION_1_2", &none, V::V1_2(), true},
         {"VK_VERSION_1_3", &none, V::V1_2(), false},

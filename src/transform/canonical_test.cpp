@@ -95,12 +95,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, CanonicalizeTest, ::testing::ValuesIn(kCases),
                          });
 
 TEST(RestoreMemberOrdersTest, RecordedMembersFirstThenTheRestInCurrentOrder) {
-    Json structures = json(R"({"A": {"z": 1, "x": 2, "new": 3, "y": 4}, "B": {"q": 1}, "C": 5})");
-    MemberOrders orders = record_member_orders(json(R"({"A": {"x": 0, "gone": 0, "y": 0, "z": 0}, "C": 1})"));
+    // D already starts with its recorded members and stays as it is.
+    Json structures = json(
+        R"({"A": {"z": 1, "x": 2, "new": 3, "y": 4}, "B": {"q": 1}, "C": 5, "D": {"a": 1, "b": 2, "c": 3}})");
+    MemberOrders orders = record_member_orders(
+        json(R"({"A": {"x": 0, "gone": 0, "y": 0, "z": 0}, "C": 1, "D": {"a": 0, "b": 0}})"));
     EXPECT_EQ(orders.count("C"), 0u);
     _restore_member_orders(structures, orders);
-    EXPECT_EQ(base::write_json_compact(structures),
-              R"({"A": {"x": 2, "y": 4, "z": 1, "new": 3}, "B": {"q": 1}, "C": 5})");
+    EXPECT_EQ(
+        base::write_json_compact(structures),
+        R"({"A": {"x": 2, "y": 4, "z": 1, "new": 3}, "B": {"q": 1}, "C": 5, "D": {"a": 1, "b": 2, "c": 3}})");
 }
 
 }  // namespace
