@@ -209,9 +209,6 @@ void deep_merge_dict(Json& target, const Json& source) {
         target = source;
         return;
     }
-    // Room for every new member at once: growing the vector one member at
-    // a time would copy its keys (they are const) on every growth.
-    members.reserve(members.size() + source.size());
     for (auto it = source.begin(); it != source.end(); ++it) {
         auto existing = members.find(it.key());
         if (existing == members.end()) {
