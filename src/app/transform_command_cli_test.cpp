@@ -234,6 +234,52 @@ TEST(TransformCommand, EachTransformOfTheExamplesValidatesAndIsStable) {
     }
 }
 
+// A profile without required profiles whose block is also one of its
+// alternatives: consolidation merges its blocks into one that no pull has
+// completed yet, so the pulls run again after it here too; a second run of
+// the whole pipeline then changes nothing.
+TEST(TransformCommand, TheWholePipelineIsStableOnAProfileWithoutRequiredProfiles) {
+    const std::string document = R"({
+        "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+        "capabilities": {
+            "a": {},
+            "b": {"features": {"VkPhysicalDeviceVideoMaintenance2FeaturesKHR": {"videoMaintenance2": false}}},
+            "c": {}
+        },
+        "profiles": {"VP_ROOT": {"version": 1, "api-version": "1.2.0", "label": "Root", "description": "d",
+                                 "capabilities": ["a", "b", ["b", "c"]]}}})";
+    for (bool promoted : {false, true}) {
+        SCOPED_TRACE(promoted ? "with the promoted-extension pull and strip" : "");
+        CliTester t;
+        t.tmp.write("in/p.json", document);
+        std::vector<std::string> args = {"transform",
+                                         "-r",
+                                         CAPLUME_REAL_REGISTRY,
+                                         "-i",
+                                         "$tmpdir/in",
+                                         "-o",
+                                         "$tmpdir/out",
+                                         "--pull",
+                                         "required-capabilities",
+                                         "aliases",
+                                         "--strip",
+                                         "duplication",
+                                         "helper-values",
+                                         "--consolidate",
+                                         "--sort"};
+        if (promoted) {
+            args.insert(args.begin() + 9, "promoted-extensions");
+            args.push_back("--strip");
+            args.push_back("promoted-extensions");
+        }
+        ASSERT_EQ(t.run(args).status, 0);
+        args[4] = "$tmpdir/out";
+        args[6] = "$tmpdir/again";
+        ASSERT_EQ(t.run(args).status, 0);
+        EXPECT_EQ(base::read_file(t.path("again/p.json")), base::read_file(t.path("out/p.json")));
+    }
+}
+
 TEST(TransformCommand, BadProfilesAreReportedWithoutCrashing) {
     const std::string schema = R"("$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#")";
     struct Case {

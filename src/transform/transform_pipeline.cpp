@@ -30,20 +30,6 @@ TransformStage strip_stage(StripBits bit, StageRunner run = {}) {
             std::move(run)};
 }
 
-// Whether some profile of the map requires other profiles.
-bool has_required_profiles(const profiles::DocumentMap& map) {
-    for (const auto& [path, document] : map) {
-        auto profiles_entry = document.find("profiles");
-        if (profiles_entry == document.end() || !profiles_entry->is_object()) continue;
-        for (const auto& entry : *profiles_entry) {
-            if (!entry.is_object()) continue;
-            auto required = entry.find("profiles");
-            if (required != entry.end() && required->is_array() && !required->empty()) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 const std::vector<TransformStage>& transform_stages() {
@@ -62,15 +48,15 @@ const std::vector<TransformStage>& transform_stages() {
                                          const TransformRequest&) { pull_aliases_profiles_files(vk, map); }),
         {"--consolidate", [](const TransformRequest& r) { return r.consolidate; },
          [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& r) {
-             const bool had_parents = has_required_profiles(map);
              consolidate_profiles_files(map);
              // Consolidation turns children into roots whose one block holds
              // their parents' capabilities as the parents' versions stated
-             // them. The pulls of the run complete them again as the roots
-             // they now are (folded into their own version's bundles, every
-             // name they reach), so the run's output is already what a run
-             // on it would give.
-             if (!had_parents) return;
+             // them, and merges each profile's blocks into one. The pulls of
+             // the run complete every profile again as the root it now is
+             // (folded into its own version's bundles, every name it reaches,
+             // what a later pull added completed too), so the run's output is
+             // already what a run on it would give. Profiles without parents
+             // need it as much: their merged block has not been pulled yet.
              for (const TransformStage& stage : transform_stages()) {
                  if (stage.option == "--consolidate") break;
                  if (stage.requested(r)) stage.run(vk, map, r);
