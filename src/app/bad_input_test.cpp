@@ -585,13 +585,15 @@ TEST_F(BadInput, Extract) {
         {"values of the wrong kinds",
          {"extract", "-i", "$tmpdir/wrong-types.json", "-o", "$tmpdir/out.json", "--input-profiles",
           "VP_A_b"},
-         "",
+         "WARNING: Profile 'VP_A_b' ('$tmpdir/wrong-types.json'): its 'capabilities' is not a list of block "
+         "names; it is written empty: \"b\"\n",
          0,
          "out.json"},
         {"values of the wrong kinds, pulled",
          {"extract", "-i", "$tmpdir/wrong-types.json", "-o", "$tmpdir/out.json", "--input-profiles", "VP_A_b",
           "-m", "pull-required-profiles"},
-         "",
+         "WARNING: Profile 'VP_A_b' ('$tmpdir/wrong-types.json'): its 'capabilities' is not a list of block "
+         "names; it is written empty: \"b\"\n",
          0,
          "out.json"},
     });

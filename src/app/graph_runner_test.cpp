@@ -385,15 +385,21 @@ TEST_F(GraphCli, BatchCombine) {
     std::vector<std::string> blocks, names;
     for (const auto& [name, block] : doc.at("capabilities").items()) blocks.push_back(name);
     for (const auto& [name, entry] : doc.at("profiles").items()) names.push_back(name);
-    EXPECT_EQ(blocks,
-              (std::vector<std::string>{"VP_TAVRUNE_desktop_all_block", "VP_TAVRUNE_mobile_all_block"}));
+    // The union keeps the desktop input's choice of ray-tracing blocks a choice.
+    EXPECT_EQ(blocks, (std::vector<std::string>{
+                          "VP_TAVRUNE_desktop_all_block",
+                          "VP_TAVRUNE_desktop_all_VP_TAVRUNE_desktop_advanced_2025_raytracing_khr",
+                          "VP_TAVRUNE_desktop_all_VP_TAVRUNE_desktop_advanced_2025_raytracing_query",
+                          "VP_TAVRUNE_mobile_all_block"}));
     EXPECT_EQ(names, (std::vector<std::string>{"VP_TAVRUNE_desktop_all", "VP_TAVRUNE_mobile_all"}));
     EXPECT_EQ(base::write_json_compact(doc.at("contributors")), "{}");
     EXPECT_EQ(base::write_json_compact(doc.at("history")), "[]");
     EXPECT_EQ(
         base::write_json_compact(doc.at("profiles").at("VP_TAVRUNE_desktop_all")),
         R"({"version": 2, "status": "BETA", "api-version": "1.3.296", "label": "Desktop", "description": "", )"
-        R"("capabilities": ["VP_TAVRUNE_desktop_all_block"]})");
+        R"("capabilities": ["VP_TAVRUNE_desktop_all_block", )"
+        R"(["VP_TAVRUNE_desktop_all_VP_TAVRUNE_desktop_advanced_2025_raytracing_khr", )"
+        R"("VP_TAVRUNE_desktop_all_VP_TAVRUNE_desktop_advanced_2025_raytracing_query"]]})");
     EXPECT_EQ(doc.at("profiles").at("VP_TAVRUNE_mobile_all").at("api-version"), "1.3.0");
     EXPECT_EQ(base::write_json_compact(doc.at("profiles").at("VP_TAVRUNE_mobile_all").at("profiles")),
               R"(["VP_TAVRUNE_mobile_2024"])");

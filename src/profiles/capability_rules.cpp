@@ -106,8 +106,16 @@ Json merge_capability_value(std::string_view name, const Json* a, const Json* b)
             return out;
         }
         Json out = *a;
+        bool added = false;
         for (const auto& e : *b)
-            if (!contains_equal(out, e)) out.push_back(e);
+            if (!contains_equal(out, e)) {
+                out.push_back(e);
+                added = true;
+            }
+        // A list that gains nothing keeps its order: merging a list with an
+        // equal set again must change nothing, or a transform run a second
+        // time would reorder what the first wrote.
+        if (!added) return out;
         std::vector<std::pair<FlagSortKey, Json>> keyed;
         keyed.reserve(out.size());
         for (auto& e : out) keyed.emplace_back(get_flag_sort_key(e), std::move(e));

@@ -45,6 +45,10 @@ TEST(CapabilityRules, Merge) {
          "[\"VK_SAMPLE_COUNT_1_BIT\", \"VK_SAMPLE_COUNT_4_BIT\"]"},
         {"flags", "[\"VK_B\", \"VK_SAMPLE_COUNT_16_BIT\", \"VK_A\"]", "[\"VK_SAMPLE_COUNT_2_BIT\", \"VK_B\"]",
          "[\"VK_SAMPLE_COUNT_2_BIT\", \"VK_SAMPLE_COUNT_16_BIT\", \"VK_A\", \"VK_B\"]"},
+        // Nothing new: the order stays, so a second merge changes nothing.
+        {"flags", "[\"VK_SAMPLE_COUNT_4_BIT\", \"VK_B\", \"VK_SAMPLE_COUNT_1_BIT\"]",
+         "[\"VK_SAMPLE_COUNT_1_BIT\", \"VK_B\"]",
+         "[\"VK_SAMPLE_COUNT_4_BIT\", \"VK_B\", \"VK_SAMPLE_COUNT_1_BIT\"]"},
         {"flags", "[]", "[\"X\"]", "[\"X\"]"},
         {"flags", "[\"X\"]", "[]", "[\"X\"]"},
         {"pointSizeRange", "[\"a\", 1]", "[2, 3]", "[\"a\", 1, 2, 3]"},

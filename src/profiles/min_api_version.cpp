@@ -187,6 +187,15 @@ MinCoreVersions::MinCoreVersions(const model::VulkanObject* vk) : vk_(vk) {
     std::sort(core_versions_.begin(), core_versions_.end());
 }
 
+namespace {
+// A refusal met while evaluating an extension the expression names: passed
+// on as it is, naming the extension whose expression is broken.
+class NestedDependsError : public base::Error {
+  public:
+    using base::Error::Error;
+};
+}  // namespace
+
 VK_VERSION MinCoreVersions::get_struct_min_core_version(const std::string& name) {
     if (!vk_) {
         VK_VERSION bundle = model::get_bundle_structure_core_version(name);
@@ -216,26 +225,40 @@ VK_VERSION MinCoreVersions::extension_version(const std::string& name) {
     if (!vk_ || active_.count(name)) return VK_VERSION::V1_0();
     const model::Extension* ext = vk_->extensions.find(name);
     if (!ext || !ext->depends || ext->depends->empty()) return VK_VERSION::V1_0();
+    // An expression the grammar refuses says nothing about the versions the
+    // extension needs: answering as if it held would claim a version that
+    // may be too old, so the command stops instead.
+    std::vector<std::string_view> postfix;
+    try {
+        postfix = registry::parseDependency(*ext->depends);
+    } catch (const base::Error& e) {
+        throw NestedDependsError("Extension " + name +
+                                 " has a depends expression that cannot be read: " + e.what());
+    }
     active_.insert(name);
     VK_VERSION result = core_versions_.back();
-    try {
-        for (VK_VERSION candidate : core_versions_) {
-            auto holds = [&](std::string_view term) {
-                for (std::string_view prefix : {"VK_VERSION_", "VK_API_VERSION_"})
-                    if (base::starts_with(term, prefix)) {
-                        VK_VERSION needed = VK_VERSION::from_string(term);
-                        return needed.is_none() || candidate >= needed;
-                    }
-                return candidate >= get_extension_min_core_version(std::string(term));
-            };
-            if (registry::evaluateDependency(*ext->depends, holds)) {
-                result = candidate;
-                break;
-            }
+    for (VK_VERSION candidate : core_versions_) {
+        bool holds_here = false;
+        auto holds = [&](std::string_view term) {
+            for (std::string_view prefix : {"VK_VERSION_", "VK_API_VERSION_"})
+                if (base::starts_with(term, prefix)) {
+                    VK_VERSION needed = VK_VERSION::from_string(term);
+                    return needed.is_none() || candidate >= needed;
+                }
+            return candidate >= get_extension_min_core_version(std::string(term));
+        };
+        try {
+            holds_here = registry::evaluatePostfix(postfix, holds);
+        } catch (const NestedDependsError&) {
+            throw;
+        } catch (const base::Error& e) {
+            throw NestedDependsError("Extension " + name +
+                                     " has a depends expression that cannot be read: " + e.what());
         }
-    } catch (const base::Error& e) {
-        base::log_debug("Extension " + name + ": its depends expression cannot be evaluated: " + e.what());
-        result = VK_VERSION::V1_0();
+        if (holds_here) {
+            result = candidate;
+            break;
+        }
     }
     active_.erase(name);
     return result;

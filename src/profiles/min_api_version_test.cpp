@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "base/error.h"
+#include "base/file_io.h"
 #include "base/json_reader.h"
 #include "base/log_capture.h"
 #include "base/temp_dir.h"
@@ -184,6 +185,47 @@ TEST(MinApiVersion, ProfileVersionCollectsRequiredProfiles) {
     base::Json bundle = base::parse_json(
         R"({"capabilities": {"b": {"features": {"VkPhysicalDeviceVulkan12Features": {}}}}})");
     EXPECT_EQ(without.calculate_profile_min_core_version(map, bundle, "VP_NOWHERE"), VK_VERSION::V1_2());
+}
+
+TEST(MinApiVersion, DependsExpressionTheGrammarRefusesIsAnErrorNamingTheExtension) {
+    // VK_EXT_needs needs 1.1; with its expression broken the answer must not
+    // fall back to 1.0. VK_EXT_chain depends on it: the error names the
+    // extension whose expression is broken, not the one asked about.
+    std::string registry = base::read_file(CAPLUME_TESTDATA_DIR "/min_api_version/vk.xml");
+    const std::string good =
+        R"(name="VK_EXT_needs" number="302" type="device" supported="vulkan" depends="VK_VERSION_1_1")";
+    ASSERT_NE(registry.find(good), std::string::npos);
+    std::string deep;
+    for (int i = 0; i < 256; ++i) deep += '(';
+    deep += "VK_VERSION_1_1";
+    for (int i = 0; i < 256; ++i) deep += ')';
+    const std::string broken[] = {"(VK_VERSION_1_1",
+                                  "VK_VERSION_1_1)",
+                                  "VK_VERSION_1_1+",
+                                  "VK_VERSION_1_1,",
+                                  "VK_VERSION_1_1 $junk",
+                                  "VK_VERSION_1_1+3D",
+                                  deep};
+    for (const std::string& expression : broken) {
+        base::TempDir tmp;
+        std::string text = registry;
+        std::string replaced = good;
+        replaced.replace(replaced.find("VK_VERSION_1_1"), 14, expression);
+        text.replace(text.find(good), good.size(), replaced);
+        tmp.write("vk.xml", text);
+        auto vk = model::initVulkanObject("vulkan", tmp / "vk.xml");
+        for (const char* asked : {"VK_EXT_needs", "VK_EXT_chain"}) {
+            MinCoreVersions versions(vk.get());
+            try {
+                VK_VERSION v = versions.get_extension_min_core_version(asked);
+                ADD_FAILURE() << expression << ": " << asked << " answered " << v.name();
+            } catch (const base::Error& e) {
+                EXPECT_THAT(e.what(), HasSubstr("Extension VK_EXT_needs has a depends expression that cannot "
+                                                "be read"))
+                    << expression;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ namespace caplume::profiles {
 using model::Member;
 using model::Struct;
 
+struct VulkanProfilesCombineGenerator::Capabilities {
+    Json extensions = Json::object();
+    Json features = Json::object();
+    Json properties = Json::object();
+    Json formats = Json::object();
+    Json queue_families = Json::array();
+    Json video_profiles = Json::array();
+};
+
 std::optional<CombineMode> parse_combine_mode(std::string_view text) {
     if (text == "intersection") return CombineMode::Intersection;
     if (text == "union") return CombineMode::Union;
@@ -66,7 +75,12 @@ long long parse_profile_version(std::string_view text, std::string_view what) {
     bool ok = !digits.empty() && digits.size() <= 18 &&
               std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!ok) throw base::Error(std::string(what) + " must be an integer: '" + std::string(text) + "'");
-    return std::stoll(std::string(t));
+    long long value = std::stoll(std::string(t));
+    // A profile's version counts its revisions: the profiles schema has no
+    // negative ones.
+    if (value < 0)
+        throw base::Error(std::string(what) + " must not be negative: '" + std::string(text) + "'");
+    return value;
 }
 
 namespace {
@@ -107,56 +121,7 @@ Json sorted_by_key(const Json& object) {
 // ---------------------------------------------------------------------------
 // Gathering one input's own capabilities
 
-struct Capabilities {
-    Json extensions = Json::object();
-    Json features = Json::object();
-    Json properties = Json::object();
-    Json formats = Json::object();
-    Json queue_families = Json::array();
-    Json video_profiles = Json::array();
-};
-
-// Feature booleans of several blocks of one profile add up: a block that
-// says false does not take back what an earlier block required.
-void merge_feature_members(Json& target, const Json& source) {
-    for (auto it = source.begin(); it != source.end(); ++it) {
-        auto existing = target.find(it.key());
-        if (existing != target.end() && existing->is_boolean() && it->is_boolean())
-            *existing = existing->get<bool>() || it->get<bool>();
-        else
-            target[it.key()] = *it;
-    }
-}
-
-Capabilities gather_input(const CombineInput& input) {
-    Capabilities c;
-    const Json* blocks = member_of(*input.document, "capabilities");
-    const Json* names = member_of(*input.entry, "capabilities");
-    if (!blocks || !names) return c;
-    std::set<std::string> seen;
-    for (const std::string& name : collect_block_names(*names)) {
-        if (!seen.insert(name).second) continue;
-        const Json* block = member_of(*blocks, name);
-        if (!block || !block->is_object()) continue;
-        if (const Json* e = member_of(*block, "extensions"); e && e->is_object())
-            for (auto it = e->begin(); it != e->end(); ++it) c.extensions[it.key()] = *it;
-        if (const Json* f = member_of(*block, "features"); f && f->is_object())
-            for (auto it = f->begin(); it != f->end(); ++it) {
-                if (!it->is_object()) continue;
-                Json& target = c.features[it.key()];
-                if (!target.is_object()) target = Json::object();
-                merge_feature_members(target, *it);
-            }
-        if (const Json* p = member_of(*block, "properties"); p && p->is_object())
-            deep_merge_dict(c.properties, *p);
-        if (const Json* f = member_of(*block, "formats"); f && f->is_object()) deep_merge_dict(c.formats, *f);
-        if (const Json* q = member_of(*block, "queueFamiliesProperties"); q && q->is_array())
-            for (const auto& e : *q) c.queue_families.push_back(e);
-        if (const Json* v = member_of(*block, "videoProfiles"); v && v->is_array())
-            for (const auto& e : *v) c.video_profiles.push_back(e);
-    }
-    return c;
-}
+using Capabilities = VulkanProfilesCombineGenerator::Capabilities;
 
 // ---------------------------------------------------------------------------
 // Number helpers for member values
@@ -244,6 +209,11 @@ std::optional<Json> combine_mul(const Json& a, const Json& b, bool union_mode, b
     for (int k = 2; k <= 10; ++k)
         if (nearly_whole(lo * k / hi)) return Json(lo * k);
     return std::nullopt;
+}
+
+bool same_kind(const Json& a, const Json& b) {
+    if (a.is_number() || a.is_boolean()) return b.is_number() || b.is_boolean();
+    return a.type() == b.type();
 }
 
 bool truth(const Json& v) {
@@ -355,8 +325,10 @@ void sync_count_members(const Struct& s, Json& values) {
 
 class MemberCombiner {
   public:
-    MemberCombiner(const model::VulkanObject& vk, CombineMode mode, bool first)
-        : vk_(vk), union_(mode == CombineMode::Union), first_(first) {}
+    // `refuse_conflicts`: a union of two different fixed values is an error
+    // (else the first value stays).
+    MemberCombiner(const model::VulkanObject& vk, CombineMode mode, bool first, bool refuse_conflicts = true)
+        : vk_(vk), union_(mode == CombineMode::Union), first_(first), refuse_conflicts_(refuse_conflicts) {}
 
     // Combines the members of the input's structure `b` into the combined
     // structure `a`.
@@ -367,16 +339,16 @@ class MemberCombiner {
         auto nested_limits = [&](const std::string& key) {
             return device_properties && (key == "limits" || key == "sparseProperties");
         };
-        if (s)
+        // A union keeps members whose value is fixed (noauto): a device
+        // meeting it must have that very value, as every input asks.
+        if (s && !union_)
             erase_if(a, [&](const std::string& key, const Json& value) {
                 if (nested_limits(key)) return false;
                 const Member* m = model::getMemberByName(*s, key);
                 return m && is_noauto(*s, *m, value);
             });
         if (!union_ && !first_)
-            erase_if(a, [&](const std::string& key, const Json&) {
-                return !nested_limits(key) && !b.contains(key);
-            });
+            erase_if(a, [&](const std::string& key, const Json&) { return !b.contains(key); });
 
         for (auto it = b.begin(); it != b.end(); ++it) {
             const std::string& key = it.key();
@@ -392,7 +364,7 @@ class MemberCombiner {
             const Member* m = s ? model::getMemberByName(*s, key) : nullptr;
             auto existing = a.find(key);
             if (existing == a.end()) {
-                if (m && is_noauto(*s, *m, *it)) continue;
+                if (!union_ && m && is_noauto(*s, *m, *it)) continue;
                 if (adds()) a[key] = as_member_type(m, *it);
                 continue;
             }
@@ -409,6 +381,16 @@ class MemberCombiner {
                 a.erase(key);
         }
         if (s) sync_count_members(*s, a);
+    }
+
+    // The requirement that meets both `stated` and `pulled` (union), where
+    // one exists; a member whose value is fixed (exact, noauto) keeps the
+    // stated value, and so does a pair with no common stronger value.
+    Json stronger(const Member& m, const Json& stated, const Json& pulled) const {
+        if ((has_token(m, "exact") || has_token(m, "noauto")) && !is_pointer_array(m, stated)) return stated;
+        if (limit_tokens(m).empty() && !is_enum_or_flags_type(m.type)) return stated;
+        std::optional<Json> combined = combine_members(m, stated, pulled);
+        return combined ? std::move(*combined) : stated;
     }
 
   private:
@@ -454,9 +436,19 @@ class MemberCombiner {
     // The combined value of a member both sides have, or nothing to drop it.
     std::optional<Json> combine_members(const Member& m, const Json& a, const Json& b) const {
         bool pointer_array = is_pointer_array(m, a);
-        if (has_token(m, "noauto") && !pointer_array) return std::nullopt;
-        if (has_token(m, "exact") && !pointer_array) {
+        bool fixed = has_token(m, "exact") || has_token(m, "noauto");
+        if (fixed && !pointer_array) {
+            if (!union_ && has_token(m, "noauto")) return std::nullopt;
             if (exact_equal(m, a, b)) return a;
+            // A union asks for both values: no device can have them. (Values
+            // of different kinds are malformed input, left to the value rule.)
+            if (union_ && !refuse_conflicts_) return a;
+            if (union_ && same_kind(a, b))
+                throw base::Error("Member " + m.name + " (limittype '" + m.limitType.value_or("") +
+                                  "') is required to be exactly " + base::write_json_compact(a) +
+                                  " and exactly " + base::write_json_compact(b) +
+                                  ": no device meets both, so the profiles have no union (nothing was "
+                                  "written)");
             return std::nullopt;
         }
         bool is_max = has_token(m, "max") || has_token(m, "bits");
@@ -536,6 +528,7 @@ class MemberCombiner {
     const model::VulkanObject& vk_;
     bool union_;
     bool first_;
+    bool refuse_conflicts_;
 };
 
 // ---------------------------------------------------------------------------
@@ -569,12 +562,6 @@ void add_feature_struct(Json& features, const std::string& name, const Json& mem
 const char* const kFormatStructs[] = {"VkFormatProperties", "VkFormatProperties3", "VkFormatProperties3KHR"};
 const char* const kFormatCategories[] = {"linearTilingFeatures", "optimalTilingFeatures", "bufferFeatures"};
 
-bool format_states_category(const Json& format, const std::string& category) {
-    for (const char* s : kFormatStructs)
-        if (const Json* st = member_of(format, s); st && member_of(*st, category)) return true;
-    return false;
-}
-
 void combine_format(Json& combined, const Json& input, bool union_mode, bool first) {
     for (const char* s : kFormatStructs) {
         Json& target = combined[s];
@@ -583,9 +570,10 @@ void combine_format(Json& combined, const Json& input, bool union_mode, bool fir
         for (const char* category : kFormatCategories) {
             const Json* in_flags = in_struct ? member_of(*in_struct, category) : nullptr;
             if (!in_flags || !in_flags->is_array()) {
-                // An input that states nothing for the category in any
-                // structure requires none of its flags.
-                if (!union_mode && !first && !format_states_category(input, category)) target.erase(category);
+                // An input that states nothing for the category in this
+                // structure requires none of its flags there (a device
+                // meeting it may report them in this structure only).
+                if (!union_mode && !first) target.erase(category);
                 continue;
             }
             auto existing = target.find(category);
@@ -734,7 +722,7 @@ std::vector<CombineInput> all_profiles(const DocumentMap& map) {
                                   "' is not an object; it is ignored");
                 continue;
             }
-            inputs.push_back({&doc, it.key(), &*it});
+            inputs.push_back({&doc, it.key(), &*it, &map});
         }
     }
     return inputs;
@@ -801,8 +789,12 @@ void CombineConfig::apply_json_value(const std::string& profile_name, const Json
         return v->get<std::string>();
     };
     if (const Json* v = member_of(value, "version")) {
-        if (v->is_number_integer())
-            version = v->get<long long>();
+        if (v->is_number_unsigned())
+            version = parse_profile_version(std::to_string(v->get<std::uint64_t>()),
+                                            std::string(where) + ": 'version'");
+        else if (v->is_number_integer())
+            version = parse_profile_version(std::to_string(v->get<long long>()),
+                                            std::string(where) + ": 'version'");
         else if (v->is_string())
             version =
                 parse_profile_version(v->get_ref<const std::string&>(), std::string(where) + ": 'version'");
@@ -857,6 +849,52 @@ void CombineConfig::apply_json_value(const std::string& profile_name, const Json
     }
 }
 
+Json stronger_requirement(const model::VulkanObject& vk, std::string_view structure, std::string_view member,
+                          const Json& stated, const Json& pulled) {
+    const Struct* s = model::getStructByName(vk, structure);
+    const Member* m = s ? model::getMemberByName(*s, member) : nullptr;
+    if (!m) return stated;
+    if (stated.is_boolean() && pulled.is_boolean() && m->type == "VkBool32" && limit_tokens(*m).empty())
+        return Json(stated.get<bool>() || pulled.get<bool>());
+    return MemberCombiner(vk, CombineMode::Union, false).stronger(*m, stated, pulled);
+}
+
+namespace {
+
+void merge_structure_by_limit_type(const model::VulkanObject& vk, const std::string& structure, Json& target,
+                                   const Json& source, bool device_properties) {
+    for (auto it = source.begin(); it != source.end(); ++it) {
+        auto existing = target.find(it.key());
+        if (existing == target.end()) {
+            target[it.key()] = *it;
+            continue;
+        }
+        if (device_properties && (it.key() == "limits" || it.key() == "sparseProperties")) {
+            if (existing->is_object() && it->is_object())
+                merge_structure_by_limit_type(
+                    vk, it.key() == "limits" ? "VkPhysicalDeviceLimits" : "VkPhysicalDeviceSparseProperties",
+                    *existing, *it, false);
+            continue;
+        }
+        *existing = stronger_requirement(vk, structure, it.key(), *existing, *it);
+    }
+}
+
+}  // namespace
+
+void merge_properties_by_limit_type(const model::VulkanObject& vk, Json& target, const Json& source) {
+    if (!target.is_object() || !source.is_object()) return;
+    for (auto it = source.begin(); it != source.end(); ++it) {
+        auto existing = target.find(it.key());
+        if (existing == target.end()) {
+            target[it.key()] = *it;
+            continue;
+        }
+        if (!existing->is_object() || !it->is_object()) continue;
+        merge_structure_by_limit_type(vk, it.key(), *existing, *it, it.key() == "VkPhysicalDeviceProperties");
+    }
+}
+
 Json new_combined_document(Json contributors, Json history) {
     Json doc = Json::object();
     doc["$schema"] = base::schema_base_url() + "vulkan/profiles-0.8-latest.json#";
@@ -867,14 +905,44 @@ Json new_combined_document(Json contributors, Json history) {
     return doc;
 }
 
-Json VulkanProfilesCombineGenerator::combine_capabilities(const std::vector<CombineInput>& inputs,
-                                                          CombineMode mode) const {
+namespace {
+
+// One capability block's own content, as combine reads it.
+Capabilities gather_block(const Json& block) {
+    Capabilities c;
+    if (!block.is_object()) return c;
+    if (const Json* e = member_of(block, "extensions"); e && e->is_object())
+        for (auto it = e->begin(); it != e->end(); ++it) c.extensions[it.key()] = *it;
+    if (const Json* f = member_of(block, "features"); f && f->is_object())
+        for (auto it = f->begin(); it != f->end(); ++it)
+            if (it->is_object()) c.features[it.key()] = *it;
+    if (const Json* p = member_of(block, "properties"); p && p->is_object())
+        for (auto it = p->begin(); it != p->end(); ++it)
+            if (it->is_object()) c.properties[it.key()] = *it;
+    if (const Json* f = member_of(block, "formats"); f && f->is_object())
+        for (auto it = f->begin(); it != f->end(); ++it)
+            if (it->is_object()) c.formats[it.key()] = *it;
+    if (const Json* q = member_of(block, "queueFamiliesProperties"); q && q->is_array())
+        for (const auto& e : *q)
+            if (e.is_object()) c.queue_families.push_back(e);
+    if (const Json* v = member_of(block, "videoProfiles"); v && v->is_array())
+        for (const auto& e : *v)
+            if (e.is_object()) c.video_profiles.push_back(e);
+    return c;
+}
+
+}  // namespace
+
+// Combines several capability sets: `Union` gives what meets all of them,
+// `Intersection` what each of them meets.
+VulkanProfilesCombineGenerator::Capabilities VulkanProfilesCombineGenerator::combine_parts(
+    const std::vector<Capabilities>& parts, CombineMode mode, bool refuse_conflicts) const {
     bool union_mode = mode == CombineMode::Union;
     Capabilities acc;
-    for (size_t i = 0; i < inputs.size(); ++i) {
+    for (size_t i = 0; i < parts.size(); ++i) {
         bool first = i == 0;
         bool adds = union_mode || first;
-        Capabilities in = gather_input(inputs[i]);
+        const Capabilities& in = parts[i];
 
         if (!adds) {
             auto keep_common = [](Json& combined, const Json& input) {
@@ -898,7 +966,7 @@ Json VulkanProfilesCombineGenerator::combine_capabilities(const std::vector<Comb
         for (auto it = in.features.begin(); it != in.features.end(); ++it)
             add_feature_struct(acc.features, it.key(), *it, union_mode, first);
 
-        MemberCombiner members(vk_, mode, first);
+        MemberCombiner members(vk_, mode, first, refuse_conflicts);
         for (auto it = in.properties.begin(); it != in.properties.end(); ++it) {
             auto existing = acc.properties.find(it.key());
             if (existing == acc.properties.end()) {
@@ -924,7 +992,12 @@ Json VulkanProfilesCombineGenerator::combine_capabilities(const std::vector<Comb
             combine_list(acc.video_profiles, in.video_profiles, union_mode, first,
                          [](const Json& a, const Json& b) { return json_equal(a, b); });
     }
+    return acc;
+}
 
+namespace {
+
+Json assembled_block(Capabilities acc) {
     Json block = Json::object();
     if (!acc.extensions.empty()) block["extensions"] = sorted_by_key(acc.extensions);
     if (Json f = sorted_structs(acc.features); !f.empty()) block["features"] = std::move(f);
@@ -933,6 +1006,118 @@ Json VulkanProfilesCombineGenerator::combine_capabilities(const std::vector<Comb
     if (!acc.queue_families.empty()) block["queueFamiliesProperties"] = std::move(acc.queue_families);
     if (!acc.video_profiles.empty()) block["videoProfiles"] = std::move(acc.video_profiles);
     return block;
+}
+
+}  // namespace
+
+RequirementForm requirement_form(const CombineInput& input) {
+    // The profiles it requires first (depth first, in list order, each
+    // once: a cycle is cut), the profile last, each read in the document
+    // that defines it; iteratively, so no chain can exhaust the stack.
+    struct Frame {
+        std::string name;
+        const Json* document;
+        const Json* entry;
+        std::vector<std::string> parents;
+        size_t next = 0;
+    };
+    std::set<std::string> visited{input.name};
+    std::vector<Frame> stack;
+    std::vector<Frame> order;
+    auto open = [&](std::string name, const Json* document, const Json* entry) {
+        std::vector<std::string> parents;
+        if (entry && entry->is_object() && input.map) parents = string_items(member_of(*entry, "profiles"));
+        stack.push_back({std::move(name), document, entry, std::move(parents)});
+    };
+    open(input.name, input.document, input.entry);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.parents.size()) {
+            std::string parent = top.parents[top.next++];
+            if (!visited.insert(parent).second) continue;
+            if (auto found = get_profile_and_file_data(*input.map, parent))
+                open(parent, found->document, found->entry);
+            continue;
+        }
+        order.push_back(std::move(top));
+        stack.pop_back();
+    }
+
+    RequirementForm form;
+    for (const Frame& item : order) {
+        if (!item.entry || !item.entry->is_object() || !item.document) continue;
+        const Json* blocks = member_of(*item.document, "capabilities");
+        const Json* list = member_of(*item.entry, "capabilities");
+        if (!blocks || !list || !list->is_array()) continue;
+        for (const Json& entry : *list) {
+            if (entry.is_string()) {
+                if (const Json* b = member_of(*blocks, entry.get<std::string>()); b && b->is_object())
+                    form.mandatory.push_back(b);
+                continue;
+            }
+            if (!entry.is_array()) continue;
+            std::vector<RequirementForm::Alternative> group;
+            for (const Json& name : entry) {
+                if (!name.is_string()) continue;
+                const Json* b = member_of(*blocks, name.get<std::string>());
+                // An alternative that names no block asks for nothing.
+                group.push_back({item.name, name.get<std::string>(), b && b->is_object() ? b : nullptr});
+            }
+            if (!group.empty()) form.groups.push_back(std::move(group));
+        }
+    }
+    return form;
+}
+
+VulkanProfilesCombineGenerator::Capabilities VulkanProfilesCombineGenerator::weakest_guarantee(
+    const CombineInput& input) const {
+    RequirementForm form = requirement_form(input);
+    std::vector<Capabilities> parts;
+    for (const Json* block : form.mandatory) parts.push_back(gather_block(*block));
+    // Met through any one alternative: only what every alternative asks
+    // for is certain.
+    for (const auto& group : form.groups) {
+        std::vector<Capabilities> alternatives;
+        for (const auto& alternative : group)
+            alternatives.push_back(alternative.block ? gather_block(*alternative.block) : Capabilities{});
+        parts.push_back(combine_parts(alternatives, CombineMode::Intersection));
+    }
+    // A profile whose blocks ask two values of one fixed member is met by no
+    // device: whatever the intersection keeps of it is sound.
+    return combine_parts(parts, CombineMode::Union, /*refuse_conflicts=*/false);
+}
+
+Json VulkanProfilesCombineGenerator::combine_capabilities(const std::vector<CombineInput>& inputs,
+                                                          CombineMode mode) const {
+    return combine_profile(inputs, mode).block;
+}
+
+CombinedProfile VulkanProfilesCombineGenerator::combine_profile(const std::vector<CombineInput>& inputs,
+                                                                CombineMode mode) const {
+    CombinedProfile out;
+    std::vector<Capabilities> parts;
+    if (mode != CombineMode::Union) {
+        // A device meeting any input meets what every input is sure to ask.
+        for (const CombineInput& input : inputs) parts.push_back(weakest_guarantee(input));
+        out.block = assembled_block(combine_parts(parts, CombineMode::Intersection));
+        return out;
+    }
+    // Everything every input asks for, its required profiles included; a
+    // choice of alternatives stays a choice.
+    for (const CombineInput& input : inputs) {
+        RequirementForm form = requirement_form(input);
+        for (const Json* block : form.mandatory) parts.push_back(gather_block(*block));
+        for (const auto& group : form.groups) {
+            std::vector<std::pair<std::string, Json>> alternatives;
+            for (const auto& alternative : group)
+                alternatives.emplace_back(
+                    alternative.profile + "_" + alternative.block_name,
+                    assembled_block(alternative.block ? gather_block(*alternative.block) : Capabilities{}));
+            out.alternatives.push_back(std::move(alternatives));
+        }
+    }
+    out.block = assembled_block(combine_parts(parts, CombineMode::Union));
+    return out;
 }
 
 Json VulkanProfilesCombineGenerator::get_profile(const CombineConfig& config,
@@ -964,17 +1149,41 @@ void VulkanProfilesCombineGenerator::combine(const CombineConfig& config, Json& 
             "Profile name '" + config.name +
             "' does not have the form VP_<AUTHOR>_<name> that the profiles schema requires; the "
             "combined file will not pass schema validation");
+    // A profile that requires itself can never be met; writing it would
+    // leave a file that later reads as a cycle.
+    if (std::find(config.required_profiles.begin(), config.required_profiles.end(), config.name) !=
+        config.required_profiles.end())
+        throw base::Error("Profile '" + config.name +
+                          "' cannot require itself: its required profiles name it (nothing was written)");
     base::log_info("Building Vulkan " + base::join(config.api_version, ".") + " profile '" + config.name +
                    "'");
     std::string block_name = config.name + "_block";
-    Json block = combine_capabilities(config.inputs, mode);
+    CombinedProfile combined = combine_profile(config.inputs, mode);
     if (!document.is_object()) document = new_combined_document();
     Json& blocks = document["capabilities"];
     if (!blocks.is_object()) blocks = Json::object();
-    blocks[block_name] = std::move(block);
+    blocks[block_name] = std::move(combined.block);
+    Json entry = get_profile(config, block_name);
+    // Alternatives of the inputs stay alternatives, each block under the
+    // combined profile's name and the name of the profile it comes from.
+    for (auto& group : combined.alternatives) {
+        Json names = Json::array();
+        for (auto& [name, block] : group) {
+            std::string written = config.name + "_" + name;
+            if (blocks.contains(written) && !json_equal(blocks[written], block))
+                throw base::Error("The alternative block '" + written +
+                                  "' of the combined profile would hold two different blocks; rename one of "
+                                  "the input blocks (nothing was written)");
+            blocks[written] = std::move(block);
+            names.push_back(written);
+        }
+        if (std::find(entry["capabilities"].begin(), entry["capabilities"].end(), names) ==
+            entry["capabilities"].end())
+            entry["capabilities"].push_back(std::move(names));
+    }
     Json& profiles = document["profiles"];
     if (!profiles.is_object()) profiles = Json::object();
-    profiles[config.name] = get_profile(config, block_name);
+    profiles[config.name] = std::move(entry);
 }
 
 DocumentMap difference_documents(const model::VulkanObject& vk, const DocumentMap& map) {

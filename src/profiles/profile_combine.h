@@ -33,6 +33,28 @@ struct CombineInput {
     const Json* document = nullptr;
     std::string name;
     const Json* entry = nullptr;
+    // Where its required profiles are looked up (none: they are not).
+    const DocumentMap* map = nullptr;
+};
+
+// What a profile asks for, its required profiles included: blocks that
+// must all be met, and groups of alternatives of which one must be.
+struct RequirementForm {
+    struct Alternative {
+        std::string profile;     // the profile that lists it
+        std::string block_name;  // as that profile names it
+        const Json* block;       // null when no block has the name: asks for nothing
+    };
+    std::vector<const Json*> mandatory;
+    std::vector<std::vector<Alternative>> groups;
+};
+RequirementForm requirement_form(const CombineInput& input);
+
+// A combined profile: its block, and the groups of alternatives (block name
+// below the profile's name, block) that union keeps as choices.
+struct CombinedProfile {
+    Json block = Json::object();
+    std::vector<std::vector<std::pair<std::string, Json>>> alternatives;
 };
 
 // The settings of one combined profile and the profiles it is made from.
@@ -85,12 +107,24 @@ class VulkanProfilesCombineGenerator {
     // Adds the combined profile `<name>` and its block `<name>_block` to the
     // document (replacing entries of the same names).
     void combine(const CombineConfig& config, Json& document, CombineMode mode) const;
-    // The combined capability block of the inputs.
+    // The combined capability block of the inputs (for a union, without the
+    // alternatives of combine_profile).
     Json combine_capabilities(const std::vector<CombineInput>& inputs, CombineMode mode) const;
+    // Each input is read with its required profiles. An intersection keeps
+    // what every input is sure to ask for (of a choice of alternatives, only
+    // what every alternative asks); a union gathers what every input asks
+    // for and keeps each choice of alternatives.
+    CombinedProfile combine_profile(const std::vector<CombineInput>& inputs, CombineMode mode) const;
     // The profile entry of the combined profile.
     Json get_profile(const CombineConfig& config, const std::string& block_name) const;
 
+    struct Capabilities;
+
   private:
+    Capabilities combine_parts(const std::vector<Capabilities>& parts, CombineMode mode,
+                               bool refuse_conflicts = true) const;
+    Capabilities weakest_guarantee(const CombineInput& input) const;
+
     const model::VulkanObject& vk_;
 };
 
@@ -103,6 +137,18 @@ std::vector<CombineInput> all_profiles(const DocumentMap& map);
 // their profiles have in common. Lists of names lose the common names one
 // by one; other lists are kept or removed whole.
 DocumentMap difference_documents(const model::VulkanObject& vk, const DocumentMap& map);
+
+// The requirement on member `member` of `structure` that meets both a
+// stated and a pulled requirement, by the registry's limit type of the
+// member: the stated value stays unless the pulled one is stronger (then the
+// one that meets both is written). Members whose value is fixed (`exact`,
+// `noauto`), without a limit type, or unknown keep the stated value.
+Json stronger_requirement(const model::VulkanObject& vk, std::string_view structure, std::string_view member,
+                          const Json& stated, const Json& pulled);
+// Merges a properties map (structure -> members) into another with
+// stronger_requirement; `limits` and `sparseProperties` of
+// VkPhysicalDeviceProperties are merged member by member.
+void merge_properties_by_limit_type(const model::VulkanObject& vk, Json& target, const Json& source);
 
 // A new document for combined profiles: $schema, empty capabilities and
 // profiles, then the contributors and history given.

@@ -89,7 +89,7 @@ TEST(ProfileCombine, MemberRulesFollowTheLimitType) {
         const char* a;  // "" when the first input lacks the member
         const char* b;
         const char* intersection;  // "" when the member is dropped
-        const char* union_;
+        const char* union_;        // "!" when no union exists: no device has both values
     };
     const Case cases[] = {
         {"limits", "maxImageDimension2D", "16384", "8192", "8192", "16384"},
@@ -123,11 +123,12 @@ TEST(ProfileCombine, MemberRulesFollowTheLimitType) {
         {"gizmo", "gizmoGranularity", R"({"width": 4, "height": 6})", R"({"width": 2, "height": 8})", "", ""},
         {"gizmo", "gizmoNeedsAlignment", "true", "false", "true", "false"},
         {"gizmo", "gizmoVersion", "3", "3", "3", "3"},
-        {"gizmo", "gizmoVersion", "3", "4", "", ""},
+        {"gizmo", "gizmoVersion", "3", "4", "", "!"},
         {"gizmo", "gizmoScale", "1.0", "1.000001", "1.0", "1.0"},
-        {"gizmo", "gizmoScale", "1.0", "1.1", "", ""},
-        {"gizmo", "gizmoVendorID", "5", "5", "", ""},
-        {"gizmo", "gizmoVendorID", "5", "", "", ""},
+        {"gizmo", "gizmoScale", "1.0", "1.1", "", "!"},
+        {"gizmo", "gizmoVendorID", "5", "5", "", "5"},
+        {"gizmo", "gizmoVendorID", "5", "6", "", "!"},
+        {"gizmo", "gizmoVendorID", "5", "", "", "5"},
         {"gizmo", "gizmoSampleCounts", R"(["VK_SAMPLE_COUNT_1_BIT"])", R"(["VK_SAMPLE_COUNT_4_BIT"])", "[]",
          R"(["VK_SAMPLE_COUNT_1_BIT", "VK_SAMPLE_COUNT_4_BIT"])"},
         {"gizmo", "gizmoPlain", "1", "2", "1", "1"},
@@ -143,11 +144,14 @@ TEST(ProfileCombine, MemberRulesFollowTheLimitType) {
         std::string a = place(c.where, *c.a ? c.member : filler, *c.a ? c.a : "1");
         std::string b = place(c.where, *c.b ? c.member : filler, *c.b ? c.b : "1");
         EXPECT_EQ(find_member(combine({a, b}, CombineMode::Intersection), c.where, c.member), c.intersection);
-        EXPECT_EQ(find_member(combine({a, b}, CombineMode::Union), c.where, c.member), c.union_);
+        if (std::string(c.union_) == "!")
+            EXPECT_THROW(combine({a, b}, CombineMode::Union), base::Error);
+        else
+            EXPECT_EQ(find_member(combine({a, b}, CombineMode::Union), c.where, c.member), c.union_);
     }
 }
 
-TEST(ProfileCombine, PointerArraysKeepTheirCountAndNoautoMembersNeverAppear) {
+TEST(ProfileCombine, PointerArraysKeepTheirCountAndNoautoMembersOnlyAUnionKeeps) {
     const std::string a = R"({"properties": {
         "VkPhysicalDeviceGizmoPropertiesEXT": {"copySrcLayoutCount": 2,
             "pCopySrcLayouts": ["VK_IMAGE_LAYOUT_GENERAL", "VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL"]},
@@ -164,8 +168,11 @@ TEST(ProfileCombine, PointerArraysKeepTheirCountAndNoautoMembersNeverAppear) {
         compact(combine({a, b}, CombineMode::Union)["properties"]["VkPhysicalDeviceGizmoPropertiesEXT"]),
         R"({"copySrcLayoutCount": 3, "pCopySrcLayouts": ["VK_IMAGE_LAYOUT_GENERAL", )"
         R"("VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL", "VK_IMAGE_LAYOUT_UNDEFINED"]})");
-    // A profile of its own keeps no noauto member either.
-    EXPECT_EQ(compact(combine({a}, CombineMode::Union)["properties"]["VkPhysicalDeviceProperties"]),
+    // A union keeps a noauto member the inputs agree on: a device meeting it
+    // must have that value, as each input asks; an intersection keeps none.
+    EXPECT_EQ(compact(combine({a, b}, CombineMode::Union)["properties"]["VkPhysicalDeviceProperties"]),
+              R"({"apiVersion": 4198400, "limits": {"maxImageDimension2D": 4096}})");
+    EXPECT_EQ(compact(combine({a}, CombineMode::Intersection)["properties"]["VkPhysicalDeviceProperties"]),
               R"({"limits": {"maxImageDimension2D": 4096}})");
 }
 
@@ -208,10 +215,10 @@ TEST(ProfileCombine, Sections) {
           R"({"extensions": {"VK_KHR_a": 1}})"},
          "{}",
          R"({"extensions": {"VK_KHR_a": 1}, "queueFamiliesProperties": [{"VkQueueFamilyProperties": {"queueFlags": ["VK_QUEUE_GRAPHICS_BIT"], "queueCount": 1}}, {"VkQueueFamilyProperties": {"queueFlags": ["VK_QUEUE_GRAPHICS_BIT"], "queueCount": 2}}, {"VkQueueFamilyProperties": {"queueFlags": ["VK_QUEUE_GRAPHICS_BIT", "VK_QUEUE_TRANSFER_BIT"], "queueCount": 1}}]})"},
-        {"formats: intersected by feature bits; formats only one input has go",
+        {"formats: intersected by feature bits, structure by structure; formats only one input has go",
          {R"({"formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S", "C", "X"], "bufferFeatures": ["U"]}}, "VK_FORMAT_A": {"VkFormatProperties": {"linearTilingFeatures": ["S"]}}}})",
           R"({"formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["C", "S"]}, "VkFormatProperties3": {"bufferFeatures": ["V"]}}}})"},
-         R"({"formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S", "C"], "bufferFeatures": ["U"]}}}})",
+         R"({"formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S", "C"]}}}})",
          R"({"formats": {"VK_FORMAT_A": {"VkFormatProperties": {"linearTilingFeatures": ["S"]}}, "VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S", "C", "X"], "bufferFeatures": ["U"]}, "VkFormatProperties3": {"bufferFeatures": ["V"]}}}})"},
         {"formats: a category the input states nowhere is not required",
          {R"({"formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S"], "bufferFeatures": ["U"]}}}})",
@@ -239,7 +246,7 @@ TEST(ProfileCombine, BlocksOfOneProfileAddUp) {
         "b": {"features": {"VkPhysicalDeviceFeatures": {"shaderInt64": false, "robustBufferAccess": true}},
               "properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192}}}},
         "unused": {"extensions": {"VK_KHR_unused": 1}}},
-        "profiles": {"VP_T_x": {"capabilities": ["a", ["b", "missing"], "a"], "profiles": ["VP_T_other"]}}})");
+        "profiles": {"VP_T_x": {"capabilities": ["a", "b", "missing", "a"], "profiles": ["VP_T_other"]}}})");
     std::vector<CombineInput> in = {{&doc, "VP_T_x", &doc["profiles"]["VP_T_x"]}};
     for (CombineMode mode : {CombineMode::Intersection, CombineMode::Union}) {
         SCOPED_TRACE(combine_mode_name(mode));
@@ -251,6 +258,98 @@ TEST(ProfileCombine, BlocksOfOneProfileAddUp) {
             R"("properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192}}}, )"
             R"("queueFamiliesProperties": [{"VkQueueFamilyProperties": {"queueCount": 1}}]})");
     }
+}
+
+// Combines every profile of one document and gives the resulting document.
+Json combine_document(const std::string& text, CombineMode mode,
+                      const std::vector<std::string>& required = {}) {
+    DocumentMap map;
+    map.set("in.json", J(text));
+    CombineConfig config;
+    config.name = "VP_T_out";
+    config.inputs = all_profiles(map);
+    config.required_profiles = required;
+    Json doc = new_combined_document();
+    VulkanProfilesCombineGenerator(mini_model()).combine(config, doc, mode);
+    return doc;
+}
+
+TEST(ProfileCombine, RequiredProfilesAndAlternativesKeepTheirMeaning) {
+    // 50 alternatives asking 1000..1049 against one asking 4096: a device
+    // meeting the first profile through its weakest alternative has 1000.
+    std::string blocks =
+        R"("other": {"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 4096}}}})";
+    std::string alternatives;
+    for (int i = 0; i < 50; ++i) {
+        std::string name = "alt" + std::to_string(i);
+        blocks += R"(, ")" + name +
+                  R"(": {"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": )" +
+                  std::to_string(1000 + i) + "}}}}";
+        alternatives += (i ? ", \"" : "\"") + name + "\"";
+    }
+    Json out = combine_document(R"({"capabilities": {)" + blocks + R"(}, "profiles": {
+        "VP_T_many": {"capabilities": [[)" +
+                                    alternatives + R"(]]},
+        "VP_T_one": {"capabilities": ["other"]}}})",
+                                CombineMode::Intersection);
+    EXPECT_EQ(compact(out["capabilities"]["VP_T_out_block"]),
+              R"({"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 1000}}}})");
+
+    // A requirement reached through a required profile counts: both inputs
+    // ask for robustBufferAccess. The union gathers the required profile's
+    // limit and keeps the choice of alternatives as one.
+    const std::string chained = R"({"capabilities": {
+        "q": {"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": true}},
+              "properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192}}}},
+        "a": {"features": {"VkPhysicalDeviceFeatures": {"shaderInt64": true}}},
+        "b1": {"extensions": {"VK_KHR_a": 1}}, "b2": {"extensions": {"VK_KHR_b": 1}},
+        "c": {"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": true}}}},
+      "profiles": {
+        "VP_T_q": {"api-version": "1.0.0", "capabilities": ["q"]},
+        "VP_T_a": {"api-version": "1.0.0", "capabilities": ["a", ["b1", "b2"]], "profiles": ["VP_T_q"]},
+        "VP_T_c": {"api-version": "1.0.0", "capabilities": ["c", ["b1", "b2"]]}}})";
+    Json both = combine_document(chained, CombineMode::Intersection);
+    EXPECT_EQ(compact(both["capabilities"]["VP_T_out_block"]),
+              R"({"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": true}}})");
+    Json all = combine_document(chained, CombineMode::Union);
+    EXPECT_EQ(
+        compact(all["capabilities"]["VP_T_out_block"]),
+        R"({"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": true, "shaderInt64": true}}, )"
+        R"("properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192}}}})");
+    EXPECT_EQ(compact(all["profiles"]["VP_T_out"]["capabilities"]),
+              R"(["VP_T_out_block", ["VP_T_out_VP_T_a_b1", "VP_T_out_VP_T_a_b2"], )"
+              R"(["VP_T_out_VP_T_c_b1", "VP_T_out_VP_T_c_b2"]])");
+    EXPECT_EQ(compact(all["capabilities"]["VP_T_out_VP_T_c_b2"]), R"({"extensions": {"VK_KHR_b": 1}})");
+
+    // A profile that requires itself could never be met.
+    try {
+        combine_document(chained, CombineMode::Union, {"VP_T_out"});
+        ADD_FAILURE() << "a profile requiring itself was combined";
+    } catch (const base::Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Profile 'VP_T_out' cannot require itself: its required profiles name it (nothing was "
+                     "written)");
+    }
+}
+
+TEST(ProfileCombine, IntersectionKeepsNothingOnlyOneInputRequires) {
+    // A sparse property and a 64-bit format list that only the first input
+    // states: a device meeting the second need not have them.
+    Json block =
+        combine({R"({"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 4096},
+                "sparseProperties": {"residencyStandard2DBlockShape": true}}},
+            "formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S"]},
+                                        "VkFormatProperties3": {"optimalTilingFeatures": ["S", "T"]}}}})",
+                 R"({"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 8192}}},
+            "formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S"]}}}})"},
+                CombineMode::Intersection);
+    EXPECT_EQ(compact(block),
+              R"({"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 4096}}}, )"
+              R"("formats": {"VK_FORMAT_B": {"VkFormatProperties": {"optimalTilingFeatures": ["S"]}}}})");
+    // A union of two exact values no device can have is refused.
+    EXPECT_THROW(combine({place("gizmo", "gizmoVersion", "3"), place("gizmo", "gizmoVersion", "4")},
+                         CombineMode::Union),
+                 base::Error);
 }
 
 TEST(ProfileCombine, MalformedInputsAreSkippedNotFatal) {
@@ -268,7 +367,7 @@ TEST(ProfileCombine, MalformedInputsAreSkippedNotFatal) {
     }
     // What is well-formed still combines.
     Json u = combine(blocks, CombineMode::Union);
-    EXPECT_EQ(compact(u["queueFamiliesProperties"]), R"([3, {"VkQueueFamilyProperties": 1}])");
+    EXPECT_EQ(compact(u["queueFamiliesProperties"]), R"([{"VkQueueFamilyProperties": 1}])");
 }
 
 TEST(ProfileCombine, CombinedProfileEntryAndDocument) {
@@ -432,8 +531,7 @@ TEST(ProfileCombine, VersionTexts) {
     EXPECT_LT(compare_api_versions({"1", "3", "9"}, {"1", "3", "10"}), 0);
     EXPECT_EQ(compare_api_versions({"1", "03", "0"}, {"1", "3", "0"}), 0);
     EXPECT_EQ(parse_profile_version(" 12 ", "v"), 12);
-    EXPECT_EQ(parse_profile_version("-2", "v"), -2);
-    for (const char* bad : {"", "x", "1.0", "12345678901234567890", "--1"})
+    for (const char* bad : {"", "x", "1.0", "12345678901234567890", "--1", "-2"})
         EXPECT_THROW(parse_profile_version(bad, "v"), base::Error) << bad;
 }
 

@@ -1,5 +1,6 @@
 #include "profiles/profile_extract.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -116,6 +117,42 @@ Json prefixed_block_list(const Json& list, const Source& source, const char* lis
     return out;
 }
 
+// A `capabilities` or `optionals` list as a profile may hold it: block names
+// and lists of alternative block names. Anything else cannot be copied and
+// is dropped with a WARNING, so that nothing of a profile vanishes unseen.
+Json checked_block_list(const Json& list, const Source& source, const char* list_name) {
+    auto dropped = [&](const Json& item, const std::string& where) {
+        base::log_warning("Profile '" + source.name + "' ('" + *source.path + "'): " + where +
+                          " is not a block name; it is dropped: " + base::write_json_compact(item));
+    };
+    if (!list.is_array()) {
+        base::log_warning(
+            "Profile '" + source.name + "' ('" + *source.path + "'): its '" + list_name +
+            "' is not a list of block names; it is written empty: " + base::write_json_compact(list));
+        return Json::array();
+    }
+    Json out = Json::array();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Json& item = list[i];
+        std::string where = "'" + std::string(list_name) + "'[" + std::to_string(i) + "]";
+        if (item.is_string()) {
+            out.push_back(item);
+        } else if (item.is_array()) {
+            Json variants = Json::array();
+            for (size_t j = 0; j < item.size(); ++j) {
+                if (item[j].is_string())
+                    variants.push_back(item[j]);
+                else
+                    dropped(item[j], where + "[" + std::to_string(j) + "]");
+            }
+            if (!variants.empty()) out.push_back(std::move(variants));
+        } else {
+            dropped(item, where);
+        }
+    }
+    return out;
+}
+
 // Throws base::Error when the profile reaches more than kMaxRequiredProfiles
 // required profiles, directly or through others (first definitions, as the
 // collection looks them up).
@@ -140,12 +177,38 @@ void check_required_reach(const ProfileIndex& index, const std::string& name) {
 
 Json extracted_entry(const ProfileIndex& index, const Source& source, ExtractMode mode, BlockSet& blocks) {
     Json entry = *source.entry;
+    for (const char* list_name : {"capabilities", "optionals"})
+        if (const Json* list = member(entry, list_name))
+            entry[list_name] = checked_block_list(*list, source, list_name);
     if (mode == ExtractMode::Pull) {
         check_required_reach(index, source.name);
         const std::string block = source.name + "_block";
-        blocks.add(block, collect_profile_capabilities(index.map(), *source.document, *source.entry),
-                   "the capabilities collected for profile '" + source.name + "'");
-        entry["capabilities"] = Json::array({block});
+        CombineInput input{source.document, source.name, &entry, &index.map()};
+        RequirementForm form = requirement_form(input);
+        // Blocks that must all be met merge into one, parents first as a
+        // collection gathers them; a choice of alternatives stays a choice,
+        // each alternative copied under the profile's name (and the name of
+        // the required profile that lists it).
+        Json merged = Json::object();
+        for (const Json* mandatory : form.mandatory) deep_merge_dict(merged, *mandatory);
+        blocks.add(block, merged, "the capabilities collected for profile '" + source.name + "'");
+        Json list = Json::array({block});
+        for (const auto& group : form.groups) {
+            Json names = Json::array();
+            for (const auto& alternative : group) {
+                std::string renamed =
+                    alternative.profile == source.name
+                        ? (base::starts_with(alternative.block_name, source.name + "_")
+                               ? alternative.block_name
+                               : source.name + "_" + alternative.block_name)
+                        : source.name + "_" + alternative.profile + "_" + alternative.block_name;
+                blocks.add(renamed, alternative.block ? *alternative.block : Json::object(),
+                           "block '" + alternative.block_name + "' of profile '" + alternative.profile + "'");
+                names.push_back(renamed);
+            }
+            if (std::find(list.begin(), list.end(), names) == list.end()) list.push_back(std::move(names));
+        }
+        entry["capabilities"] = std::move(list);
         entry["profiles"] = Json::array();
     } else if (const Json* list = member(entry, "capabilities")) {
         entry["capabilities"] = prefixed_block_list(*list, source, "capabilities", blocks);

@@ -138,16 +138,19 @@ TEST(ExtractProfile, PullModeCollectsOneBlockWithTheRequiredProfiles) {
     std::optional<Json> doc = extract_profile(map, {"VP_T_a"}, ExtractMode::Pull);
     ASSERT_TRUE(doc);
     const Json& entry = doc->at("profiles").at("VP_T_a");
-    EXPECT_EQ(compact(entry.at("capabilities")), R"(["VP_T_a_block"])");
+    // The choice of variants stays a choice after the collected block.
+    EXPECT_EQ(compact(entry.at("capabilities")),
+              R"(["VP_T_a_block",["VP_T_a_variant_a","VP_T_a_variant_b"]])");
     EXPECT_EQ(compact(entry.at("profiles")), "[]");
     EXPECT_EQ(compact(entry.at("optionals")), R"([["VP_T_a_opt"]])");
     const Json& block = doc->at("capabilities").at("VP_T_a_block");
     EXPECT_EQ(compact(block.at("extensions")), R"({"VK_KHR_maintenance2":1,"VK_KHR_maintenance1":1})");
-    EXPECT_EQ(compact(block.at("features")),
-              R"({"VkPhysicalDeviceFeatures":{"shaderInt64":true,"shaderInt16":true}})");
+    EXPECT_FALSE(block.contains("features"));
     EXPECT_EQ(block.at("properties").at("VkPhysicalDeviceProperties").at("limits").at("maxImageDimension2D"),
               8192);
-    EXPECT_EQ(doc->at("capabilities").size(), 2u);
+    EXPECT_EQ(compact(doc->at("capabilities").at("VP_T_a_variant_b")),
+              R"({"features":{"VkPhysicalDeviceFeatures":{"shaderInt16":true}}})");
+    EXPECT_EQ(doc->at("capabilities").size(), 4u);
 }
 
 TEST(ExtractProfile, DocumentMembersOfSeveralProfiles) {
@@ -307,25 +310,56 @@ TEST(ExtractProfile, PullRefusesChainsOfMoreThanAThousandRequiredProfiles) {
     EXPECT_TRUE(extract_profile(map, {"VP_T_p1001"}, ExtractMode::Reference));
 }
 
-TEST(ExtractProfile, MalformedEntriesAreCopiedOrSkipped) {
-    // Lists that are not lists stay as they are; a profile that is not an
-    // object cannot be extracted.
-    DocumentMap map = map_of({{"f.json", R"({"capabilities": {"b": {}}, "profiles": {
+TEST(ExtractProfile, MalformedBlockListsAreDroppedWithAWarning) {
+    // What is no block name cannot be copied: it is dropped, each item with
+    // a WARNING naming the profile, the file and where the item was. A
+    // profile that is not an object cannot be extracted.
+    DocumentMap map =
+        map_of({{"f.json", R"({"capabilities": {"b": {"extensions": {"VK_KHR_x": 1}}}, "profiles": {
         "VP_T_a": {"capabilities": "b", "optionals": {"b": 1}, "profiles": 7},
         "VP_T_c": {"capabilities": [1, ["b", 2, null], {"x": 1}]},
         "VP_T_n": 5}})"}});
-    base::LogCapture log;
     for (ExtractMode mode : {ExtractMode::Reference, ExtractMode::Pull}) {
+        base::LogCapture log;
         std::optional<Json> doc = extract_profile(map, {"VP_T_a", "VP_T_c"}, mode);
         ASSERT_TRUE(doc);
-        EXPECT_EQ(compact(doc->at("profiles").at("VP_T_a").at("optionals")), R"({"b":1})");
-        if (mode == ExtractMode::Reference) {
-            EXPECT_EQ(compact(doc->at("profiles").at("VP_T_c").at("capabilities")),
-                      R"([1,["VP_T_c_b"],{"x":1}])");
-        }
+        EXPECT_EQ(compact(doc->at("profiles").at("VP_T_a").at("optionals")), "[]");
+        EXPECT_EQ(compact(doc->at("profiles").at("VP_T_c").at("capabilities")),
+                  mode == ExtractMode::Reference ? R"([["VP_T_c_b"]])" : R"(["VP_T_c_block",["VP_T_c_b"]])");
+        const std::string text = log.text();
+        EXPECT_THAT(text,
+                    HasSubstr("WARNING: Profile 'VP_T_a' ('f.json'): its 'capabilities' is not a list of "
+                              "block names; it is written empty: \"b\"\n"));
+        EXPECT_THAT(text, HasSubstr("WARNING: Profile 'VP_T_a' ('f.json'): its 'optionals' is not a list"));
+        for (const char* item : {"'capabilities'[0] is not a block name; it is dropped: 1",
+                                 "'capabilities'[1][1] is not a block name; it is dropped: 2",
+                                 "'capabilities'[1][2] is not a block name; it is dropped: null",
+                                 "'capabilities'[2] is not a block name; it is dropped: {\"x\": 1}"})
+            EXPECT_THAT(text, HasSubstr(std::string("WARNING: Profile 'VP_T_c' ('f.json'): ") + item));
     }
+    base::LogCapture log;
     EXPECT_EQ(extract_profile(map, {"VP_T_n"}, ExtractMode::Reference), std::nullopt);
     EXPECT_THAT(log.text(), HasSubstr("ERROR: Profile 'VP_T_n' not found in input files."));
+}
+
+TEST(ExtractProfile, PullModeKeepsAChoiceOfAlternativesAChoice) {
+    // A device meeting VP_T_a through one alternative must meet the pulled
+    // profile: the alternatives, its own and its parent's, stay choices.
+    DocumentMap map = map_of({{"f.json", R"({"capabilities": {
+        "base": {"extensions": {"VK_KHR_a": 1}}, "x": {"extensions": {"VK_KHR_x": 1}},
+        "y": {"extensions": {"VK_KHR_y": 1}}, "p": {"extensions": {"VK_KHR_p": 1}},
+        "pu": {"extensions": {"VK_KHR_u": 1}}, "pv": {"extensions": {"VK_KHR_v": 1}}},
+      "profiles": {
+        "VP_T_p": {"capabilities": ["p", ["pu", "pv"]]},
+        "VP_T_a": {"capabilities": ["base", ["x", "y"]], "profiles": ["VP_T_p"]}}})"}});
+    std::optional<Json> doc = extract_profile(map, {"VP_T_a"}, ExtractMode::Pull);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(compact(doc->at("profiles").at("VP_T_a").at("capabilities")),
+              R"(["VP_T_a_block",["VP_T_a_VP_T_p_pu","VP_T_a_VP_T_p_pv"],["VP_T_a_x","VP_T_a_y"]])");
+    EXPECT_EQ(compact(doc->at("capabilities").at("VP_T_a_block")),
+              R"({"extensions":{"VK_KHR_p":1,"VK_KHR_a":1}})");
+    EXPECT_EQ(compact(doc->at("capabilities").at("VP_T_a_VP_T_p_pv")), R"({"extensions":{"VK_KHR_v":1}})");
+    EXPECT_EQ(compact(doc->at("capabilities").at("VP_T_a_y")), R"({"extensions":{"VK_KHR_y":1}})");
 }
 
 }  // namespace

@@ -177,12 +177,33 @@ const model::Version* version_record(const VulkanObject& vk, VK_VERSION exact_ve
     return vk.versions.find(exact_ver.name());
 }
 
+// A condition that negates a feature ("!VkPhysicalDeviceFeatures::largePoints")
+// describes devices that lack it. A profile that does not require the
+// feature says nothing about whether a device has it, so a device meeting
+// the profile may have it and not meet the requirement (lavapipe has
+// largePoints, and a pointSizeGranularity above 0.0): such a requirement is
+// never implied by a profile. A negated extension stays: the one in use
+// (`!VK_KHR_portability_subset`) marks implementations that are not
+// conformant.
+bool asks_for_a_missing_capability(const model::OptString& depends) {
+    if (!depends) return false;
+    const std::string& text = *depends;
+    for (size_t bang = text.find('!'); bang != std::string::npos; bang = text.find('!', bang + 1)) {
+        size_t end = text.find_first_of("+,()", bang + 1);
+        std::string_view symbol = std::string_view(text).substr(
+            bang + 1, end == std::string::npos ? std::string::npos : end - bang - 1);
+        if (symbol.find("::") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 SatisfiedFeatures gather_features(const VulkanObject& vk,
                                   const std::vector<model::FeatureRequirement>& requirements, VK_VERSION ver,
                                   const model::OptString& ext, VK_VERSION api_version,
                                   const ExtensionSet& enabled_exts, const FeatureSet& enabled_features) {
     SatisfiedFeatures out;
     for (const model::FeatureRequirement& r : requirements) {
+        if (asks_for_a_missing_capability(r.depends)) continue;
         if (!evaluateFeatureDepends(vk, r.depends, api_version, enabled_exts, enabled_features)) continue;
         std::vector<std::string> fields = base::split_name_list(r.field);
         if (fields.empty()) continue;
@@ -246,7 +267,8 @@ Json gather_properties(const VulkanObject& vk, const std::vector<model::Property
     Json out = Json::object();
     for (const model::PropertyRequirement& r : requirements) {
         if (!r.value || *r.value == "???") continue;
-        if (ignore_unsupported && r.depends && base::starts_with(base::trim(*r.depends), "!")) continue;
+        (void)ignore_unsupported;  // such requirements are never pulled (see asks_for_a_missing_capability)
+        if (asks_for_a_missing_capability(r.depends)) continue;
         if (!evaluateFeatureDepends(vk, r.depends, api_version, enabled_exts, enabled_features)) continue;
         const std::optional<Json>& known = requirement_value(vk, r);
         if (!known) continue;
@@ -501,13 +523,11 @@ std::optional<Json> get_member_unsupported_default(const VulkanObject& vk, std::
             if (std::find(allowed.begin(), allowed.end(), p) == allowed.end()) return false;
         return true;
     };
-    // For a limit where less is stricter, false or 0 would be the strictest
-    // requirement, not the weakest.
-    if (is_min_limit_property(member)) return std::nullopt;
-    if (is_bool_type(m->type)) {
-        if (std::find(parts.begin(), parts.end(), "min") != parts.end()) return std::nullopt;
-        return Json(false);
-    }
+    // Only where more is stronger is false or 0 the weakest requirement: for
+    // a limit where less is stronger it is the strongest, an exact member
+    // asks for that very value, and a power of two or a multiple asks
+    // something whatever the value.
+    if (is_bool_type(m->type) && (parts.empty() || only({"max", "bits"}))) return Json(false);
     if (unsigned_types().count(m->type) && only({"max", "bits"})) return Json(0);
     return std::nullopt;
 }

@@ -259,9 +259,12 @@ TEST_F(RealRequirements, CorePropertiesWithAndWithoutUnsupportedValues) {
         return props["VkPhysicalDeviceProperties"]["limits"].value(name, Json());
     };
     Json plain = gatherSatisfiedCoreRequiredPropertiesForVersion(vk(), V::V1_0(), V::V1_0(), {}, none);
-    EXPECT_EQ(limit(plain, "maxGeometryShaderInvocations"), Json(0));
+    // What the registry asks only of devices without a feature is never
+    // asked: a device meeting a profile that does not require the feature
+    // may have it (lavapipe: largePoints, pointSizeGranularity 1/256).
+    for (const char* absent : {"maxGeometryShaderInvocations", "pointSizeRange", "pointSizeGranularity"})
+        EXPECT_TRUE(limit(plain, absent).is_null()) << absent;
     EXPECT_EQ(limit(plain, "maxImageDimension2D"), Json(4096));
-    EXPECT_EQ(limit(plain, "pointSizeRange"), j("[1.0, 1.0]"));
     EXPECT_EQ(limit(plain, "framebufferColorSampleCounts"),
               j(R"(["VK_SAMPLE_COUNT_1_BIT", "VK_SAMPLE_COUNT_4_BIT"])"));
     EXPECT_TRUE(plain["VkPhysicalDeviceProperties"].contains("sparseProperties") == false);

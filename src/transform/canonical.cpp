@@ -4,6 +4,7 @@
 
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
+#include "profiles/profile_combine.h"
 
 namespace caplume::transform {
 
@@ -78,7 +79,7 @@ Json fold_structures(const VulkanObject& vk, const Json& input, const std::vecto
         Json& target = result[*bundle];
         if (!target.is_object()) target = Json::object();
         for (const auto& [member, value] : members.items())
-            fold(target, name_in_bundle(vk, *bundle, name, member), value);
+            fold(target, *bundle, name_in_bundle(vk, *bundle, name, member), value);
     }
     return result;
 }
@@ -147,7 +148,7 @@ CanonicalCapabilities canonicalize_capabilities_for_version(const VulkanObject& 
         },
         // Only true requirements travel into the bundle; a false one asks
         // for nothing.
-        [](Json& target, const std::string& member, const Json& value) {
+        [](Json& target, const std::string&, const std::string& member, const Json& value) {
             if (value.is_boolean() && value.get<bool>()) target[member] = true;
         });
     out.features = order_structures(std::move(out.features), "VkPhysicalDeviceFeatures",
@@ -159,13 +160,15 @@ CanonicalCapabilities canonicalize_capabilities_for_version(const VulkanObject& 
         [](const VulkanObject& m, const std::string& b, const std::string& s) {
             return model::is_property_struct_covered_by_bundle(m, b, s);
         },
-        // Two requirements on one limit become the stricter one.
-        [](Json& target, const std::string& member, const Json& value) {
+        // Two requirements on one limit become the stronger one, by the
+        // member's limit type; the bundle's own value stays where neither
+        // is stronger.
+        [&vk](Json& target, const std::string& bundle, const std::string& member, const Json& value) {
             auto it = target.find(member);
             if (it == target.end())
                 target[member] = value;
             else
-                *it = profiles::merge_capability_value(member, &*it, &value);
+                *it = profiles::stronger_requirement(vk, bundle, member, *it, value);
         });
     out.properties = order_structures(std::move(out.properties), "VkPhysicalDeviceProperties",
                                       model::get_property_bundle_structures(model::VK_VERSION(), &vk));

@@ -10,6 +10,7 @@
 #include "base/logging.h"
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
+#include "profiles/profile_combine.h"
 #include "transform/canonical.h"
 #include "transform/document_access.h"
 #include "transform/profile_checks.h"
@@ -60,6 +61,14 @@ void merge_into_block(Json& block, const std::string& key, const Json& source) {
     if (Json* target = ensure_object(block, key)) profiles::deep_merge_dict(*target, source);
 }
 
+// Pulled properties merged into a block: a value the block states stays
+// unless the pulled requirement is stronger by the member's limit type.
+void merge_properties_into_block(const VulkanObject& vk, Json& block, const Json& source) {
+    if (!source.is_object() || source.empty()) return;
+    if (Json* target = ensure_object(block, "properties"))
+        profiles::merge_properties_by_limit_type(vk, *target, source);
+}
+
 // The profile's only block, when its list names exactly one block (an
 // object); otherwise null.
 const Json* single_own_block(const Json& document, const Json& entry) {
@@ -70,6 +79,65 @@ const Json* single_own_block(const Json& document, const Json& entry) {
     if (names.size() != 1) return nullptr;
     const Json* block = member(*blocks, names.front());
     return block && block->is_object() ? block : nullptr;
+}
+
+// Whether another profile of the document, of an older version, lists the
+// block.
+bool shared_with_older(const Json& document, const std::string& profile, const std::string& block,
+                       VK_VERSION version) {
+    const Json* entries = object_member(document, "profiles");
+    if (!entries) return false;
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        if (it.key() == profile || !it->is_object()) continue;
+        const Json* list = member(*it, "capabilities");
+        if (!list) continue;
+        std::vector<std::string> used = profiles::collect_block_names(*list);
+        if (std::find(used.begin(), used.end(), block) == used.end()) continue;
+        VK_VERSION other = VK_VERSION::V1_0();
+        try {
+            other = profile_api_version(*it, it.key());
+        } catch (const base::Error&) {
+            continue;  // reported by the checks before the pipeline
+        }
+        if (other < version) return true;
+    }
+    return false;
+}
+
+// The block that follows `name` in the document's blocks, if any.
+std::optional<std::string> next_block_name(const Json& document, const std::string& name) {
+    const Json* blocks = object_member(document, "capabilities");
+    if (!blocks) return std::nullopt;
+    for (auto it = blocks->begin(); it != blocks->end(); ++it)
+        if (it.key() == name) {
+            ++it;
+            if (it == blocks->end()) return std::nullopt;
+            return it.key();
+        }
+    return std::nullopt;
+}
+
+// Lists `added` right after the entry that names `after` (directly or as an
+// alternative), unless the list already names it.
+void list_after(Json& list, const std::string& after, const std::string& added) {
+    if (!list.is_array()) return;
+    for (const Json& item : list)
+        if (item.is_string() && item.get<std::string>() == added) return;
+    Json updated = Json::array();
+    bool placed = false;
+    for (const Json& item : list) {
+        updated.push_back(item);
+        if (placed) continue;
+        bool names = item.is_string() && item.get<std::string>() == after;
+        if (item.is_array())
+            for (const Json& n : item) names = names || (n.is_string() && n.get<std::string>() == after);
+        if (names) {
+            updated.push_back(added);
+            placed = true;
+        }
+    }
+    if (!placed) updated.push_back(added);
+    list = std::move(updated);
 }
 
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
@@ -303,8 +371,8 @@ void Pull::dependencies_of_block(VK_VERSION version, Json& block, const Capabili
         }
         Json properties = profiles::gatherSatisfiedExtensionRequiredProperties(
             vk_, ext, version, enabled_exts, enabled_features, settings_.ignore_unsupported);
-        merge_into_block(
-            block, "properties",
+        merge_properties_into_block(
+            vk_, block,
             filter_properties_against_context(vk_, properties, ctx.properties, settings_.override_core));
     }
 }
@@ -573,7 +641,7 @@ void Pull::transition_stage(Profile& p) {
         Json* block = block_of(p.document, block_name);
         if (!block) continue;  // an existing block of another shape: left alone
         merge_into_block(*block, "features", canonical.features);
-        merge_into_block(*block, "properties", canonical.properties);
+        merge_properties_into_block(vk_, *block, canonical.properties);
 
         Json& list = p.entry()["capabilities"];
         Json reordered = Json::array({block_name});
@@ -596,6 +664,11 @@ void Pull::primary_stage(Profile& p) {
         }
     }
     if (!primary || !block_of(p.document, *primary)) return;
+    // A block that profiles of an older version share gets none of this
+    // profile's core requirements: they go into a block of its own version,
+    // listed right after the shared one.
+    const bool shared = shared_with_older(p.document, p.name, *primary, p.version);
+    const std::string target = shared ? *primary + "_vulkan" + version_suffix(p.version) : *primary;
 
     auto [enabled_exts, enabled_features] = p.enabled();
 
@@ -621,10 +694,23 @@ void Pull::primary_stage(Profile& p) {
     // A later round with nothing new to add: the block was folded and
     // completed by the first.
     if (p.round > 0 && core.features.empty() && core.properties.empty()) return;
+    if (shared) {
+        if (core.features.empty() && core.properties.empty()) return;
+        Json content = Json::object();
+        if (!core.features.empty()) content["features"] = core.features;
+        if (!core.properties.empty()) content["properties"] = core.properties;
+        std::string after = *primary;
+        claim_block(p.document, target, content, p.entry(),
+                    "the Vulkan " + std::to_string(p.version.major()) + "." +
+                        std::to_string(p.version.minor()) + " requirements of profile '" + p.name +
+                        "' on the shared block '" + *primary + "'",
+                    next_block_name(p.document, *primary));
+        list_after(p.entry()["capabilities"], *primary, target);
+    }
 
-    Json& block = *block_of(p.document, *primary);
+    Json& block = *block_of(p.document, target);
     merge_into_block(block, "features", core.features);
-    merge_into_block(block, "properties", core.properties);
+    merge_properties_into_block(vk_, block, core.properties);
 
     // The whole block folded into the bundles of the version and completed.
     Json* block_features = member(block, "features");
@@ -664,9 +750,10 @@ void Pull::extension_stage(Profile& p) {
             profiles::add_true_features(kept, enabled_features);
             Json properties = profiles::gatherSatisfiedExtensionRequiredProperties(
                 vk_, ext, p.version, enabled_exts, enabled_features, settings_.ignore_unsupported);
-            merge_into_block(*block, "properties",
-                             filter_properties_against_context(vk_, properties, p.explicit_context.properties,
-                                                               settings_.override_core));
+            merge_properties_into_block(
+                vk_, *block,
+                filter_properties_against_context(vk_, properties, p.explicit_context.properties,
+                                                  settings_.override_core));
         }
         // The next block sees this one; the next round starts from the
         // inherited context again.

@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
+#include "schema/profile_data_validation.h"
 #include "transform/transform_test_support.h"
 
 namespace caplume::transform {
@@ -162,6 +163,128 @@ TEST(RequiredPull, IgnoreUnsupportedLeavesNegatedRowsAndDefaultsOut) {
     EXPECT_FALSE(limits.contains("maxGeometryShaderInvocations"));
     EXPECT_EQ(limits["pointSizeRange"], json("[1.0, 63.0]"));
     EXPECT_FALSE(base["properties"]["VkPhysicalDeviceProperties"].contains("sparseProperties"));
+}
+
+// Every value the block's properties state for `member`, under any
+// structure (a split structure may have been folded into a bundle).
+std::vector<std::string> values_of(const Json& properties, const std::string& member) {
+    std::vector<std::string> out;
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        if (!it->is_object()) continue;
+        if (it->contains(member)) out.push_back(testing::text((*it)[member]));
+        for (const char* nested : {"limits", "sparseProperties"})
+            if (it->contains(nested) && (*it)[nested].contains(member))
+                out.push_back(testing::text((*it)[nested][member]));
+    }
+    return out;
+}
+
+TEST(RequiredPull, StatedValuesStayUnlessTheRequirementIsStrongerByTheLimitType) {
+    // Each case: the profile's version, its block (stated values), the pull
+    // options, and the values each member must end with. Members without a
+    // direction (exact) keep their value whatever the registry asks.
+    struct Case {
+        const char* what;
+        const char* version;
+        const char* block;
+        bool override_core;
+        std::vector<std::pair<const char*, const char*>> expected;
+    };
+    const Case cases[] = {
+        {"stronger stated values of four limit types stay",
+         "1.4.0",
+         R"({"extensions": {"VK_KHR_ray_tracing_pipeline": 1, "VK_KHR_vertex_attribute_divisor": 1,
+                            "VK_KHR_line_rasterization": 1},
+             "properties": {
+                "VkPhysicalDeviceRayTracingPipelinePropertiesKHR": {"shaderGroupHandleAlignment": 16,
+                                                                     "shaderGroupBaseAlignment": 32},
+                "VkPhysicalDeviceVertexAttributeDivisorPropertiesKHR": {"maxVertexAttribDivisor": 4294967295},
+                "VkPhysicalDeviceLineRasterizationPropertiesKHR": {"lineSubPixelPrecisionBits": 8}}})",
+         false,
+         {{"shaderGroupHandleAlignment", "16"},
+          {"shaderGroupBaseAlignment", "32"},
+          {"maxVertexAttribDivisor", "4294967295"},
+          {"lineSubPixelPrecisionBits", "8"}}},
+        {"weaker stated values give way, an exact one stays",
+         "1.3.0",
+         R"({"extensions": {"VK_KHR_ray_tracing_pipeline": 1},
+             "properties": {
+                "VkPhysicalDeviceRayTracingPipelinePropertiesKHR": {"shaderGroupHandleAlignment": 64,
+                                                                     "shaderGroupBaseAlignment": 128}}})",
+         false,
+         {{"shaderGroupHandleAlignment", "32"}, {"shaderGroupBaseAlignment", "128"}}},
+        {"with override the core limits win where stronger",
+         "1.0.0",
+         R"({"properties": {"VkPhysicalDeviceProperties": {"limits": {
+                "maxImageDimension2D": 1024, "minUniformBufferOffsetAlignment": 512,
+                "bufferImageGranularity": 65536, "maxFramebufferWidth": 8192}}}})",
+         true,
+         {{"maxImageDimension2D", "4096"},
+          {"minUniformBufferOffsetAlignment", "256"},
+          {"bufferImageGranularity", "65536"},
+          {"maxFramebufferWidth", "8192"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        auto map = one_file(document(std::string(R"({"base": )") + c.block + "}",
+                                     R"({"VP_T_a": )" + profile(c.version, R"(["base"])") + "}"));
+        std::vector<PullBits> pull = kPull;
+        if (c.override_core) pull.push_back(PullBits::OVERRIDE_CORE_CAPABILITIES);
+        pull_required_capabilities_stage(vk(), pull, map);
+        const Json& properties = doc_of(map)["capabilities"]["base"]["properties"];
+        for (const auto& [member, value] : c.expected)
+            EXPECT_THAT(values_of(properties, member), ElementsAre(value)) << member;
+    }
+}
+
+TEST(RequiredPull, CompletingValuesAskForNothing) {
+    // A 1.3 profile with one empty block: what the pull completes must be met
+    // by every 1.3 device. Granularities are minimum-type multiples (0.0 would
+    // be the strongest value there is), the texel alignments exact members,
+    // and the granularity of 0.0 is what the registry asks only of devices
+    // without wide lines or large points.
+    LogCapture log;
+    auto map =
+        one_file(document(R"({"base": {}})", R"({"VP_T_a": )" + profile("1.3.0", R"(["base"])") + "}"));
+    pull_required_capabilities_stage(vk(), kPull, map);
+    const Json& properties = doc_of(map)["capabilities"]["base"]["properties"];
+    for (const char* member :
+         {"pointSizeGranularity", "lineWidthGranularity", "storageTexelBufferOffsetSingleTexelAlignment",
+          "uniformTexelBufferOffsetSingleTexelAlignment", "minInterpolationOffset"})
+        EXPECT_THAT(values_of(properties, member), ::testing::IsEmpty()) << member;
+    // Completion still writes what asks for nothing where more is stronger.
+    EXPECT_THAT(values_of(properties, "maxGeometryShaderInvocations"), ElementsAre("0"));
+    EXPECT_THAT(values_of(properties, "maxImageDimension2D"), ElementsAre("4096"));
+    EXPECT_THAT(values_of(properties, "minTexelOffset"), ElementsAre("-8"));
+}
+
+TEST(RequiredPull, ABlockSharedWithAnOlderProfileGetsNoNewerRequirements) {
+    // A 1.0 and a 1.3 profile share `base`: the 1.3 core requirements go into
+    // `base_vulkan13`, which only the 1.3 profile lists, right after `base`;
+    // the analysis then finds nothing wrong with the 1.0 profile.
+    LogCapture log;
+    auto map = one_file(document(
+        R"({"base": {"features": {"VkPhysicalDeviceFeatures": {"shaderInt64": true}}}, "other": {}})",
+        R"({"VP_T_old": )" + profile("1.0.0", R"(["base"])") + R"(, "VP_T_new": )" +
+            profile("1.3.0", R"(["base", "other"])") + "}"));
+    pull_required_capabilities_stage(vk(), kPull, map);
+    const Json& doc = doc_of(map);
+    EXPECT_THAT(keys(doc["capabilities"]), ElementsAre("base", "base_vulkan13", "other"));
+    EXPECT_EQ(testing::text(doc["profiles"]["VP_T_new"]["capabilities"]),
+              R"(["base", "base_vulkan13", "other"])");
+    EXPECT_EQ(testing::text(doc["profiles"]["VP_T_old"]["capabilities"]), R"(["base"])");
+    const Json& base = doc["capabilities"]["base"];
+    EXPECT_THAT(keys(base["features"]), ElementsAre("VkPhysicalDeviceFeatures"));
+    EXPECT_TRUE(
+        doc["capabilities"]["base_vulkan13"]["features"].contains("VkPhysicalDeviceVulkan13Features"));
+    EXPECT_EQ(base["properties"]["VkPhysicalDeviceProperties"]["limits"]["maxImageDimension2D"], 4096);
+    std::vector<std::string> findings = schema::VulkanProfilesDataValidation(vk()).validate_data(map);
+    EXPECT_THAT(findings, ::testing::IsEmpty());
+    // A second pull adds nothing.
+    Json first = doc;
+    pull_required_capabilities_stage(vk(), kPull, map);
+    EXPECT_EQ(testing::text(doc_of(map)), testing::text(first));
 }
 
 const char* kParent12 = R"({"version": 1, "api-version": "1.2.0", "label": "l", "description": "d",
