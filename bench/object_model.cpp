@@ -7,11 +7,13 @@
 // model and again.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
+#include "model/model_cache.h"
 #include "model/object_builder.h"
 #include "model/registry_queries.h"
 
@@ -21,21 +23,33 @@ using namespace caplume::model;
 
 constexpr const char* kBench = "object_model";
 
+// The model cache of this run only (beside the children's output file), never the user's.
+std::string cache_dir(const std::string& out) { return out + "-cache"; }
+std::string out_file() { return "/tmp/caplume-bench-object-model-" + std::to_string(getpid()); }
+
 // Child modes: build the model once (or only parse the file, the floor of
 // the same fresh process), write the time to `out`.
 int child(const std::string& mode, const std::string& registry, const std::string& out) {
+    if (mode == "--cache-child") setModelCacheRoot(cache_dir(out));
+    // The model and document live past the timer: the program never frees
+    // its model, so neither does the figure.
+    std::unique_ptr<VulkanObject> vk;
+    pugi::xml_document doc;
     double start = bench::now_ms();
     size_t structs = 0;
     if (mode == "--child") {
-        std::unique_ptr<VulkanObject> vk = buildVulkanObject("vulkan", registry, true);
+        vk = buildVulkanObject("vulkan", registry, true);
+        structs = vk->structs.size();
+    } else if (mode == "--cache-child") {
+        vk = loadOrBuildVulkanObject("vulkan", registry, true);
         structs = vk->structs.size();
     } else {
-        pugi::xml_document doc;
         doc.load_file(registry.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
     }
     double ms = bench::now_ms() - start;
     std::ofstream(out) << ms << "\n" << structs << "\n";
-    return 0;
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 struct Fresh {
@@ -46,7 +60,7 @@ struct Fresh {
 
 // Runs a child mode `runs` times, each in a fresh process.
 Fresh run_fresh(const std::string& self, const std::string& mode, const std::string& registry, int runs) {
-    std::string out = "/tmp/caplume-bench-object-model-" + std::to_string(getpid());
+    std::string out = out_file();
     std::vector<double> ms, peaks;
     Fresh f;
     for (int i = 0; i < runs; ++i) {
@@ -70,7 +84,8 @@ Fresh run_fresh(const std::string& self, const std::string& mode, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && (std::string(argv[1]) == "--child" || std::string(argv[1]) == "--parse-child"))
+    if (argc >= 4 && (std::string(argv[1]) == "--child" || std::string(argv[1]) == "--parse-child" ||
+                      std::string(argv[1]) == "--cache-child"))
         return child(argv[1], argv[2], argv[3]);
     std::string registry = argc > 1 ? argv[1] : CAPLUME_REAL_REGISTRY;
     const int runs = 10;
@@ -86,6 +101,9 @@ int main(int argc, char** argv) {
     // too, beside the model rebuilt in one warm process.
     Fresh model = run_fresh(self, "--child", registry, runs);
     Fresh parse = run_fresh(self, "--parse-child", registry, runs);
+    run_fresh(self, "--cache-child", registry, 1);  // fills the cache
+    Fresh cached = run_fresh(self, "--cache-child", registry, runs);
+    std::filesystem::remove_all(cache_dir(out_file()));
     double warm = bench::median_ms(runs, [&] { buildVulkanObject("vulkan", registry, true); });
     double bare = bench::pugixml_parse_ms(registry, runs);
     double etree = bench::python_etree_parse_ms(registry, runs);
@@ -95,6 +113,9 @@ int main(int argc, char** argv) {
     bench::print_figure(kBench, "ratio_to_bare_parse", parse.ms > 0 ? model.ms / parse.ms : -1);
     bench::print_figure(kBench, "python_etree_parse_ms", etree);
     bench::print_figure(kBench, "ratio_to_etree_parse", etree > 0 ? model.ms / etree : -1);
+    bench::print_figure(kBench, "model_from_cache_ms", cached.ms);
+    bench::print_figure(kBench, "cache_ratio_to_bare_parse", parse.ms > 0 ? cached.ms / parse.ms : -1);
+    bench::print_figure(kBench, "cache_peak_rss_mb", cached.peak_mb);
     bench::print_figure(kBench, "model_warm_ms", warm);
     bench::print_figure(kBench, "bare_pugixml_parse_ms", bare);
     bench::print_figure(kBench, "ratio_warm_to_bare_parse", bare > 0 ? warm / bare : -1);

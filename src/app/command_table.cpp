@@ -134,7 +134,11 @@ std::vector<OptionSpec> global_options() {
         std::string("Base URL of the profiles schemas: the prefix of every $schema and $id ") +
         "read or written (default: the " + base::kSchemaBaseUrlVariable + " environment variable, else " +
         base::kDefaultSchemaBaseUrl + ").";
-    return {quiet, verbose, log, schema_base_url};
+    OptionSpec no_cache{{"--no-cache"}, base::ArgKind::Flag};
+    no_cache.help =
+        "Build the registry model from the registry files instead of reading it from the model cache "
+        "(and do not write the cache).";
+    return {quiet, verbose, log, schema_base_url, no_cache};
 }
 
 std::set<std::string> declared_settings(const base::CommandSpec& command) {

@@ -12,6 +12,7 @@
 #include "base/logging.h"
 #include "base/schema_base_url.h"
 #include "base/text.h"
+#include "model/model_cache.h"
 
 namespace caplume::app {
 using base::Level;
@@ -107,6 +108,7 @@ Options parse_or_fail(const std::vector<std::string>& args) {
     // value first.
     if (!opts.values().count("schema_base_url") && top_given.has("schema_base_url"))
         opts.set("schema_base_url", *top_given.text("schema_base_url"));
+    if (top_given.flag("no_cache")) opts.set("no_cache", true);
     if (auto url = opts.text("schema_base_url"); url && !base::is_schema_base_url(*url))
         throw UsageFailure{
             spec.prog, base::UsageError("argument --schema-base-url: expected a URL (one word without blanks "
@@ -132,6 +134,7 @@ int run_main(const std::vector<std::string>& args) {
         base::set_schema_base_url("");  // ours, until this run has chosen
         Options opts = parse_or_fail(args);
         base::set_level(choose_level(opts));
+        if (opts.flag("no_cache")) model::setModelCacheRoot(std::nullopt);
         base::set_schema_base_url(base::choose_schema_base_url(opts.text("schema_base_url"),
                                                                std::getenv(base::kSchemaBaseUrlVariable)));
         auto start = std::chrono::steady_clock::now();

@@ -46,11 +46,16 @@ std::string read_file(const fs::path& path) {
         if (S_ISDIR(st.st_mode)) throw Error(errno_text(EISDIR));
         throw Error(st.st_mode ? "Not a regular file" : errno_text(err));
     }
-    std::string data;
-    if (st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
+    // Read straight into a string of the size fstat gives; a file that
+    // grows meanwhile is read on to its end, one that shrinks is cut.
+    std::string data(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0, '\0');
+    size_t got = 0;
+    char buf[1 << 14];
     while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        // Into the string while it has room, then (the end expected) into a
+        // small buffer.
+        bool direct = got < data.size();
+        ssize_t n = direct ? ::read(fd, data.data() + got, data.size() - got) : ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
@@ -58,9 +63,11 @@ std::string read_file(const fs::path& path) {
             throw Error(errno_text(err));
         }
         if (n == 0) break;
-        data.append(buf, static_cast<size_t>(n));
+        if (!direct) data.append(buf, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
     }
     ::close(fd);
+    data.resize(got);
     return data;
 }
 

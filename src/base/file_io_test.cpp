@@ -153,6 +153,20 @@ TEST(FileIo, WritesGoIntoWhatThePathNames) {
     EXPECT_THROW(write_file_atomic(tmp / "loop-a", "x"), Error);
 }
 
+TEST(FileIo, ReadsWholeFilesWhateverSizeTheyAnnounce) {
+    TempDir dir;
+    // Sizes around the reader's buffers, and a file whose announced size
+    // (0) is not its content's.
+    for (size_t size : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385}, size_t{200000}}) {
+        std::string content(size, 'x');
+        for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(read_file(dir.write("f" + std::to_string(size), content)), content) << size;
+    }
+    std::string status = read_file("/proc/self/status");
+    EXPECT_THAT(status, ::testing::StartsWith("Name:"));
+    EXPECT_THAT(status, ::testing::HasSubstr("\nPid:"));
+}
+
 TEST(FileIo, OnlyRegularFilesAreRead) {
     TempDir tmp;
     std::string file = tmp.write("a.json", "{}");

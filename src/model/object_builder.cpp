@@ -9,6 +9,7 @@
 #include "base/file_io.h"
 #include "base/text.h"
 #include "model/default_requirements.h"
+#include "model/model_cache.h"
 #include "model/process_heap.h"
 #include "registry/conventions.h"
 #include "registry/registry.h"
@@ -1341,12 +1342,19 @@ std::shared_ptr<const VulkanObject> initVulkanObject(std::string_view target_api
         bool video = false;
         std::shared_ptr<const VulkanObject> model;
     };
+#if defined(__SANITIZE_ADDRESS__)
     static Memo memo;
+#else
+    // Never destroyed: freeing a model of a million allocations at exit
+    // costs a fresh process milliseconds for nothing. Sanitizer builds
+    // free it, so its leaks and lifetime faults stay visible.
+    static Memo& memo = *new Memo;
+#endif
     // A model with the video standard also serves requests without it.
     if (memo.model && memo.api == target_api && memo.path == alternative_xml && (memo.video || !video))
         return memo.model;
     std::string path = resolve_registry_path(alternative_xml);
-    std::shared_ptr<const VulkanObject> model = buildVulkanObject(target_api, path, video);
+    std::shared_ptr<const VulkanObject> model = loadOrBuildVulkanObject(target_api, path, video);
     memo = Memo{std::string(target_api), alternative_xml, video, model};
     return model;
 }

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/private_cache_dir.h"
+
 namespace caplume::profiles {
 
 // The schema file name of published schemas: the schema version numbers
@@ -37,37 +39,8 @@ std::optional<SchemaFileName> parse_schema_filename(std::string_view name);
 // home can be found.
 std::optional<std::filesystem::path> default_schema_cache_path();
 
-// An open cache directory. Files are reached relative to the open
-// directory, never by following a symbolic link.
-class SchemaCacheDir {
-  public:
-    // Opens `<root>/caplume/schemas`; with `create`, missing directories are
-    // created with mode 0700. The two directories of ours must be real
-    // directories (not symbolic links) owned by the effective user; group
-    // and other permissions on them are removed. Nothing when the directory
-    // is missing (and not created); throws base::Error with the reason when
-    // it is refused or cannot be created.
-    static std::optional<SchemaCacheDir> open(const std::filesystem::path& root, bool create);
-
-    SchemaCacheDir(SchemaCacheDir&& other) noexcept;
-    SchemaCacheDir& operator=(SchemaCacheDir&& other) noexcept;
-    ~SchemaCacheDir();
-
-    const std::filesystem::path& path() const { return path_; }
-    // Names of the regular files in it, in listing order.
-    std::vector<std::string> file_names() const;
-    // The content of a regular file (not a link, FIFO or device) of at most
-    // `max_bytes`, or nothing.
-    std::optional<std::string> read(const std::string& name, std::size_t max_bytes) const;
-    // Writes a temporary file beside it, then renames it over `name`.
-    // Throws base::Error with the reason.
-    void write(const std::string& name, std::string_view content) const;
-
-  private:
-    SchemaCacheDir(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-    int fd_ = -1;
-    std::filesystem::path path_;
-};
+// An open cache directory (base/private_cache_dir.h).
+using SchemaCacheDir = base::PrivateCacheDir;
 
 // One file of the repository listing that may be downloaded.
 struct SchemaListingEntry {

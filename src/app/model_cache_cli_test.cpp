@@ -1,0 +1,93 @@
+// The model cache changes nothing users see: the program's commands over
+// the examples give the same output streams, status and files, byte for
+// byte, without the cache (--no-cache), with a cold cache (the run that
+// writes it) and with a warm one (the run that reads it). Run as the
+// installed program runs, in fresh processes, with a private cache.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "base/file_io.h"
+#include "base/scoped_environment.h"
+#include "base/temp_dir.h"
+
+namespace caplume::app {
+namespace {
+namespace fs = std::filesystem;
+using ::testing::SizeIs;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    std::map<std::string, std::string> files;  // below the run's output directory
+    bool operator==(const Outcome&) const = default;
+};
+
+// Runs the program in `dir`; its outputs go below out/ (and build/, where
+// the example graph writes).
+Outcome run_in(const fs::path& dir, const std::string& args) {
+    fs::remove_all(dir / "out");
+    fs::remove_all(dir / "build");
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "out/library");
+    std::string command = "cd '" + dir.string() + "' && '" CAPLUME_BUILD_DIR "/caplume' " + args +
+                          " > .stdout 2> .stderr";
+    int raw = std::system(command.c_str());
+    Outcome r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = base::read_file(dir / ".stdout");
+    r.err = base::read_file(dir / ".stderr");
+    for (const char* written : {"out", "build"}) {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir / written, ec))
+            if (e.is_regular_file()) r.files[fs::relative(e.path(), dir).string()] = base::read_file(e.path());
+    }
+    return r;
+}
+
+TEST(ModelCacheCli, OutputsAreTheSameWithAndWithoutTheCache) {
+    base::TempDir work;
+    base::ScopedEnvironment cache_home("XDG_CACHE_HOME", (work / "cache").c_str());
+    const std::string ex = "'" CAPLUME_SOURCE_DIR "/examples/'";
+    fs::create_directory_symlink(CAPLUME_SOURCE_DIR "/examples", work / "examples");
+    const std::vector<std::string> commands = {
+        "summary -i " + ex,
+        "schema -o out/s.json --verbose",
+        "validate -i " + ex + " --verbose",
+        "transform -i " + ex + " -o out/t/ --verbose",
+        "transform -i " + ex + " -o out/p/ --pull required-capabilities aliases --strip duplication "
+        "helper-values --consolidate --sort --verbose",
+        "combine -i " + ex + " -o out/c.json --mode union --profile-name VP_TAVRUNE_everything --verbose",
+        "combine -i " + ex + " -o out/i.json --mode intersection --profile-name VP_TAVRUNE_common",
+        "extract -i " + ex + " -o out/one.json --input-profiles VP_TAVRUNE_desktop_advanced_2025 "
+        "-m pull-required-profiles",
+        "min-api-version -i " + ex + " --verbose",
+        "graph -i examples/graph/demo_pipeline.json --verbose",
+        "library -i " + ex + " -o out/library --verbose",
+        "doc -i " + ex + " -o out/profiles.md",
+        // Failures too: the same message, status and nothing written.
+        "transform -i " + ex + " -o out/t/ --registry missing.xml",
+        "validate -i out/none/",
+    };
+    for (const std::string& args : commands) {
+        SCOPED_TRACE(args);
+        Outcome plain = run_in(work.path(), args + " --no-cache");
+        Outcome cold = run_in(work.path(), args);
+        Outcome warm = run_in(work.path(), args);
+        EXPECT_EQ(plain, cold);
+        EXPECT_EQ(plain, warm);
+        EXPECT_EQ(plain.err.find("ERROR") == std::string::npos, plain.status == 0) << plain.err;
+    }
+    // The cache was used: one entry per registry model asked for (with and
+    // without the video standard), nothing else.
+    std::vector<fs::path> entries;
+    for (const auto& e : fs::directory_iterator(work / "cache/caplume/models")) entries.push_back(e.path());
+    EXPECT_THAT(entries, SizeIs(2));
+}
+
+}  // namespace
+}  // namespace caplume::app

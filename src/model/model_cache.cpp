@@ -1,0 +1,191 @@
+#include "model/model_cache.h"
+
+#include <link.h>
+
+#include <cstring>
+
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/logging.h"
+#include "base/name_index.h"
+#include "base/private_cache_dir.h"
+#include "model/model_serial.h"
+#include "model/object_builder.h"
+
+namespace caplume::model {
+
+namespace {
+
+constexpr std::string_view kMagic = "caplume object model\n";
+constexpr std::string_view kFilePrefix = "object-";
+// Far above any real model (some 10 MB); a larger file is not ours.
+constexpr size_t kMaxCacheFileBytes = size_t{512} << 20;
+
+std::optional<std::filesystem::path>& cache_root() {
+    static std::optional<std::filesystem::path> root;
+    return root;
+}
+
+std::string hex64(uint64_t v) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<size_t>(i)] = kHex[v & 0xf];
+    return out;
+}
+
+// Identifies a file's content: its size and hash.
+std::string content_id(std::string_view content) {
+    return std::to_string(content.size()) + ":" + hex64(base::hash_name(content));
+}
+
+int find_build_id(dl_phdr_info* info, size_t, void* data) {
+    auto* out = static_cast<std::string*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_NOTE) continue;
+        const char* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+        const char* end = p + ph.p_memsz;
+        while (p + sizeof(ElfW(Nhdr)) <= end) {
+            ElfW(Nhdr) note;
+            std::memcpy(&note, p, sizeof note);
+            const char* name = p + sizeof note;
+            const char* desc = name + ((note.n_namesz + 3) & ~3u);
+            const char* next = desc + ((note.n_descsz + 3) & ~3u);
+            if (next > end) break;
+            if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                static const char* const kHex = "0123456789abcdef";
+                for (uint32_t b = 0; b < note.n_descsz; ++b) {
+                    auto byte = static_cast<unsigned char>(desc[b]);
+                    out->push_back(kHex[byte >> 4]);
+                    out->push_back(kHex[byte & 0xf]);
+                }
+                return 1;
+            }
+            p = next;
+        }
+    }
+    return 1;  // only the program itself, the first object listed
+}
+
+// The key of a registry file pair; nothing when a file cannot be read (the
+// build then reports it).
+std::optional<std::string> cache_key(std::string_view api, const std::string& registry_path, bool video) {
+    std::string key = "build " + programBuildId() + "\napi " + std::string(api) + "\nvideo " +
+                      (video ? "yes" : "no") + "\n";
+    try {
+        key += "vk.xml " + content_id(base::read_file(registry_path)) + "\n";
+    } catch (const base::Error&) {
+        return std::nullopt;
+    }
+    if (video) {
+        std::string video_path = video_registry_path(registry_path);
+        // A missing video.xml is part of the state the model was built from.
+        try {
+            key += "video.xml " + content_id(base::read_file(video_path)) + "\n";
+        } catch (const base::Error&) {
+            key += "video.xml none\n";
+        }
+    }
+    return key;
+}
+
+std::string file_name_for(std::string_view key) {
+    return std::string(kFilePrefix) + programBuildId().substr(0, 16) + "-" + hex64(base::hash_name(key)) + ".bin";
+}
+
+// Entries of other builds are never read again.
+void remove_other_builds(const base::PrivateCacheDir& dir) {
+    std::string ours = std::string(kFilePrefix) + programBuildId().substr(0, 16) + "-";
+    for (const std::string& name : dir.file_names())
+        if (name.compare(0, kFilePrefix.size(), kFilePrefix) == 0 && name.compare(0, ours.size(), ours) != 0)
+            dir.remove(name);
+}
+
+uint64_t body_checksum(std::string_view body) { return base::hash_name(body); }
+
+}  // namespace
+
+void setModelCacheRoot(std::optional<std::filesystem::path> root) { cache_root() = std::move(root); }
+
+std::optional<std::filesystem::path> modelCacheRoot() { return cache_root(); }
+
+const std::string& programBuildId() {
+    static const std::string id = [] {
+        std::string out;
+        dl_iterate_phdr(find_build_id, &out);
+        return out;
+    }();
+    return id;
+}
+
+std::string modelCacheFileText(std::string_view key, std::string_view body) {
+    std::string out;
+    out.reserve(kMagic.size() + key.size() + 32 + body.size());
+    out += kMagic;
+    out += hex64(key.size());
+    out += key;
+    out += hex64(body_checksum(body));
+    out += body;
+    return out;
+}
+
+std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key, std::string* why) {
+    auto refuse = [&](const std::string& reason) -> std::unique_ptr<VulkanObject> {
+        if (why) *why = reason;
+        return nullptr;
+    };
+    std::string header = std::string(kMagic) + hex64(key.size());
+    if (file.substr(0, header.size()) != header) return refuse("not a model cache file of this key");
+    file.remove_prefix(header.size());
+    if (file.substr(0, key.size()) != key) return refuse("not a model cache file of this key");
+    file.remove_prefix(key.size());
+    if (file.size() < 16) return refuse("the file is cut short");
+    std::string_view checksum = file.substr(0, 16);
+    std::string_view body = file.substr(16);
+    if (checksum != hex64(body_checksum(body))) return refuse("its checksum does not match its content");
+    try {
+        return deserializeVulkanObject(body);
+    } catch (const ModelSerialError& e) {
+        return refuse(e.what());
+    }
+}
+
+std::unique_ptr<VulkanObject> loadOrBuildVulkanObject(std::string_view target_api,
+                                                      const std::string& registry_path, bool video) {
+    std::optional<std::filesystem::path> root = cache_root();
+    if (!root || programBuildId().empty()) return buildVulkanObject(target_api, registry_path, video);
+    std::optional<std::string> key = cache_key(target_api, registry_path, video);
+    if (!key) return buildVulkanObject(target_api, registry_path, video);
+
+    std::optional<base::PrivateCacheDir> dir;
+    try {
+        dir = base::PrivateCacheDir::open(*root / "caplume" / "models", true);
+    } catch (const base::Error& e) {
+        // A read-only or missing place just means no cache; a directory
+        // that someone else could have planted is worth saying.
+        base::log_debug("The model cache is not used: " + std::string(e.what()));
+    }
+    if (!dir) return buildVulkanObject(target_api, registry_path, video);
+
+    std::string name = file_name_for(*key);
+    if (std::optional<std::string> file = dir->read(name, kMaxCacheFileBytes)) {
+        std::string why;
+        if (std::unique_ptr<VulkanObject> vk = readModelCacheFile(*file, *key, &why)) {
+            base::log_debug("Object model read from the cache '" + (dir->path() / name).string() + "'");
+            return vk;
+        }
+        base::log_warning("Ignoring the model cache file '" + (dir->path() / name).string() + "' (" + why +
+                          "); building the model anew");
+    }
+
+    std::unique_ptr<VulkanObject> vk = buildVulkanObject(target_api, registry_path, video);
+    try {
+        dir->write(name, modelCacheFileText(*key, serializeVulkanObject(*vk)));
+        remove_other_builds(*dir);
+    } catch (const std::exception& e) {
+        base::log_debug("The model cache was not written: " + std::string(e.what()));
+    }
+    return vk;
+}
+
+}  // namespace caplume::model
