@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 
 #include "base/file_io.h"
 #include "base/scoped_environment.h"
@@ -24,8 +25,20 @@ struct Outcome {
     int status = -1;
     std::string out, err;
     std::map<std::string, std::string> files;  // below the run's output directory
-    bool operator==(const Outcome&) const = default;
 };
+
+void expect_same(const Outcome& a, const Outcome& b, const char* which) {
+    SCOPED_TRACE(which);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+    std::vector<std::string> names_a, names_b;
+    for (const auto& [name, content] : a.files) names_a.push_back(name);
+    for (const auto& [name, content] : b.files) names_b.push_back(name);
+    EXPECT_EQ(names_a, names_b);
+    for (const auto& [name, content] : a.files)
+        if (auto it = b.files.find(name); it != b.files.end()) EXPECT_TRUE(it->second == content) << name;
+}
 
 // Runs the program in `dir`; its outputs go below out/ (and build/, where
 // the example graph writes).
@@ -34,17 +47,20 @@ Outcome run_in(const fs::path& dir, const std::string& args) {
     fs::remove_all(dir / "build");
     fs::create_directories(dir / "out");
     fs::create_directories(dir / "out/library");
-    std::string command = "cd '" + dir.string() + "' && '" CAPLUME_BUILD_DIR "/caplume' " + args +
-                          " > .stdout 2> .stderr";
+    std::string command =
+        "cd '" + dir.string() + "' && '" CAPLUME_BUILD_DIR "/caplume' " + args + " > .stdout 2> .stderr";
     int raw = std::system(command.c_str());
     Outcome r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = base::read_file(dir / ".stdout");
-    r.err = base::read_file(dir / ".stderr");
+    // The timings: what differs from run to run whatever the cache.
+    r.err = std::regex_replace(base::read_file(dir / ".stderr"), std::regex(" in [0-9]+\\.[0-9]+s"),
+                               " in <time>");
     for (const char* written : {"out", "build"}) {
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(dir / written, ec))
-            if (e.is_regular_file()) r.files[fs::relative(e.path(), dir).string()] = base::read_file(e.path());
+            if (e.is_regular_file())
+                r.files[fs::relative(e.path(), dir).string()] = base::read_file(e.path());
     }
     return r;
 }
@@ -59,14 +75,17 @@ TEST(ModelCacheCli, OutputsAreTheSameWithAndWithoutTheCache) {
         "schema -o out/s.json --verbose",
         "validate -i " + ex + " --verbose",
         "transform -i " + ex + " -o out/t/ --verbose",
-        "transform -i " + ex + " -o out/p/ --pull required-capabilities aliases --strip duplication "
-        "helper-values --consolidate --sort --verbose",
+        "transform -i " + ex +
+            " -o out/p/ --pull required-capabilities aliases --strip duplication "
+            "helper-values --consolidate --sort --verbose",
         "combine -i " + ex + " -o out/c.json --mode union --profile-name VP_TAVRUNE_everything --verbose",
         "combine -i " + ex + " -o out/i.json --mode intersection --profile-name VP_TAVRUNE_common",
-        "extract -i " + ex + " -o out/one.json --input-profiles VP_TAVRUNE_desktop_advanced_2025 "
-        "-m pull-required-profiles",
+        "extract -i " + ex +
+            " -o out/one.json --input-profiles VP_TAVRUNE_desktop_advanced_2025 "
+            "-m pull-required-profiles",
         "min-api-version -i " + ex + " --verbose",
-        "graph -i examples/graph/demo_pipeline.json --verbose",
+        "graph -i examples/graph/demo_pipeline.json -r '" CAPLUME_BUILD_DIR
+        "/share/caplume/registry/vk.xml' --verbose",
         "library -i " + ex + " -o out/library --verbose",
         "doc -i " + ex + " -o out/profiles.md",
         // Failures too: the same message, status and nothing written.
@@ -78,8 +97,8 @@ TEST(ModelCacheCli, OutputsAreTheSameWithAndWithoutTheCache) {
         Outcome plain = run_in(work.path(), args + " --no-cache");
         Outcome cold = run_in(work.path(), args);
         Outcome warm = run_in(work.path(), args);
-        EXPECT_EQ(plain, cold);
-        EXPECT_EQ(plain, warm);
+        expect_same(plain, cold, "cold cache");
+        expect_same(plain, warm, "warm cache");
         EXPECT_EQ(plain.err.find("ERROR") == std::string::npos, plain.status == 0) << plain.err;
     }
     // The cache was used: one entry per registry model asked for (with and
