@@ -42,14 +42,13 @@ int open_private_dir(int parent, const std::string& name, const std::filesystem:
     if (st.st_uid != ::geteuid()) {
         ::close(fd);
         throw Error("'" + shown.string() + "' is owned by user " + std::to_string(st.st_uid) +
-                          ", not by the user running caplume");
+                    ", not by the user running caplume");
     }
     // Ours: nobody else may add or replace files in it.
     if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
         int error = errno;
         ::close(fd);
-        throw Error("cannot restrict the permissions of '" + shown.string() +
-                          "': " + errno_text(error));
+        throw Error("cannot restrict the permissions of '" + shown.string() + "': " + errno_text(error));
     }
     return fd;
 }
@@ -154,19 +153,24 @@ std::optional<std::string> PrivateCacheDir::read(const std::string& name, std::s
         ::close(fd);
         return std::nullopt;
     }
-    std::string content;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // Straight into a string of the announced size; a file that changes
+    // meanwhile is read as far as that size and one byte more, and refused
+    // when it differs.
+    std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < content.size()) {
+        ssize_t n = ::read(fd, content.data() + got, content.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || content.size() + static_cast<std::size_t>(n) > max_bytes) {
+        if (n < 0) {
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
-        content.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (got != static_cast<std::size_t>(st.st_size)) return std::nullopt;
+    content.resize(got);
     return content;
 }
 

@@ -1,11 +1,14 @@
 #include "model/model_cache.h"
 
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/error.h"
-#include "base/file_io.h"
 #include "base/logging.h"
 #include "base/name_index.h"
 #include "base/private_cache_dir.h"
@@ -33,9 +36,34 @@ std::string hex64(uint64_t v) {
     return out;
 }
 
-// Identifies a file's content: its size and hash.
-std::string content_id(std::string_view content) {
-    return std::to_string(content.size()) + ":" + hex64(base::hash_name(content));
+// Identifies a file's content: its size and a hash of its blocks, read
+// through one buffer rather than into a string of the whole file. Throws
+// base::Error when it cannot be read.
+std::string content_id(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw base::Error(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw base::Error("not a regular file");
+    }
+    constexpr size_t kBlock = size_t{1} << 18;
+    std::unique_ptr<char[]> block(new char[kBlock]);
+    uint64_t hash = 0, size = 0;
+    while (true) {
+        ssize_t n = ::read(fd, block.get(), kBlock);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw base::Error(std::strerror(errno));
+        }
+        if (n == 0) break;
+        hash = base::hash_name(std::string_view(block.get(), static_cast<size_t>(n))) ^
+               (hash * 0x9e3779b97f4a7c15ull);
+        size += static_cast<uint64_t>(n);
+    }
+    ::close(fd);
+    return std::to_string(size) + ":" + hex64(hash);
 }
 
 int find_build_id(dl_phdr_info* info, size_t, void* data) {
@@ -73,7 +101,7 @@ std::optional<std::string> cache_key(std::string_view api, const std::string& re
     std::string key = "build " + programBuildId() + "\napi " + std::string(api) + "\nvideo " +
                       (video ? "yes" : "no") + "\n";
     try {
-        key += "vk.xml " + content_id(base::read_file(registry_path)) + "\n";
+        key += "vk.xml " + content_id(registry_path) + "\n";
     } catch (const base::Error&) {
         return std::nullopt;
     }
@@ -81,7 +109,7 @@ std::optional<std::string> cache_key(std::string_view api, const std::string& re
         std::string video_path = video_registry_path(registry_path);
         // A missing video.xml is part of the state the model was built from.
         try {
-            key += "video.xml " + content_id(base::read_file(video_path)) + "\n";
+            key += "video.xml " + content_id(video_path) + "\n";
         } catch (const base::Error&) {
             key += "video.xml none\n";
         }
@@ -90,7 +118,8 @@ std::optional<std::string> cache_key(std::string_view api, const std::string& re
 }
 
 std::string file_name_for(std::string_view key) {
-    return std::string(kFilePrefix) + programBuildId().substr(0, 16) + "-" + hex64(base::hash_name(key)) + ".bin";
+    return std::string(kFilePrefix) + programBuildId().substr(0, 16) + "-" + hex64(base::hash_name(key)) +
+           ".bin";
 }
 
 // Entries of other builds are never read again.
@@ -129,7 +158,8 @@ std::string modelCacheFileText(std::string_view key, std::string_view body) {
     return out;
 }
 
-std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key, std::string* why) {
+std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key,
+                                                 std::string* why) {
     auto refuse = [&](const std::string& reason) -> std::unique_ptr<VulkanObject> {
         if (why) *why = reason;
         return nullptr;

@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -124,7 +123,8 @@ TEST(ModelSerial, EveryCutOrFlippedByteIsRefusedOrReadBack) {
     std::string bytes = serializeVulkanObject(*fresh);
     // Every prefix is incomplete: the reader must say so, not guess.
     for (size_t cut = 0; cut < bytes.size(); cut += 1 + cut / 64)
-        EXPECT_THROW(deserializeVulkanObject(std::string_view(bytes).substr(0, cut)), ModelSerialError) << cut;
+        EXPECT_THROW(deserializeVulkanObject(std::string_view(bytes).substr(0, cut)), ModelSerialError)
+            << cut;
     EXPECT_THROW(deserializeVulkanObject(bytes + "x"), ModelSerialError);
     // A changed byte gives a refusal or a model that writes itself back
     // as what was read (no reference left dangling, nothing invented).
@@ -262,8 +262,8 @@ TEST(ModelCache, DamagedEntriesAreRebuilt) {
     // a checksum made to match a hostile body: refused by the reader.
     std::string header = good.substr(0, good.size() - serializeVulkanObject(*fresh).size() - 16);
     std::string hostile_body = "\x01\x01" + std::string(64, '\xff');
-    std::string forged = modelCacheFileText(header.substr(std::string("caplume object model\n").size() + 16),
-                                            hostile_body);
+    std::string forged =
+        modelCacheFileText(header.substr(std::string("caplume object model\n").size() + 16), hostile_body);
     std::ofstream(entry, std::ios::binary | std::ios::trunc) << forged;
     base::LogCapture log(base::Level::Warning);
     expect_same_model(*fresh, *loadOrBuildVulkanObject("vulkan", kSmallXml, true));

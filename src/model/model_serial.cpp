@@ -430,6 +430,8 @@ class Reader {
     requires(sizeof...(T) > 1) void operator()(T&... values) { ((*this)(values), ...); }
 
     uint64_t number() {
+        if (pos_ < in_.size() && !(static_cast<uint8_t>(in_[pos_]) & 0x80))
+            return static_cast<uint8_t>(in_[pos_++]);
         uint64_t v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
             uint8_t byte = next_byte();
@@ -447,10 +449,19 @@ class Reader {
         if (n > (in_.size() - pos_) / item_bytes) fail("a count beyond the end of the data");
         return static_cast<size_t>(n);
     }
-    void operator()(std::string& s) {
+    std::string_view view() {
         size_t n = count();
-        s.assign(in_.data() + pos_, n);
+        std::string_view s(in_.data() + pos_, n);
         pos_ += n;
+        return s;
+    }
+    void operator()(std::string& s) {
+        std::string_view v = view();
+        if (s.empty()) {
+            s = std::string(v);
+        } else {
+            s.assign(v);
+        }
     }
     void operator()(bool& b) {
         uint8_t byte = next_byte();
@@ -520,10 +531,8 @@ class Reader {
         size_t n = count(1 + min_bytes<T>());
         m.clear();
         m.reserve(n);
-        std::string key;
         for (size_t i = 0; i < n; ++i) {
-            (*this)(key);
-            auto [value, added] = m.try_emplace(key);
+            auto [value, added] = m.try_emplace(view());
             if (!added) fail("a name twice in one map");
             (*this)(*value);
         }
