@@ -44,6 +44,7 @@ std::unique_ptr<VulkanObject> loadOrBuildVulkanObject(std::string_view target_ap
 // file for a key and a serialized model, and the model of such a file for
 // the key (nothing, with the reason in `why`, when it is not one).
 std::string modelCacheFileText(std::string_view key, std::string_view body);
-std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key, std::string* why);
+std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key,
+                                                 std::string* why);
 
 }  // namespace caplume::model

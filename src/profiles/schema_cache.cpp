@@ -1,16 +1,7 @@
 #include "profiles/schema_cache.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <random>
 
 #include "base/error.h"
 #include "base/json_reader.h"
@@ -70,7 +61,6 @@ std::optional<base::Json> parse_capped(std::string_view text, int max_depth, std
     }
 }
 
-
 }  // namespace
 
 std::optional<SchemaFileName> parse_schema_filename(std::string_view name) {
@@ -97,7 +87,6 @@ std::optional<std::filesystem::path> default_schema_cache_path() {
     if (!root) return std::nullopt;
     return *root / "caplume" / "schemas";
 }
-
 
 std::string printable_text(std::string_view text) {
     static const char* const kHex = "0123456789abcdef";
