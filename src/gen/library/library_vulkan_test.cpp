@@ -44,7 +44,7 @@ TEST(LibraryOnLavapipe, VerdictsListsAndDeviceCreationInEveryFormAndVariant) {
     ProcessResult probed = run.run({(run.dir() / "probe").string(), profiles.string()});
     ASSERT_TRUE(probed.ok()) << probed.output;
     const std::filesystem::path inc = run.dir() / "inc";
-    generate(profiles, inc);
+    ASSERT_NO_THROW(generate(profiles, inc)) << logs.text();
 
     struct Config {
         const char* compiler;
@@ -177,14 +177,16 @@ TEST(LibraryOnLavapipe, ADevicesOwnExportIsSupportedWithDefaultFlags) {
     o.input = in.string();
     o.output = (inc / "vulkan").string();
     o.modes = {"header-only"};
-    main_library(o);
+    ASSERT_NO_THROW(main_library(o)) << logs.text();
     const std::filesystem::path main = run.dir() / "main.cpp";
     std::ofstream(main) << R"(#include <vulkan/vulkan_profiles.hpp>
 #include <cstdio>
 int main() {
-    VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    VkApplicationInfo app{};
+    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.apiVersion = VK_API_VERSION_1_3;
-    VkInstanceCreateInfo ci{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    VkInstanceCreateInfo ci{};
+    ci.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     ci.pApplicationInfo = &app;
     VkInstance instance = VK_NULL_HANDLE;
     if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return 1;
