@@ -3,7 +3,9 @@
 // memory), beside the `schema` command on the same registry. Then the
 // compile time (g++ -O0, -fsyntax-only excluded: a full compile to an object)
 // of a file that includes the generated header-only library for examples/,
-// beside one that only includes <vulkan/vulkan.h>.
+// beside one that only includes <vulkan/vulkan.h>. Last, a library of 1,000
+// profiles (renamed copies of the examples): its generation time, its line
+// count, and the g++ -O0 compile time and peak memory of a file including it.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -74,6 +76,36 @@ int main() {
     double bare_ms = bench::median_command_ms(runs, compile(bare));
     double with_ms = bench::median_command_ms(runs, compile(with));
 
+    // 1,000 profiles: one generation and one compile (the compile takes a
+    // minute or more).
+    caplume::base::TempDir thousand;
+    bench::ExampleCopies perCopy = bench::write_example_copies(thousand, 1);
+    const int copiesFor1000 = static_cast<int>((1000 + perCopy.profiles - 1) / perCopy.profiles);
+    caplume::base::TempDir thousandIn;
+    bench::ExampleCopies big = bench::write_example_copies(thousandIn, copiesFor1000);
+    const std::string bigOut = dir.path() + "/big/vulkan";
+    std::filesystem::create_directories(bigOut);
+    double big_ms = 0, big_mb = 0;
+    if (!command_median({caplume, "library", "--quiet", "-r", registry, "-i", thousandIn.path(), "-o", bigOut,
+                         "--mode", "header-only"},
+                        3, big_ms, big_mb))
+        return 1;
+    size_t big_lines = 0;
+    {
+        std::ifstream lib(bigOut + "/vulkan_profiles.hpp");
+        for (std::string line; std::getline(lib, line);) ++big_lines;
+    }
+    const std::string bigSrc = dir.path() + "/big_main.cpp";
+    std::ofstream(bigSrc) << "#include <vulkan/vulkan_profiles.hpp>\nint main() { uint32_t n = 0; "
+                             "return vpGetProfiles(&n, nullptr); }\n";
+    bench::ChildResult bigCompile =
+        bench::run_child({"/usr/bin/g++", "-std=c++17", "-O0", "-I", include, "-I", dir.path() + "/big", "-c",
+                          bigSrc, "-o", bigSrc + ".o"});
+    if (bigCompile.status != 0) {
+        std::fprintf(stderr, "library: the 1,000-profile library does not compile\n");
+        return 1;
+    }
+
     bench::print_figure(kBench, "examples_command_ms", examples_ms);
     bench::print_figure(kBench, "examples_peak_mb", examples_mb);
     bench::print_figure(kBench, "copies_profiles", static_cast<double>(written.profiles));
@@ -85,5 +117,11 @@ int main() {
     bench::print_figure(kBench, "compile_bare_vulkan_ms", bare_ms);
     bench::print_figure(kBench, "compile_with_library_ms", with_ms);
     bench::print_figure(kBench, "library_added_over_bare", (with_ms - bare_ms) / bare_ms);
+    bench::print_figure(kBench, "thousand_profiles", static_cast<double>(big.profiles));
+    bench::print_figure(kBench, "thousand_command_ms", big_ms);
+    bench::print_figure(kBench, "thousand_over_schema", big_ms / schema_ms);
+    bench::print_figure(kBench, "thousand_lines", static_cast<double>(big_lines));
+    bench::print_figure(kBench, "thousand_compile_ms", bigCompile.ms);
+    bench::print_figure(kBench, "thousand_compile_peak_mb", bigCompile.peak_mb);
     return 0;
 }

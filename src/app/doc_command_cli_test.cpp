@@ -69,6 +69,10 @@ TEST(DocCli, StatusesAndLines) {
          {"doc", "-i", "$tmpdir/none", "-o", "$tmpdir/out.md"},
          1,
          "ERROR: No valid non-variant profiles were found to generate documentation.\n"},
+        {"a profile the model cannot read fully",
+         {"doc", "-i", "$tmpdir/unlisted", "-o", "$tmpdir/out.md"},
+         1,
+         "ERROR: Unexpected required struct 'VkPhysicalDeviceAccelerationStructureFeaturesKHR'"},
         {"an output that is a directory", {"doc", "-i", kTwoProfiles, "-o", "$tmpdir/cycle"}, 1, "ERROR: "},
         {"no output", {"doc", "-i", kTwoProfiles}, 2, ""},
     };
@@ -93,6 +97,12 @@ TEST(DocCli, StatusesAndLines) {
         t.tmp.write("none/p.json",
                     R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
                         "capabilities": {}, "profiles": {}})");
+        t.tmp.write("unlisted/p.json",
+                    R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+                        "capabilities": {"a": {"features": {"VkPhysicalDeviceAccelerationStructureFeaturesKHR":
+                                                                {"accelerationStructure": true}}}},
+                        "profiles": {"VP_X_n": {"version": 1, "api-version": "1.3.0", "label": "L",
+                                                "description": "D", "capabilities": ["a"]}}})");
         t.tmp.write("out.md", "before");
         CliResult r = t.run(c.args);
         EXPECT_EQ(r.status, c.status);

@@ -1,5 +1,7 @@
 #include "base/logging.h"
 
+#include <atomic>
+#include <cstddef>
 #include <iostream>
 #include <string>
 
@@ -7,6 +9,7 @@ namespace caplume::base {
 namespace {
 Level g_level = Level::Warning;
 std::ostream* g_sink = nullptr;
+std::atomic<std::size_t> g_errors{0};
 std::ostream* g_out = nullptr;
 }  // namespace
 
@@ -37,7 +40,11 @@ const char* level_name(Level level) {
     return "OFF";
 }
 
+std::size_t errors_logged() { return g_errors.load(std::memory_order_relaxed); }
+
 void log(Level level, std::string_view message) {
+    // Counted whether shown or not: a command decides its status by it.
+    if (level >= Level::Error) g_errors.fetch_add(1, std::memory_order_relaxed);
     if (!log_enabled(level)) return;
     std::ostream& out = g_sink ? *g_sink : std::cerr;
     std::string line;

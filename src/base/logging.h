@@ -2,6 +2,7 @@
 // Process-wide logging to the standard error stream: "<LEVEL>: <message>".
 // The threshold is set by the front end on every entry; tests may redirect
 // the sink to capture lines.
+#include <cstddef>
 #include <ostream>
 #include <string_view>
 
@@ -19,6 +20,9 @@ void set_log_sink(std::ostream* sink);
 std::ostream* log_sink();
 
 void log(Level level, std::string_view message);
+// How many ERROR (and CRITICAL) records were logged so far, shown or not:
+// compare two readings to learn whether a step logged an error.
+std::size_t errors_logged();
 inline void log_debug(std::string_view m) { log(Level::Debug, m); }
 inline void log_info(std::string_view m) { log(Level::Info, m); }
 inline void log_warning(std::string_view m) { log(Level::Warning, m); }

@@ -1,8 +1,13 @@
 #include "gen/c_text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "base/error.h"
+#include "profiles/member_values.h"
 
 namespace caplume::gen {
 
@@ -129,9 +134,6 @@ bool is_keyword(std::string_view text) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_';
-}
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 // The entity of a character that HTML reads as markup, or null.
@@ -191,9 +193,76 @@ std::string c_string_literal(std::string_view text) {
     return out;
 }
 
+bool is_c_identifier_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c) || c == '_';
+}
+
+bool is_reserved_c_identifier(std::string_view text) {
+    if (text.find("__") != std::string_view::npos) return true;
+    return text.size() >= 2 && text[0] == '_' && text[1] >= 'A' && text[1] <= 'Z';
+}
+
+CLiteral c_string(std::string_view text) { return CLiteral(c_string_literal(text)); }
+
+CIdentifier c_identifier(std::string_view text, std::string_view what, bool allowReserved) {
+    std::string name = checked_c_identifier(text, what);
+    if (!allowReserved && is_reserved_c_identifier(name))
+        throw base::Error(std::string(what) +
+                          " is a name reserved to the compiler: " + c_string_literal(text) +
+                          " (names may not contain '__' nor start with '_' and an upper-case letter)");
+    return CIdentifier(std::move(name));
+}
+
+CIdentifier mapped_c_identifier(std::string_view text) { return CIdentifier(c_identifier_from(text)); }
+
+namespace {
+const profiles::IntegerType& known_integer_type(std::string_view type) {
+    const profiles::IntegerType* t = profiles::integer_type(type);
+    if (!t) throw base::Error("'" + std::string(type) + "' is not an integer type");
+    return *t;
+}
+[[noreturn]] void out_of_range(const std::string& value, std::string_view type) {
+    throw base::Error(value + " is out of the range of " + std::string(type));
+}
+}  // namespace
+
+CLiteral c_unsigned(std::string_view type, uint64_t value) {
+    const profiles::IntegerType& t = known_integer_type(type);
+    if (value > t.max) out_of_range(std::to_string(value), type);
+    return CLiteral(std::to_string(value) + std::string(t.suffix));
+}
+
+CLiteral c_integer(std::string_view type, int64_t value) {
+    if (value >= 0) return c_unsigned(type, static_cast<uint64_t>(value));
+    const profiles::IntegerType& t = known_integer_type(type);
+    if (value < t.min) out_of_range(std::to_string(value), type);
+    if (value == std::numeric_limits<int64_t>::min()) return CLiteral("(-9223372036854775807LL - 1)");
+    // A negative literal of a signed type: the unsigned suffix would wrap it.
+    return CLiteral(std::to_string(value) + (t.suffix == "U" ? "" : std::string(t.suffix)));
+}
+
+CLiteral c_real(double v, std::string_view type) {
+    const bool isFloat = type == "float";
+    if (!isFloat && type != "double") throw base::Error("'" + std::string(type) + "' is not a real type");
+    if (!std::isfinite(v) || (isFloat && std::abs(v) > std::numeric_limits<float>::max()))
+        throw base::Error("the number is out of the range of " + std::string(type));
+    if (v != 0 && isFloat && static_cast<float>(v) == 0.0f)
+        throw base::Error("the number rounds to zero in " + std::string(type));
+    char buf[64];
+    for (int precision = isFloat ? 6 : 15; precision <= 17; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision,
+                      isFloat ? static_cast<double>(static_cast<float>(v)) : v);
+        double back = std::strtod(buf, nullptr);
+        if (isFloat ? static_cast<float>(back) == static_cast<float>(v) : back == v) break;
+    }
+    std::string s = buf;
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return CLiteral(isFloat ? s + "f" : s);
+}
+
 bool is_c_identifier(std::string_view text) {
     if (text.empty() || is_digit(text[0])) return false;
-    if (!std::all_of(text.begin(), text.end(), is_name_char)) return false;
+    if (!std::all_of(text.begin(), text.end(), is_c_identifier_char)) return false;
     return !is_keyword(text);
 }
 
@@ -206,7 +275,7 @@ std::string checked_c_identifier(std::string_view text, std::string_view what) {
 std::string c_identifier_from(std::string_view text) {
     std::string out;
     if (text.empty() || is_digit(text[0])) out.push_back('_');
-    for (char c : text) out.push_back(is_name_char(c) ? c : '_');
+    for (char c : text) out.push_back(is_c_identifier_char(c) ? c : '_');
     if (is_keyword(out)) out.push_back('_');
     return out;
 }

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <type_traits>
 
 #include "base/error.h"
 #include "base/file_io.h"
@@ -100,6 +103,92 @@ TEST(CText, CheckedIdentifierNamesTheSourceOfABadName) {
             EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one ERROR line";
         }
     }
+}
+
+// Raw text cannot become typed emitted text by accident: only the helpers
+// make it.
+static_assert(!std::is_convertible_v<std::string, CIdentifier>);
+static_assert(!std::is_convertible_v<std::string, CLiteral>);
+static_assert(!std::is_convertible_v<std::string, CCode>);
+static_assert(!std::is_constructible_v<CIdentifier, std::string>);
+static_assert(!std::is_constructible_v<CLiteral, std::string>);
+static_assert(!std::is_constructible_v<CCode, std::string>);
+static_assert(!std::is_constructible_v<CCode, const char*>);
+
+TEST(CText, TypedIdentifiersAreCheckedAndMayRefuseReservedNames) {
+    EXPECT_EQ(c_identifier("VP_x", "Profile").str(), "VP_x");
+    EXPECT_EQ(c_identifier("__x", "Profile").str(), "__x");
+    EXPECT_THROW(c_identifier("a b", "Profile"), base::Error);
+    for (const char* reserved : {"__x", "_X", "a__b"}) {
+        EXPECT_TRUE(is_reserved_c_identifier(reserved)) << reserved;
+        EXPECT_THROW(c_identifier(reserved, "Test name", false), base::Error) << reserved;
+    }
+    for (const char* fine : {"_x", "x_", "a_b", "X"}) {
+        EXPECT_FALSE(is_reserved_c_identifier(fine)) << fine;
+        EXPECT_EQ(c_identifier(fine, "Test name", false).str(), fine);
+    }
+    EXPECT_EQ(mapped_c_identifier("a-b").str(), "a_b");
+    EXPECT_EQ(c_string("a\"b").str(), R"("a\"b")");
+    for (char c : std::string("azAZ09_")) EXPECT_TRUE(is_c_identifier_char(c)) << c;
+    for (char c : std::string("-. $\n\x80")) EXPECT_FALSE(is_c_identifier_char(c)) << c;
+}
+
+struct NumberCase {
+    const char* type;
+    std::string literal;  // made by the test body
+    const char* expected;
+};
+
+// Each literal is checked as text and compiled: it must initialise its type
+// without narrowing and compare equal to the value it was made from.
+TEST(CText, NumberLiteralsFitTheirTypeAndReadBackExactly) {
+    const NumberCase cases[] = {
+        {"uint32_t", c_unsigned("uint32_t", 4294967295u).str(), "4294967295U"},
+        {"uint8_t", c_integer("uint8_t", 0).str(), "0U"},
+        {"int32_t", c_integer("int32_t", -2147483648LL).str(), "-2147483648"},
+        {"int64_t", c_integer("int64_t", std::numeric_limits<int64_t>::min()).str(),
+         "(-9223372036854775807LL - 1)"},
+        {"int64_t", c_integer("int64_t", -5).str(), "-5LL"},
+        {"uint64_t", c_unsigned("uint64_t", std::numeric_limits<uint64_t>::max()).str(),
+         "18446744073709551615ULL"},
+        {"VkDeviceSize", c_unsigned("VkDeviceSize", 256).str(), "256ULL"},
+        {"float", c_real(0.1, "float").str(), "0.1f"},
+        {"float", c_real(16, "float").str(), "16.0f"},
+        {"float", c_real(3.4028234663852886e38, "float").str(), "3.4028235e+38f"},
+        {"float", c_real(1e-40, "float").str(), "9.99995e-41f"},
+        {"double", c_real(0.1, "double").str(), "0.1"},
+        {"double", c_real(1e-300, "double").str(), "1e-300"},
+        {"double", c_real(-2.5, "double").str(), "-2.5"},
+    };
+    std::string src = "#include <cstdint>\n#include <cstddef>\ntypedef uint64_t VkDeviceSize;\n";
+    int n = 0;
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(c.literal, c.expected) << c.type;
+        std::string name = "v" + std::to_string(n++);
+        src += "constexpr " + std::string(c.type) + " " + name + "{" + c.literal + "};\n";
+    }
+    src +=
+        "static_assert(v0 == 4294967295u && v2 == INT32_MIN && v3 == INT64_MIN && v5 == UINT64_MAX);\n"
+        "static_assert(v7 == static_cast<float>(0.1) && v8 == 16.0f && v10 == static_cast<float>(1e-40));\n"
+        "static_assert(v11 == 0.1 && v12 == 1e-300);\n";
+    base::TempDir dir;
+    base::write_file_atomic(dir / "numbers.cpp", src);
+    std::string cmd = "c++ -std=c++20 -Wall -Werror -fsyntax-only " + (dir / "numbers.cpp") + " > " +
+                      (dir / "log") + " 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << base::read_file(dir / "log") << src;
+
+    // Values a literal of the type cannot hold are errors, not another value.
+    const std::pair<const char*, std::function<void()>> bad[] = {
+        {"uint32 overflow", [] { c_unsigned("uint32_t", 4294967296u); }},
+        {"negative unsigned", [] { c_integer("uint16_t", -1); }},
+        {"int8 underflow", [] { c_integer("int8_t", -129); }},
+        {"unknown type", [] { c_integer("VkFoo", 1); }},
+        {"float overflow", [] { c_real(1e39, "float"); }},
+        {"float rounds to zero", [] { c_real(1e-50, "float"); }},
+        {"not finite", [] { c_real(std::numeric_limits<double>::infinity(), "double"); }},
+        {"not a real type", [] { c_real(1, "uint32_t"); }},
+    };
+    for (const auto& [what, f] : bad) EXPECT_THROW(f(), base::Error) << what;
 }
 
 TEST(CText, CommentTextCannotEndTheComment) {

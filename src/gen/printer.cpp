@@ -7,8 +7,12 @@ namespace caplume::gen {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+
+// Whether the text starts with a preprocessor line (blanks, then `#`).
+bool is_preprocessor_line(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    return i < text.size() && text[i] == '#';
 }
 
 std::string where(const Template& t) { return "template '" + std::string(t.name) + "'"; }
@@ -50,7 +54,7 @@ class Renderer {
             }
             out_.append(s.substr(i, dollar - i));
             size_t close = dollar + 1;
-            while (close < s.size() && is_name_char(s[close])) ++close;
+            while (close < s.size() && is_c_identifier_char(s[close])) ++close;
             if (close >= s.size() || s[close] != '$')
                 throw PrinterError(where(t_) + ": '$' at offset " + std::to_string(dollar) +
                                    " does not open a hole (write $$ for a dollar sign)");
@@ -70,7 +74,8 @@ class Renderer {
     // Fills the hole `name`; `after` is the template offset right after the
     // hole. Returns where the template continues.
     size_t substitute(std::string_view name, size_t after) {
-        std::string value = value_of(name);
+        bool verbatim = false;
+        std::string value = value_of(name, verbatim);
         std::string_view s = t_.text;
         std::string_view line = current_line(out_);
         size_t rest_end = after;
@@ -86,19 +91,34 @@ class Renderer {
                 out_.resize(out_.size() - line.size());
                 return line_feed_follows ? rest_end + 1 : rest_end;
             }
-            append_indented(value, indent_for(line), false);
+            if (verbatim) {
+                out_ += value;
+                return rest_end;
+            }
+            // A preprocessor line starts at column 0 even as the value's first line.
+            std::string indent = indent_for(line);
+            if (is_preprocessor_line(value)) out_.resize(out_.size() - line.size());
+            append_indented(value, indent, false);
             return rest_end;  // trailing blanks of the hole's line are dropped
+        }
+        if (verbatim) {
+            out_ += value;
+            return after;
         }
         bool text_follows = after < s.size() && s[after] != '\n';
         append_indented(value, indent_for(line), text_follows);
         return after;
     }
 
-    std::string value_of(std::string_view name) {
+    std::string value_of(std::string_view name, bool& verbatim) {
         for (size_t k = 0; k < vars_.size(); ++k) {
             if (vars_[k].name != name) continue;
             used_[k] = true;
             if (const std::string* text = vars_[k].value.text()) return *text;
+            if (const Printer::Verbatim* v = vars_[k].value.verbatim()) {
+                verbatim = true;
+                return v->text;
+            }
             Printer sub;
             (*vars_[k].value.callback())(sub);
             return sub.take();
@@ -107,8 +127,9 @@ class Renderer {
     }
 
     // Appends a value whose lines after the first start at the hole's
-    // column; blank lines get no indentation. After a final line feed the
-    // indentation is written only when template text follows on that line.
+    // column; blank lines and preprocessor lines get no indentation. After a
+    // final line feed the indentation is written only when template text
+    // follows on that line.
     void append_indented(std::string_view value, const std::string& indent, bool text_follows) {
         size_t start = 0;
         while (true) {
@@ -120,7 +141,7 @@ class Renderer {
             out_.append(value.substr(start, nl + 1 - start));
             start = nl + 1;
             bool next_line_blank = start == value.size() ? !text_follows : value[start] == '\n';
-            if (!next_line_blank) out_.append(indent);
+            if (!next_line_blank && !is_preprocessor_line(value.substr(start))) out_.append(indent);
         }
     }
 
@@ -146,6 +167,12 @@ std::string render(const Template& templ, const Printer::Vars& vars) {
     Printer p;
     p.emit(templ, vars);
     return p.take();
+}
+
+CCode render_code(const Template& templ, const Printer::Vars& vars) {
+    Printer p;
+    p.emit(templ, vars);
+    return p.take_code();
 }
 
 }  // namespace caplume::gen

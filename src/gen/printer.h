@@ -12,7 +12,11 @@
 //   a fresh Printer, usually in a loop; the callback's output takes the hole's
 //   place like a text value would.
 // - A value with several lines is re-indented: every line after the first
-//   starts at the hole's column (blank lines stay empty).
+//   starts at the hole's column (blank lines stay empty), except
+//   preprocessor lines (first non-blank character `#`), which stay at
+//   column 0 wherever the hole is.
+// - A Verbatim value is inserted exactly as it is, never re-indented (raw
+//   string literals, embedded JSON documents).
 // - A hole alone on its line (only blanks around it) stands for whole lines:
 //   a final line feed of the value is not doubled, and an empty value removes
 //   the line, so a loop that emits nothing leaves no blank line behind.
@@ -21,7 +25,8 @@
 //   PrinterError naming the template and the variable.
 //
 // Values are inserted as they are: text from a profile file must go through
-// the helpers of c_text.h (string literals, checked identifiers) first.
+// the helpers of c_text.h (string literals, checked identifiers) first; the
+// typed values (CIdentifier, CLiteral, CCode) can only be made that way.
 #include <concepts>
 #include <functional>
 #include <initializer_list>
@@ -32,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "gen/c_text.h"
 #include "gen/templates.h"
 
 namespace caplume::gen {
@@ -45,6 +51,11 @@ class Printer {
   public:
     using Callback = std::function<void(Printer&)>;
 
+    // Text inserted without re-indentation.
+    struct Verbatim {
+        std::string text;
+    };
+
     // The value of one variable: text, a number (written in decimal) or a
     // callback.
     class Value {
@@ -52,6 +63,10 @@ class Printer {
         Value(std::string text) : v_(std::move(text)) {}
         Value(std::string_view text) : v_(std::string(text)) {}
         Value(const char* text) : v_(std::string(text)) {}
+        Value(const CIdentifier& id) : v_(id.str()) {}
+        Value(const CLiteral& literal) : v_(literal.str()) {}
+        Value(const CCode& code) : v_(code.str()) {}
+        Value(Verbatim verbatim) : v_(std::move(verbatim)) {}
         template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
             : v_(std::to_string(number)) {}
@@ -61,9 +76,10 @@ class Printer {
 
         const std::string* text() const { return std::get_if<std::string>(&v_); }
         const Callback* callback() const { return std::get_if<Callback>(&v_); }
+        const Verbatim* verbatim() const { return std::get_if<Verbatim>(&v_); }
 
       private:
-        std::variant<std::string, Callback> v_;
+        std::variant<std::string, Callback, Verbatim> v_;
     };
 
     struct Var {
@@ -86,6 +102,8 @@ class Printer {
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
+    // The output as code for a hole of another template.
+    CCode take_code() { return CCode(std::move(out_)); }
 
   private:
     std::string out_;
@@ -95,6 +113,11 @@ class Printer {
 std::string render(const Template& templ, const Printer::Vars& vars = {});
 inline std::string render(std::string_view text, const Printer::Vars& vars = {}) {
     return render(Template{"<inline>", text}, vars);
+}
+// The same as typed code.
+CCode render_code(const Template& templ, const Printer::Vars& vars = {});
+inline CCode render_code(std::string_view text, const Printer::Vars& vars = {}) {
+    return render_code(Template{"<inline>", text}, vars);
 }
 
 }  // namespace caplume::gen

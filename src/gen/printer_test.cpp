@@ -58,6 +58,22 @@ TEST(Printer, FillsHolesAndIndentsValuesAtTheHoleColumn) {
          {{"a", "x\ny\n"}},
          "  x\n  y\n"},
         {"a value's own dollar signs and holes are not expanded", "$a$\n", {{"a", "$b$ $$"}}, "$b$ $$\n"},
+        {"preprocessor lines of a value stay at column 0",
+         "    {\n        $body$\n    }\n",
+         {{"body", "#ifdef X\na;\n  #endif\nb;\n"}},
+         "    {\n#ifdef X\n        a;\n  #endif\n        b;\n    }\n"},
+        {"a preprocessor line after text in the hole's line is not indented",
+         "  x = $v$;\n",
+         {{"v", "1 +\n#if A\n2\n#endif\n"}},
+         "  x = 1 +\n#if A\n      2\n#endif\n      ;\n"},
+        {"verbatim values are never re-indented",
+         "    s = $json$;\n",
+         {{"json", Printer::Verbatim{"R\"({\n  \"a\": 1\n})\""}}},
+         "    s = R\"({\n  \"a\": 1\n})\";\n"},
+        {"a verbatim value alone on its line keeps its text as it is",
+         "  $raw$\n",
+         {{"raw", Printer::Verbatim{"a\n b\n"}}},
+         "  a\n b\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -235,6 +235,15 @@ class ProfileBuilder {
     void report(std::string message) {
         if (reported_.insert(message).second) log_error(message);
     }
+    void warn_once(std::string message) {
+        if (reported_.insert(message).second) base::log_warning(message);
+    }
+    // A name from a profile in a message: cut when long, control characters shown.
+    static std::string quoted(std::string_view name) {
+        std::string out;
+        base::write_json_string(out, name.substr(0, 80));
+        return name.size() > 80 ? out + "..." : out;
+    }
 
     void merge_block(VulkanProfileCapabilities& view, const VulkanGatheredBlock& block, unsigned sections);
 
@@ -368,8 +377,12 @@ void ProfileBuilder::merge_extensions(VulkanProfileCapabilities& view, const Jso
         const std::string& name = it.key();
         const VulkanExtension* ext = reg_.extensions.find(name);
         if (!ext) {
-            report("Extension '" + name + "' does not exist");
-            continue;
+            // A device export may list extensions newer than the registry:
+            // the requirement stays, checked by name on the device (as a
+            // device extension, the registry cannot say which kind it is).
+            // Dropping it would report the profile supported where it is not.
+            warn_once("Extension " + quoted(name) + " is not in the registry: profile '" + p_.key +
+                      "' is supported only where the device offers an extension of that name");
         }
         // The generated code writes the version into a uint32_t field; any
         // other value is reported and the extension still required.
@@ -385,7 +398,9 @@ void ProfileBuilder::merge_extensions(VulkanProfileCapabilities& view, const Jso
                    base::write_json_compact(v) + ", expected an unsigned 32-bit integer");
         }
         view.extensions.insert_or_assign(name, version);
-        if (ext->type == "instance") {
+        if (!ext) {
+            view.deviceExtensions.insert_or_assign(name, version);
+        } else if (ext->type == "instance") {
             view.instanceExtensions.insert_or_assign(name, version);
         } else if (ext->type == "device") {
             view.deviceExtensions.insert_or_assign(name, version);
@@ -653,11 +668,9 @@ void ProfileBuilder::build_requirements() {
     }
     for (const auto& split : p_.split_capabilities) {
         for (const auto& ext : split.value.extensions) {
-            if (reg_.extensions.contains(ext.key)) {
-                p_.extensionRequirements.push_back(ext.key);
-            } else {
-                report("Extension '" + ext.key + "' required by profile '" + p_.key + "' does not exist");
-            }
+            // Unknown extensions were reported when merged; the library
+            // checks them by name.
+            if (reg_.extensions.contains(ext.key)) p_.extensionRequirements.push_back(ext.key);
         }
     }
 }

@@ -485,20 +485,27 @@ TEST(ProfileModel, StructuresTheProfileCannotUseAreReportedPerView) {
 TEST(ProfileModel, UnknownVersionsExtensionsAndStructuresAreReported) {
     Json block = {{"extensions", {{"VK_KHR_nonexistent", 1}, {"VK_KHR_swapchain", 70}}},
                   {"properties", {{"VkPhysicalDeviceNonexistentProperties", {{"x", 1}}}}}};
-    LogCapture log(base::Level::Error);
+    LogCapture log(base::Level::Warning);
     auto files = build(real_registry(),
                        {document({{"blk", block}}, {{"VP_TEST_odd", profile_entry({"blk"}, "9.9.1")}})});
     EXPECT_THAT(
         error_lines(log),
-        ElementsAre("ERROR: Extension 'VK_KHR_nonexistent' does not exist",
-                    "ERROR: Structure 'VkPhysicalDeviceNonexistentProperties' does not exist",
+        ElementsAre("ERROR: Structure 'VkPhysicalDeviceNonexistentProperties' does not exist",
                     "ERROR: No version '9.9.1' found in registry required by profile 'VP_TEST_odd'",
                     "ERROR: Struct 'VkPhysicalDeviceNonexistentProperties' in profile 'VP_TEST_odd' does not "
                     "exist in the registry"));
     const VulkanProfile& p = *files->profiles.find("VP_TEST_odd");
     EXPECT_THAT(p.versionRequirements, IsEmpty());
     EXPECT_THAT(p.extensionRequirements, ElementsAre("VK_KHR_swapchain"));
-    EXPECT_THAT(p.split_capabilities.find("blk")->extensions.keys(), ElementsAre("VK_KHR_swapchain"));
+    // An extension the registry does not know stays a requirement (checked
+    // by name as a device extension), with a warning.
+    EXPECT_THAT(p.split_capabilities.find("blk")->extensions.keys(),
+                ElementsAre("VK_KHR_nonexistent", "VK_KHR_swapchain"));
+    EXPECT_THAT(p.split_capabilities.find("blk")->deviceExtensions.keys(),
+                ElementsAre("VK_KHR_nonexistent", "VK_KHR_swapchain"));
+    EXPECT_TRUE(
+        log.has("WARNING: Extension \"VK_KHR_nonexistent\" is not in the registry: profile 'VP_TEST_odd' is "
+                "supported only where the device offers an extension of that name"));
 }
 
 // ---------------------------------------------------------------------------

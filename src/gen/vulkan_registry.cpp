@@ -64,10 +64,6 @@ bool contains_name(const NameList& list, std::string_view name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-void add_unique(NameList& list, std::string_view name) {
-    if (!contains_name(list, name)) list.emplace_back(name);
-}
-
 // Splits at commas without allocating the pieces.
 template <class F>
 void for_each_comma_item(std::string_view s, F&& f) {
@@ -677,7 +673,28 @@ class RegistryReader {
         }
     }
 
+    // The protect macro of each enumerant that no core version defines: its
+    // own protect attribute, or the platform of its first defining extension.
+    void parse_enumerant_protects() {
+        NameSet core;
+        for (auto& f : feature_nodes_)
+            for (const auto& en : f.require_enums) core.emplace(en.name);
+        for (auto& e : extension_nodes_) {
+            std::string_view platformProtect;
+            if (auto pl = find_attribute(e.node, "platform"))
+                if (const VulkanPlatform* p = reg_.platforms.find(pl.value())) platformProtect = p->protect;
+            for (const auto& en : e.require_enums) {
+                if (core.count(std::string_view(en.name)) || reg_.enumerantProtects.find(en.name)) continue;
+                std::string_view protect = en.protect ? std::string_view(en.protect) : platformProtect;
+                if (!protect.empty()) reg_.enumerantProtects.insert_or_assign(en.name, std::string(protect));
+                // The first defining extension decides, with or without a guard.
+                core.emplace(en.name);
+            }
+        }
+    }
+
     void parse_formats() {
+        parse_enumerant_protects();
         for (auto fs : root_.children("formats"))
             for (auto f : fs.children("format"))
                 if (auto c = find_attribute(f, "compressed"))

@@ -38,6 +38,15 @@ using base::OrderedMap;
 using NameList = std::vector<std::string>;
 using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
 
+// Appends `item` unless the list holds it already; whether it was added.
+template <class T, class U>
+bool add_unique(std::vector<T>& list, const U& item) {
+    for (const T& e : list)
+        if (e == item) return false;
+    list.emplace_back(item);
+    return true;
+}
+
 // Structures whose counted arrays keep their count member: the count is
 // meaningful on its own for them.
 inline constexpr std::string_view struct_with_valid_dynamic_array[] = {
@@ -205,6 +214,9 @@ class VulkanRegistry {
     OrderedMap<std::string> formatCompression;  // format -> compression scheme
     NameList aliasFormats;
     NameList betaFormatFeatures;
+    // Enumerant -> the macro guarding it, for enumerants that no core version
+    // defines and whose first defining extension (or own entry) is guarded.
+    OrderedMap<std::string> enumerantProtects;
     NameSet includes;
     NameSet externalTypes;
     VulkanVersionNumber headerVersionNumber;

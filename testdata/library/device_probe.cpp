@@ -5,7 +5,8 @@
 // VP_CAPLUME_variants with a choice between a block the device cannot meet
 // and one it meets (with two instance extensions); VP_CAPLUME_older (Vulkan
 // 1.0, two fallbacks) that requires VP_CAPLUME_device; and VP_CAPLUME_video:
-// the device's values and an H.264 decode video profile.
+// the device's values and an H.264 decode video profile with its extensions
+// (lavapipe has none, so it is unsupported for them).
 //   device_probe <output.json>
 #include <vulkan/vulkan.h>
 
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
         << "\"nvonly\": { \"extensions\": { " << quoted(lack) << ": 1 } },\n"
         << "\"khr_ok\": { \"extensions\": { " << quoted(have) << ": " << haveVersion
         << ", \"VK_KHR_get_physical_device_properties2\": 2, \"VK_KHR_device_group_creation\": 1 } },\n"
-        << "\"video\": { \"videoProfiles\": [ { \"profile\": { \"VkVideoProfileInfoKHR\": { "
+        << "\"video\": { \"extensions\": { \"VK_KHR_video_queue\": 1, \"VK_KHR_video_decode_queue\": 1, "
+           "\"VK_KHR_video_decode_h264\": 1 }, \"videoProfiles\": [ { \"profile\": { \"VkVideoProfileInfoKHR\": { "
            "\"videoCodecOperation\": \"VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR\", "
            "\"chromaSubsampling\": [\"VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR\"], "
            "\"lumaBitDepth\": [\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"], "

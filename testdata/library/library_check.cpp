@@ -285,7 +285,7 @@ int main() {
                               {"VP_CAPLUME_format", VK_FALSE, "Unsupported format condition"},
                               {"VP_CAPLUME_variants", VK_TRUE, nullptr},
                               {"VP_CAPLUME_older", VK_TRUE, nullptr},
-                              {"VP_CAPLUME_video", VK_FALSE, "Unsupported video profiles"}};
+                              {"VP_CAPLUME_video", VK_FALSE, "Unsupported extension: VK_KHR_video"}};
     for (const Expect& e : expects) {
         VpProfileProperties p = profile(e.name);
         debug_messages.clear();

@@ -40,10 +40,6 @@ void sort_by_key(NameList& names) {
     });
 }
 
-void add_unique(NameList& list, const std::string& name) {
-    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
-}
-
 // The member `name` of `object`, or null when `object` is no object or
 // lacks it.
 const Json* member_of(const Json* object, std::string_view name) {
@@ -939,8 +935,12 @@ void main_doc(const base::Options& o) {
             throw base::Error(
                 "Profile '" + cycle->front() +
                 "' requires itself through its required profiles: " + base::join(*cycle, " -> "));
+    // A profile the model cannot read fully would be missing from the
+    // documentation or wrong in it: its ERRORs end the command, writing nothing.
+    const std::size_t errorsBefore = base::errors_logged();
     for (const Json& doc : files.json_profiles_database.json_files())
         files.parseProfiles(registry, doc["profiles"], doc["capabilities"], filter);
+    if (base::errors_logged() != errorsBefore) throw base::ExitRequest(1);
 
     if (filter) {
         NameList missing;

@@ -140,11 +140,15 @@ void main_library(const LibraryOptions& o) {
     VulkanRegistry registry(registry::resolve_registry_path(o.registry), o.api);
     VulkanProfilesFiles files;
     for (const auto& [path, doc] : map) files.json_profiles_database.add(doc);
+    // A profile the model cannot read fully would be missing from the
+    // library or wrong in it: its ERRORs end the command, writing nothing.
+    const std::size_t errorsBefore = base::errors_logged();
     for (const Json& doc : files.json_profiles_database.json_files()) {
         if (!doc.is_object() || !doc.contains("capabilities") || !doc["capabilities"].is_object())
             throw base::Error("A profile file has no 'capabilities' object");
         files.parseProfiles(registry, doc["profiles"], doc["capabilities"]);
     }
+    if (base::errors_logged() != errorsBefore) throw base::ExitRequest(1);
     VulkanProfilesLibraryGenerator generator(registry, files, o.output_filename, o.debug, o.include_header);
     generator.generate(includeDir, sourceDir, outputs);
     outputs.commit();

@@ -65,6 +65,25 @@ TEST(LibraryCommand, FailuresWriteNothing) {
         "capabilities": {"b": {"features": {"VkPhysicalDeviceFeatures": {"depthClamp": 1}}}},
         "profiles": {"VP_X_a": {"version": 1, "api-version": "1.3.204", "label": "l", "description": "d",
                                 "capabilities": ["b"]}}})");
+    // Profiles the model cannot read fully: each would be missing from the
+    // library or wrong in it.
+    auto one_block = [&](const char* file, const std::string& block, const std::string& name = "VP_X_a") {
+        return dir.write(file,
+                         R"({
+        "$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#",
+        "capabilities": {"b": )" +
+                             block + R"(},
+        "profiles": {")" + name +
+                             R"(": {"version": 1, "api-version": "1.3.204", "label": "l", "description": "d",
+                                "capabilities": ["b"]}}})");
+    };
+    const std::string unlisted = one_block(
+        "unlisted.json",
+        R"({"features": {"VkPhysicalDeviceAccelerationStructureFeaturesKHR": {"accelerationStructure": true}}})");
+    const std::string beta = one_block(
+        "beta.json", R"({"features": {"VkPhysicalDevicePortabilitySubsetFeaturesKHR": {"events": true}}})");
+    const std::string listFeatures = one_block("list.json", R"({"features": [1, 2]})");
+    const std::string nul = one_block("nul.json", "{}", "VP_X_a\\u0000b");
     fs::create_directories(dir.path() + "/empty");
     fs::create_directories(dir.path() + "/out");
     struct Case {
@@ -84,6 +103,12 @@ TEST(LibraryCommand, FailuresWriteNothing) {
              {"no profile files", dir.path() + "/empty", std::nullopt, out,
               "No profile JSON files loaded from"},
              {"a value of the wrong type", bad, std::nullopt, out, "expected true or false"},
+             {"a structure whose extension the block does not list", unlisted, std::nullopt, out,
+              "ERROR: Unexpected required struct 'VkPhysicalDeviceAccelerationStructureFeaturesKHR'"},
+             {"a beta structure without its extension", beta, std::nullopt, out,
+              "ERROR: Unexpected required struct 'VkPhysicalDevicePortabilitySubsetFeaturesKHR'"},
+             {"features that are no object", listFeatures, std::nullopt, out, "ERROR: Data type conf"},
+             {"a NUL in a profile name", nul, std::nullopt, out, R"(Profile name "VP_X_a\000b" holds a NUL)"},
              {"output directory missing", chain, std::nullopt, dir.path() + "/nowhere", "does not exist"},
              {"output is a file", chain, std::nullopt, chain, "is not a directory"},
          }) {

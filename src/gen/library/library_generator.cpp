@@ -11,9 +11,12 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "gen/c_identifiers.h"
 #include "gen/c_text.h"
 #include "gen/printer.h"
+#include "gen/registry_views.h"
 #include "library_templates.h"
+#include "profiles/member_values.h"
 
 namespace caplume::gen {
 
@@ -33,82 +36,10 @@ std::string shown(std::string_view text) { return c_string_literal(text.substr(0
 
 [[noreturn]] void fail(const std::string& message) { throw base::Error(message); }
 
-// Every identifier the fixed text of the library uses: a profile macro must
-// not redefine one of them.
-const std::set<std::string, std::less<>>& library_identifiers() {
-    static const std::set<std::string, std::less<>> ids = [] {
-        std::set<std::string, std::less<>> out;
-        for (const Template& t : library_templates().all()) {
-            std::string_view s = t.text;
-            for (size_t i = 0; i < s.size();) {
-                char c = s[i];
-                bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-                if (!start) {
-                    ++i;
-                    continue;
-                }
-                size_t j = i;
-                while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) || s[j] == '_')) ++j;
-                out.emplace(s.substr(i, j - i));
-                i = j;
-            }
-        }
-        return out;
-    }();
-    return ids;
-}
-
-// The structure a name stands for in generated switches and chains: alias
-// names share one structure type value, so they share one case.
-const VulkanStruct* canonical(const VulkanRegistry& reg, std::string_view name) {
-    auto base = reg.getNonAliasTypeName(name, reg.structs);
-    return reg.structs.find(base ? std::string_view(*base) : name);
-}
-
 std::string variable_name(std::string_view structName) {
     std::string s(structName.substr(base::starts_with(structName, "Vk") ? 2 : 0));
     if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
     return s;
-}
-
-// A real number in its shortest form that reads back exactly, always with a
-// fraction or an exponent.
-std::string real_literal(double v, bool isFloat) {
-    char buf[64];
-    for (int precision = isFloat ? 6 : 15; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision,
-                      isFloat ? static_cast<double>(static_cast<float>(v)) : v);
-        double back = std::strtod(buf, nullptr);
-        if (isFloat ? static_cast<float>(back) == static_cast<float>(v) : back == v) break;
-    }
-    std::string s = buf;
-    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
-    return isFloat ? s + "f" : s;
-}
-
-struct IntType {
-    int64_t min;
-    uint64_t max;
-    const char* suffix;
-};
-
-const IntType* int_type(std::string_view type) {
-    static const std::map<std::string, IntType, std::less<>> types = {
-        {"uint8_t", {0, 0xFFu, "U"}},
-        {"int8_t", {-128, 127, ""}},
-        {"uint16_t", {0, 0xFFFFu, "U"}},
-        {"int16_t", {-32768, 32767, ""}},
-        {"uint32_t", {0, 0xFFFFFFFFu, "U"}},
-        {"int32_t", {std::numeric_limits<int32_t>::min(), 0x7FFFFFFFu, ""}},
-        {"uint64_t", {0, std::numeric_limits<uint64_t>::max(), "ULL"}},
-        {"VkDeviceSize", {0, std::numeric_limits<uint64_t>::max(), "ULL"}},
-        {"size_t", {0, 0xFFFFFFFFu, "U"}},
-        {"int64_t",
-         {std::numeric_limits<int64_t>::min(), static_cast<uint64_t>(std::numeric_limits<int64_t>::max()),
-          "LL"}},
-    };
-    auto it = types.find(type);
-    return it == types.end() ? nullptr : &it->second;
 }
 
 // One checked value of a member: the C expression of the profile's value and
@@ -120,7 +51,10 @@ struct Emitted {
 
 class ValueWriter {
   public:
-    ValueWriter(const VulkanRegistry& reg, std::string where) : reg_(reg), where_(std::move(where)) {}
+    // `protects` collects the guards of the platform and beta enumerants
+    // the written values name.
+    ValueWriter(const VulkanRegistry& reg, std::string where, NameList& protects)
+        : reg_(reg), where_(std::move(where)), protects_(protects) {}
 
     // Members of `st` from the object `values`, written through `access`
     // ("s->" or "s->properties.").
@@ -145,29 +79,21 @@ class ValueWriter {
     void member(const VulkanStruct& st, const VulkanStructMember& m, const std::string& access, const Json& v,
                 const std::optional<std::string>& limit, Emitted& out) const {
         const std::string a = access + m.name;
-        if (m.isArray) {
-            // An array whose length another member gives is fine when its
-            // storage has a fixed size (VkQueueFamilyGlobalPriorityProperties).
-            ArraySize size = reg_.evalArraySize(m.arraySize);
-            const int64_t* n = std::get_if<int64_t>(&size);
-            if (m.arraySizeMember && !n) fail(at(st, m) + ": arrays of dynamic size are not supported");
-            if (!n || *n <= 0) fail(at(st, m) + ": only one-dimensional arrays of fixed size are supported");
+        const profiles::MemberShape shape = member_shape(reg_, st, m);
+        if (auto problem = profiles::member_value_problem(types_, shape, v))
+            fail(at(st, m) + ": " + *problem);
+        if (shape.length) {
+            const int64_t n = *shape.length;
             if (m.type == "char") {
-                if (!v.is_string()) fail(at(st, m) + ": expected a string");
-                std::string text = v.get<std::string>();
-                if (text.size() + 1 > static_cast<uint64_t>(*n))
-                    fail(at(st, m) + ": the string is " + std::to_string(text.size()) +
-                         " bytes long, the member holds " + std::to_string(*n - 1));
+                // The value holds no NUL (checked), so both copy and
+                // comparison see all of it.
+                const std::string& text = v.get_ref<const std::string&>();
                 std::string l = lit(text);
                 out.fills.push_back("std::memcpy(" + a + ", " + l + ", " + std::to_string(text.size() + 1) +
                                     ");");
-                out.predicates.push_back("strncmp(" + a + ", " + l + ", " + std::to_string(*n) + ") == 0");
+                out.predicates.push_back("strncmp(" + a + ", " + l + ", " + std::to_string(n) + ") == 0");
                 return;
             }
-            if (!v.is_array()) fail(at(st, m) + ": expected a list");
-            if (v.size() > static_cast<uint64_t>(*n))
-                fail(at(st, m) + ": the list has " + std::to_string(v.size()) +
-                     " elements, the member holds " + std::to_string(*n));
             std::vector<std::string> values;
             for (const Json& e : v) values.push_back(scalar(st, m, e));
             for (size_t i = 0; i < values.size(); ++i)
@@ -186,21 +112,17 @@ class ValueWriter {
             structure(*nested, a + ".", v, limit, out);
             return;
         }
-        if (const VulkanBitmask* mask = reg_.bitmasks.find(m.type)) {
-            if (!v.is_array()) fail(at(st, m) + ": expected a list of flag bits of " + m.type);
+        if (reg_.bitmasks.find(m.type)) {
             if (v.empty()) return;  // asks for nothing
             std::vector<std::string> bits;
             for (const Json& e : v) {
-                if (!e.is_string()) fail(at(st, m) + ": expected a list of flag bits of " + m.type);
                 std::string bit = e.get<std::string>();
-                if (!mask->bitsType || !contains(*mask->bitsType->values, bit))
-                    fail(at(st, m) + ": " + shown(bit) + " is not a flag bit of " + m.type);
-                if (std::find(bits.begin(), bits.end(), bit) == bits.end()) bits.push_back(bit);
+                if (add_unique(bits, bit)) note_enumerant(bit);
             }
             std::string e = "(" + base::join(bits, " | ") + ")";
             out.fills.push_back(a + " |= " + e + ";");
-            std::string lt = limit.value_or("");
-            if (lt == "" || lt == "exact" || lt == "noauto" || lt == "struct")
+            const auto rule = profiles::limit_rule(limit.value_or(""));
+            if (rule && rule->equal)
                 out.predicates.push_back(a + " == " + e);
             else
                 out.predicates.push_back("vpCheckFlags(" + a + ", " + e + ")");
@@ -211,103 +133,69 @@ class ValueWriter {
         compare(st, m, a, e, limit, v.is_boolean() && !v.get<bool>(), out);
     }
 
-    static bool contains(const NameList& list, std::string_view name) {
-        return std::find(list.begin(), list.end(), name) != list.end();
-    }
-
-    // The C expression of one scalar value, checked against the member type.
+    // The C expression of one scalar value, already checked against the
+    // member type.
     std::string scalar(const VulkanStruct& st, const VulkanStructMember& m, const Json& v) const {
-        if (m.type == "VkBool32") {
-            if (!v.is_boolean()) fail(at(st, m) + ": expected true or false");
-            return v.get<bool>() ? "VK_TRUE" : "VK_FALSE";
-        }
-        if (m.type == "float" || m.type == "double") {
-            if (!v.is_number() || is_binary_number(v)) fail(at(st, m) + ": expected a number");
-            double d = v.get<double>();
-            if (m.type == "float" && std::abs(d) > std::numeric_limits<float>::max())
-                fail(at(st, m) + ": the number is out of the range of float");
-            return real_literal(d, m.type == "float");
-        }
-        if (const IntType* t = int_type(m.type)) {
-            if (v.is_number_unsigned()) {
-                uint64_t u = v.get<uint64_t>();
-                if (u > t->max)
-                    fail(at(st, m) + ": " + std::to_string(u) + " is out of the range of " + m.type);
-                return std::to_string(u) + t->suffix;
-            }
-            if (v.is_number_integer()) {
-                int64_t i = v.get<int64_t>();
-                if (i < t->min)
-                    fail(at(st, m) + ": " + std::to_string(i) + " is out of the range of " + m.type);
-                if (i == std::numeric_limits<int64_t>::min()) return "(-9223372036854775807LL - 1)";
-                return std::to_string(i) + (i < 0 && std::string_view(t->suffix) == "U" ? "" : t->suffix);
-            }
-            fail(at(st, m) + ": expected an integer of type " + m.type);
-        }
-        if (const VulkanEnum* en = reg_.enums.find(m.type)) {
-            if (!v.is_string() || !contains(*en->values, v.get<std::string>()))
-                fail(at(st, m) + ": expected an enumerant of " + m.type +
-                     (v.is_string() ? ", not " + shown(v.get<std::string>()) : ""));
-            return v.get<std::string>();
-        }
-        fail(at(st, m) + ": members of type '" + m.type + "' are not supported");
+        if (auto problem = profiles::scalar_value_problem(types_, m.type, v))
+            fail(at(st, m) + ": " + *problem);
+        if (m.type == "VkBool32") return v.get<bool>() ? "VK_TRUE" : "VK_FALSE";
+        if (profiles::is_real_type(m.type)) return c_real(v.get<double>(), m.type).str();
+        if (profiles::integer_type(m.type))
+            return (v.is_number_unsigned() ? c_unsigned(m.type, v.get<uint64_t>())
+                                           : c_integer(m.type, v.get<int64_t>()))
+                .str();
+        note_enumerant(v.get<std::string>());
+        return c_identifier(v.get<std::string>(), "Enumerant").str();
     }
 
-    static bool is_binary_number(const Json& v) { return v.is_binary(); }
+    void note_enumerant(const std::string& name) const {
+        if (std::string p = enumerant_protect(reg_, name); !p.empty()) add_unique(protects_, p);
+    }
 
     // Predicates of one value by the member's limit type. A feature left
     // false asks for nothing.
     void compare(const VulkanStruct& st, const VulkanStructMember& m, const std::string& a,
                  const std::string& e, const std::optional<std::string>& limit, bool falseBool,
                  Emitted& out) const {
-        const bool real = m.type == "float" || m.type == "double";
+        const bool real = profiles::is_real_type(m.type);
         std::string lt = limit.value_or("");
         if (lt.empty() && falseBool) return;
         if (m.type == "char") lt = "exact";
         auto pot = [&] { return real ? "isPowerOfTwo(" + a + ")" : "(" + a + " & (" + a + " - 1)) == 0"; };
         // A bound that every value of the member's type meets asks for
         // nothing, and compilers reject the comparison as always true.
-        const IntType* it = int_type(m.type);
+        const profiles::IntegerType* it = profiles::integer_type(m.type);
         const bool unsignedType = m.type == "VkBool32" || (it && it->min == 0);
         const bool lowest =
-            unsignedType && (e == "VK_FALSE" || e == std::string("0") + (it ? it->suffix : ""));
-        const bool highest = it && it->min == 0 && e == std::to_string(it->max) + it->suffix;
+            unsignedType && (e == "VK_FALSE" || e == (it ? c_unsigned(m.type, 0).str() : std::string("0")));
+        const bool highest = it && it->min == 0 && e == c_unsigned(m.type, it->max).str();
         auto atLeast = [&] {
             if (!lowest) out.predicates.push_back(a + " >= " + e);
         };
         auto atMost = [&] {
             if (!highest) out.predicates.push_back(a + " <= " + e);
         };
-        if (lt == "bitmask") {
+        const std::optional<profiles::LimitRule> rule = profiles::limit_rule(lt);
+        if (!rule) fail(at(st, m) + ": unsupported limittype '" + lt + "'");
+        if (rule->flags) {
             out.predicates.push_back("vpCheckFlags(" + a + ", " + e + ")");
-        } else if (lt == "bits" || lt == "max") {
-            atLeast();
-        } else if (lt == "max,pot" || lt == "pot,max") {
-            atLeast();
-            if (!real) out.predicates.push_back(pot());
-        } else if (lt == "min") {
-            atMost();
-        } else if (lt == "pot") {
-            out.predicates.push_back(pot());
-        } else if (lt == "min,pot" || lt == "pot,min") {
-            atMost();
-            out.predicates.push_back(pot());
-        } else if (lt == "min,mul" || lt == "mul,min") {
-            atMost();
-            out.predicates.push_back(real ? "isMultiple(" + e + ", " + a + ")"
-                                          : "isMultipleInt(" + e + ", " + a + ")");
-        } else if (lt == "range") {
-            atMost();
-            atLeast();
-        } else if (lt.empty() || lt == "exact" || lt == "struct" || lt == "noauto") {
+        } else if (rule->equal) {
             out.predicates.push_back(a + " == " + e);
         } else {
-            fail(at(st, m) + ": unsupported limittype '" + lt + "'");
+            if (rule->at_most) atMost();
+            if (rule->at_least) atLeast();
+            // A real maximum that must be a power of two is only bounded.
+            if (rule->power_of_two && !(real && rule->at_least)) out.predicates.push_back(pot());
+            if (rule->multiple)
+                out.predicates.push_back(real ? "isMultiple(" + e + ", " + a + ")"
+                                              : "isMultipleInt(" + e + ", " + a + ")");
         }
     }
 
     const VulkanRegistry& reg_;
+    RegistryValueTypes types_{reg_};
     std::string where_;
+    NameList& protects_;
 };
 
 // What one kind of descriptor reads: the head structure, the core structure
@@ -335,7 +223,7 @@ const Kind kVideoFormat{"VkVideoFormatPropertiesKHR", "", "", nullptr};
 std::vector<const VulkanStruct*> canonical_list(const VulkanRegistry& reg, const StructList& list) {
     std::vector<const VulkanStruct*> out;
     for (const VulkanStruct* s : list) {
-        const VulkanStruct* c = canonical(reg, s->name);
+        const VulkanStruct* c = canonical_struct(reg, s->name);
         if (c && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
     }
     return out;
@@ -378,8 +266,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
         NameList names;
         for (const auto& e : files.profiles) names.push_back(e.key);
         std::sort(names.begin(), names.end());
-        std::map<std::string, std::string, std::less<>> macros;  // macro -> profile
-        const auto& reserved = library_identifiers();
+        CIdentifierAllocator macros("the library", identifiers_in(library_templates().all()));
         for (const std::string& name : names) {
             const VulkanProfile& p = *files.profiles.find(name);
             ProfileInfo in;
@@ -387,21 +274,20 @@ struct VulkanProfilesLibraryGenerator::Impl {
             if (name.size() >= kMaxNameSize)
                 fail("Profile name " + shown(name) + "... is " + std::to_string(name.size()) +
                      " bytes long: profile names must be shorter than 256 bytes");
+            // The library compares names as C strings: "VP_a\0b" would answer for "VP_a".
+            if (name.find('\0') != std::string::npos)
+                fail("Profile name " + shown(name) + " holds a NUL character");
             in.ident = c_identifier_from(name);
             in.upper = base::to_upper(in.ident);
             if (!base::starts_with(in.ident, "VP_"))
                 fail("Profile name " + shown(name) + " must start with 'VP_' to be used in the library");
             in.ns = "profile_" + std::to_string(infos.size());
-            for (const std::string& macro :
-                 {in.ident, in.upper + "_NAME", in.upper + "_SPEC_VERSION", in.upper + "_MIN_API_VERSION"}) {
-                if (reserved.count(macro))
-                    fail("Profile " + shown(name) + " would define the macro '" + macro +
-                         "', which the library itself uses");
-                auto [it, added] = macros.emplace(macro, name);
-                if (!added)
-                    fail("Profiles " + shown(it->second) + " and " + shown(name) +
-                         " both map to the macro '" + macro +
-                         "' (names are mapped to identifiers and upper-cased)");
+            try {
+                for (const std::string& macro : {in.ident, in.upper + "_NAME", in.upper + "_SPEC_VERSION",
+                                                 in.upper + "_MIN_API_VERSION"})
+                    macros.claim(macro, "Profile " + shown(name), "macro");
+            } catch (const base::Error& e) {
+                fail(std::string(e.what()) + " (names are mapped to identifiers and upper-cased)");
             }
             // The library holds a profile's version as a uint32_t.
             const char* version_end = p.version.data() + p.version.size();
@@ -436,6 +322,9 @@ struct VulkanProfilesLibraryGenerator::Impl {
                     fail("Profile " + shown(p.key) + ": block name " + shown(block) + "... is " +
                          std::to_string(block.size()) +
                          " bytes long: block names must be shorter than 256 bytes");
+                if (block.find('\0') != std::string::npos)
+                    fail("Profile " + shown(p.key) + ": block name " + shown(block) +
+                         " holds a NUL character");
                 if (!p.split_capabilities.find(block)) {
                     if (ref.variants)
                         fail("Profile " + shown(p.key) + ": block " + shown(block) + " is not defined");
@@ -446,8 +335,9 @@ struct VulkanProfilesLibraryGenerator::Impl {
         }
         if (p.fallbacks)
             for (const std::string& f : *p.fallbacks)
-                if (f.size() >= kMaxNameSize)
-                    fail("Profile " + shown(p.key) + ": fallback name " + shown(f) + "... is too long");
+                if (f.size() >= kMaxNameSize || f.find('\0') != std::string::npos)
+                    fail("Profile " + shown(p.key) + ": fallback name " + shown(f) +
+                         (f.size() >= kMaxNameSize ? "... is too long" : " holds a NUL character"));
     }
 
     // Required profiles, each once (first occurrence), dependencies first;
@@ -503,9 +393,22 @@ struct VulkanProfilesLibraryGenerator::Impl {
             for (const std::string& r : in.required) req.push_back(info(r).ident);
             std::sort(req.begin(), req.end());
             guard.insert(guard.end(), req.begin(), req.end());
-            NameList exts = p.extensionRequirements;
+            // Extensions of the header guard the profile; those of a
+            // platform or beta (checked by name) do not. Only platform or
+            // beta structures and values that the profile's code names need
+            // their guard, and the user is told which.
+            NameList exts;
+            for (const std::string& x : p.extensionRequirements)
+                if (extension_protect(reg, x).empty()) exts.push_back(x);
             std::sort(exts.begin(), exts.end());
             guard.insert(guard.end(), exts.begin(), exts.end());
+            if (auto it = profileProtects_.find(name); it != profileProtects_.end() && !it->second.empty()) {
+                guard.insert(guard.end(), it->second.begin(), it->second.end());
+                base::log_warning(
+                    "Profile " + shown(name) +
+                    " names platform or beta structures or values: the library lists it only where " +
+                    base::join(it->second, " and ") + (it->second.size() == 1 ? " is" : " are") + " defined");
+            }
             std::string open, close;
             for (size_t i = 0; i < guard.size(); ++i) {
                 open += (i == 0 ? "#if defined(" : "    defined(") +
@@ -542,21 +445,22 @@ struct VulkanProfilesLibraryGenerator::Impl {
         const bool hasInner = *kind.inner != '\0';
         for (const auto& e : values) {
             if (hasInner && e.key == kind.inner) continue;
-            const VulkanStruct* c = canonical(reg, e.key);
+            const VulkanStruct* c = canonical_struct(reg, e.key);
             if (!c) fail(where(p, block) + ": unknown structure " + shown(e.key));
             if (std::find(list.begin(), list.end(), c) == list.end())
                 fail(where(p, block) + ": structure '" + e.key + "' cannot be chained into " + kind.head);
         }
         std::string fill, comp;
-        ValueWriter writer(reg, where(p, block));
+        ValueWriter writer(reg, where(p, block), protects_);
         for (const VulkanStruct* st : list) {
+            note(*st);
             Emitted em;
             if (hasInner && st->name == kind.head)
                 if (const Json* inner = values.find(kind.inner))
                     writer.structure(*reg.structs.find(kind.inner), std::string("s->") + kind.member + ".",
                                      *inner, std::nullopt, em);
             for (const auto& e : values) {
-                if ((hasInner && e.key == kind.inner) || canonical(reg, e.key) != st) continue;
+                if ((hasInner && e.key == kind.inner) || canonical_struct(reg, e.key) != st) continue;
                 writer.structure(*st, "s->", e.value, std::nullopt, em);
             }
             if (em.fills.empty() && em.predicates.empty()) continue;
@@ -587,6 +491,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
         std::string decls;
         std::string prev = "nullptr";
         for (const VulkanStruct* st : list) {
+            note(*st);
             if (st->name == head) continue;
             std::string var = variable_name(st->name);
             decls += st->name + " " + var + "{};\n" + var + ".sType = " + *st->sType + ";\n" + var +
@@ -606,6 +511,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
         std::string members, links;
         std::string prev = "nullptr";
         for (const VulkanStruct* st : list) {
+            note(*st);
             if (st->name == head) continue;
             std::string var = variable_name(st->name);
             members += st->name + " " + var + ";\n";
@@ -625,10 +531,21 @@ struct VulkanProfilesLibraryGenerator::Impl {
         if (sorted.empty()) return "";
         std::string items;
         for (const auto& [name, version] : sorted) {
+            // The header's name macro where the header always has it;
+            // platform and beta extensions (whose macros only their
+            // platform headers define) and unknown ones by their name, so
+            // that no define is needed to check for them.
             const VulkanExtension* ext = reg.extensions.find(name);
-            items += "VkExtensionProperties{ " +
-                     checked_c_identifier(ext->upperCaseName + "_EXTENSION_NAME", "Extension") + ", " +
-                     std::to_string(version) + " },\n";
+            std::string value;
+            if (ext && extension_protect(reg, name).empty())
+                value = checked_c_identifier(ext->upperCaseName + "_EXTENSION_NAME", "Extension");
+            else if (name.size() < kMaxNameSize)
+                value = lit(name);
+            else
+                // No device offers a name this long; the empty name matches
+                // none either, so the profile is unsupported as it should be.
+                value = lit("");
+            items += "VkExtensionProperties{ " + value + ", " + std::to_string(version) + " },\n";
         }
         return render(tmpl("ext_array.cpp"), {{"name", arrayName}, {"items", items}});
     }
@@ -682,6 +599,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
                 if (!formats ||
                     std::find(formats->values->begin(), formats->values->end(), f) == formats->values->end())
                     fail(where(p, block) + ": " + shown(f) + " is not a VkFormat");
+                if (std::string pr = enumerant_protect(reg, f); !pr.empty()) add_unique(protects_, pr);
                 const Json& byStruct = *v.formats.find(f);
                 if (!byStruct.is_object())
                     fail(where(p, block) + ": the value of format '" + f + "' is not an object");
@@ -703,7 +621,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
         for (const VulkanStruct* st : lists.feature) {
             bool used = false;
             for (const auto& e : v.features)
-                used = used || canonical(reg, e.key) == st ||
+                used = used || canonical_struct(reg, e.key) == st ||
                        (e.key == kFeature.inner && st->name == kFeature.head);
             if (used) named.push_back(st);
         }
@@ -758,8 +676,9 @@ struct VulkanProfilesLibraryGenerator::Impl {
         std::string out, entries;
         size_t n = 0;
         for (const VulkanProfileVideoProfile* vp : v.videoProfiles) {
-            if (vp->name.size() >= kMaxNameSize)
-                fail(where(p, block) + ": video profile name " + shown(vp->name) + "... is too long");
+            if (vp->name.size() >= kMaxNameSize || vp->name.find('\0') != std::string::npos)
+                fail(where(p, block) + ": video profile name " + shown(vp->name) +
+                     (vp->name.size() >= kMaxNameSize ? "... is too long" : " holds a NUL character"));
             std::string ns = "video_profile_" + std::to_string(++n);
             auto info = listed(p.structs.videoProfileInfo, vp->name);
             auto caps = listed(p.structs.videoCapability, vp->name);
@@ -820,7 +739,10 @@ struct VulkanProfilesLibraryGenerator::Impl {
     std::string type_array(const char* name, const std::vector<const VulkanStruct*>& list) const {
         if (list.empty()) return "";
         std::string items;
-        for (const VulkanStruct* st : list) items += *st->sType + ",\n";
+        for (const VulkanStruct* st : list) {
+            note(*st);
+            items += *st->sType + ",\n";
+        }
         return render(tmpl("type_array.cpp"), {{"name", name}, {"items", items}});
     }
 
@@ -841,8 +763,8 @@ struct VulkanProfilesLibraryGenerator::Impl {
             // The merged view also holds the required profiles' structures.
             Lists mergedLists{lists.feature, {}, {}, {}};
             for (const auto& e : p.merge_capabilities.features) {
-                const VulkanStruct* c =
-                    e.key == kFeature.inner ? canonical(reg, kFeature.head) : canonical(reg, e.key);
+                const VulkanStruct* c = e.key == kFeature.inner ? canonical_struct(reg, kFeature.head)
+                                                                : canonical_struct(reg, e.key);
                 if (c && c->extendsStruct(kFeature.head) &&
                     std::find(mergedLists.feature.begin(), mergedLists.feature.end(), c) ==
                         mergedLists.feature.end())
@@ -925,19 +847,14 @@ struct VulkanProfilesLibraryGenerator::Impl {
 
     std::string feature_infos() const {
         std::string items;
-        for (const auto& e : reg.structs) {
-            const VulkanStruct& st = e.value;
-            if (st.isAlias || !st.sType || !st.extendsStruct("VkPhysicalDeviceFeatures2") ||
-                !st.extendsStruct("VkDeviceCreateInfo"))
-                continue;
-            std::string protect;
-            for (const std::string& x : st.definedByExtensions) {
-                const VulkanExtension* ext = reg.extensions.find(x);
-                if (ext && ext->platform)
-                    if (const VulkanPlatform* pl = reg.platforms.find(*ext->platform)) protect = pl->protect;
-            }
-            std::string line = "{ " + *st.sType + ", sizeof(" + st.name + ") },\n";
-            items += protect.empty() ? line : "#ifdef " + protect + "\n" + line + "#endif\n";
+        for (const ExtendingStruct& e : structs_extending(reg, kFeature.head)) {
+            const VulkanStruct& st = *e.structure;
+            if (!st.extendsStruct("VkDeviceCreateInfo")) continue;
+            items +=
+                guarded_code(e.protect, render_code("{ $stype$, sizeof($name$) },\n",
+                                                    {{"stype", c_identifier(*st.sType, "Structure type")},
+                                                     {"name", c_identifier(st.name, "Structure")}}))
+                    .str();
         }
         return render(tmpl("feature_infos.cpp"), {{"items", items}});
     }
@@ -994,16 +911,29 @@ struct VulkanProfilesLibraryGenerator::Impl {
         return render(tmpl("video_enumerator.cpp"), {{"codecs", codecs}});
     }
 
-    std::string privateData() const {
+    std::string privateData() {
         tableEntries_.clear();
         std::string out = video_enumerator();
-        for (const ProfileInfo& in : infos) out += profile_private(in);
+        for (const ProfileInfo& in : infos) {
+            protects_.clear();
+            out += profile_private(in);
+            std::sort(protects_.begin(), protects_.end());
+            profileProtects_[in.profile->key] = protects_;
+        }
         out += render(tmpl("profile_table.cpp"), {{"entries", tableEntries_}});
         out += feature_infos();
         return out;
     }
 
+    // The guards of the platform and beta entities that the profile being
+    // written names.
+    void note(const VulkanStruct& st) const {
+        if (std::string p = struct_protect(reg, st); !p.empty()) add_unique(protects_, p);
+    }
+
     mutable std::string tableEntries_;
+    mutable NameList protects_;
+    std::map<std::string, NameList, std::less<>> profileProtects_;  // profile -> guards its code needs
 };
 
 namespace {
@@ -1040,10 +970,11 @@ VulkanProfilesLibraryGenerator::VulkanProfilesLibraryGenerator(const VulkanRegis
       name_(std::move(name)),
       debug_(debug),
       includeHeader_(std::move(includeHeader)) {
-    Impl impl{registry, profiles, debug, {}, {}, {}};
+    Impl impl{registry, profiles, debug, {}, {}, {}, {}, {}};
     impl.check();
-    defs_ = impl.defs();
+    // The private data first: it finds the guards each profile needs.
     privateData_ = impl.privateData();
+    defs_ = impl.defs();
 }
 
 VulkanProfilesLibraryGenerator::~VulkanProfilesLibraryGenerator() = default;

@@ -4,6 +4,8 @@
 // own values at test time.
 #include <gtest/gtest.h>
 
+#include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "base/log_capture.h"
 #include "base/text.h"
 #include "gen/gen_test_support.h"
@@ -42,7 +44,7 @@ TEST(LibraryOnLavapipe, VerdictsListsAndDeviceCreationInEveryFormAndVariant) {
     ProcessResult probed = run.run({(run.dir() / "probe").string(), profiles.string()});
     ASSERT_TRUE(probed.ok()) << probed.output;
     const std::filesystem::path inc = run.dir() / "inc";
-    generate(profiles, inc);
+    ASSERT_NO_THROW(generate(profiles, inc)) << logs.text();
 
     struct Config {
         const char* compiler;
@@ -133,6 +135,89 @@ TEST(LibraryOnLavapipe, HostileNamesCompileAndKeepTheirSpelling) {
         EXPECT_NE(ran.output.find(name), std::string::npos) << name << " in " << ran.output;
     EXPECT_NE(ran.output.find("[" + exportName + "]"), std::string::npos)
         << exportName << " in " << ran.output;
+}
+
+// The device's own export, unedited but for its schema URL, as a library
+// compiled with default flags: lavapipe lists VK_ANDROID_ and beta
+// extensions, which are checked by name, so the profile is listed and
+// supported. Copies asking for one extension more (one the registry does
+// not know, one whose name no device can have) are unsupported.
+TEST(LibraryOnLavapipe, ADevicesOwnExportIsSupportedWithDefaultFlags) {
+    base::LogCapture logs;
+    LavapipeRun run;
+    const std::filesystem::path in = run.dir() / "in";
+    std::filesystem::create_directories(in);
+    ProcessResult exported = run.run({"vulkaninfo", "--json", "-o", (run.dir() / "export.json").string()});
+    ASSERT_TRUE(exported.ok()) << exported.output;
+    std::string text = testing::read_text((run.dir() / "export.json").string());
+    const std::string khronos = "https://schema.khronos.org/";
+    if (size_t at = text.find(khronos); at != std::string::npos)
+        text.replace(at, khronos.size(), "https://schema.tavrune.org/");
+    base::Json doc = base::parse_json(text);
+    ASSERT_TRUE(doc["profiles"].is_object() && doc["profiles"].size() == 1u);
+    const std::string exportName = doc["profiles"].begin().key();
+    ASSERT_NE(text.find("\"VK_ANDROID_"), std::string::npos) << "the export no longer shows the fault";
+    const base::Json entry = doc["profiles"][exportName];
+    const std::pair<const char*, std::string> stricter[] = {
+        {"VP_STRICT_unknown_extension", "VK_EXT_no_registry_knows_this"},
+        {"VP_STRICT_long_extension", "VK_EXT_" + std::string(300, 'x')},
+    };
+    for (const auto& [name, extension] : stricter) {
+        std::string block = std::string("more_") + name;
+        doc["capabilities"][block] = {{"extensions", {{extension, 1}}}};
+        base::Json copy = entry;
+        copy["capabilities"].push_back(block);
+        doc["profiles"][name] = copy;
+    }
+    std::ofstream(in / "export.json") << base::write_json(doc);
+    const std::filesystem::path inc = run.dir() / "inc";
+    std::filesystem::create_directories(inc / "vulkan");
+    LibraryOptions o;
+    o.registry = CAPLUME_REAL_REGISTRY;
+    o.input = in.string();
+    o.output = (inc / "vulkan").string();
+    o.modes = {"header-only"};
+    ASSERT_NO_THROW(main_library(o)) << logs.text();
+    const std::filesystem::path main = run.dir() / "main.cpp";
+    std::ofstream(main) << R"(#include <vulkan/vulkan_profiles.hpp>
+#include <cstdio>
+int main() {
+    VkApplicationInfo app{};
+    app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    app.apiVersion = VK_API_VERSION_1_3;
+    VkInstanceCreateInfo ci{};
+    ci.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    ci.pApplicationInfo = &app;
+    VkInstance instance = VK_NULL_HANDLE;
+    if (vkCreateInstance(&ci, nullptr, &instance) != VK_SUCCESS) return 1;
+    uint32_t count = 1;
+    VkPhysicalDevice device = VK_NULL_HANDLE;
+    vkEnumeratePhysicalDevices(instance, &count, &device);
+    if (count != 1) return 2;
+    VpProfileProperties props[8]{};
+    uint32_t n = 8;
+    if (vpGetProfiles(&n, props) != VK_SUCCESS) return 3;
+    for (uint32_t i = 0; i < n; ++i) {
+        VkBool32 supported = VK_FALSE;
+        if (vpGetPhysicalDeviceProfileSupport(instance, device, &props[i], &supported) != VK_SUCCESS) return 4;
+        std::printf("[%s] %s\n", props[i].profileName, supported ? "supported" : "unsupported");
+    }
+    vkDestroyInstance(instance, nullptr);
+    return 0;
+}
+)";
+    VulkanBuild b{{main}, run.dir() / "export_check"};
+    b.include_dirs = {inc};
+    ProcessResult built = testing::build_vulkan(b);
+    ASSERT_TRUE(built.ok()) << built.output;
+    ProcessResult ran = run.run({(run.dir() / "export_check").string()});
+    ASSERT_TRUE(ran.ok()) << ran.output;
+    EXPECT_NE(ran.output.find("[" + exportName + "] supported"), std::string::npos) << ran.output;
+    for (const auto& [name, extension] : stricter)
+        EXPECT_NE(ran.output.find(std::string("[") + name + "] unsupported"), std::string::npos)
+            << name << " in " << ran.output;
+    // Neither the platform nor the beta extensions asked for a define.
+    EXPECT_EQ(logs.text().find("names platform or beta"), std::string::npos) << logs.text();
 }
 
 }  // namespace

@@ -347,7 +347,7 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
             pVideoProfileInfo->lumaBitDepth = lumaBitDepth;
             for (VkVideoComponentBitDepthFlagBitsKHR chromaBitDepth : bitDepths) {
                 pVideoProfileInfo->chromaBitDepth = chromaBitDepth;
-                #ifdef VK_KHR_video_decode_h264
+#ifdef VK_KHR_video_decode_h264
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR;
@@ -395,8 +395,8 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoDecodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
-                #ifdef VK_KHR_video_decode_h265
+#endif
+#ifdef VK_KHR_video_decode_h265
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_H265_BIT_KHR;
@@ -415,8 +415,8 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoDecodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_SCC_EXTENSIONS;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
-                #ifdef VK_KHR_video_decode_vp9
+#endif
+#ifdef VK_KHR_video_decode_vp9
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_VP9_BIT_KHR;
@@ -433,8 +433,8 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoDecodeVP9ProfileInfoKHR.stdProfile = STD_VIDEO_VP9_PROFILE_3;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
-                #ifdef VK_KHR_video_decode_av1
+#endif
+#ifdef VK_KHR_video_decode_av1
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_AV1_BIT_KHR;
@@ -457,8 +457,8 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoDecodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_PROFESSIONAL;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
-                #ifdef VK_KHR_video_encode_h264
+#endif
+#ifdef VK_KHR_video_encode_h264
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_ENCODE_H264_BIT_KHR;
@@ -479,8 +479,8 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoEncodeH264ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H264_PROFILE_IDC_HIGH_444_PREDICTIVE;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
-                #ifdef VK_KHR_video_encode_h265
+#endif
+#ifdef VK_KHR_video_encode_h265
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_ENCODE_H265_BIT_KHR;
@@ -499,8 +499,8 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoEncodeH265ProfileInfoKHR.stdProfileIdc = STD_VIDEO_H265_PROFILE_IDC_SCC_EXTENSIONS;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
-                #ifdef VK_KHR_video_encode_av1
+#endif
+#ifdef VK_KHR_video_encode_av1
                 {
                     pVideoProfileInfo->pNext = nullptr;
                     pVideoProfileInfo->videoCodecOperation = VK_VIDEO_CODEC_OPERATION_ENCODE_AV1_BIT_KHR;
@@ -515,7 +515,7 @@ VPAPI_ATTR void vpForEachMatchingVideoProfiles(VkVideoProfileInfoKHR* pVideoProf
                     var_VideoEncodeAV1ProfileInfoKHR.stdProfile = STD_VIDEO_AV1_PROFILE_PROFESSIONAL;
                     pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);
                 }
-                #endif
+#endif
             }
         }
     }
@@ -1376,9 +1376,9 @@ static const FeatureStructInfo featureStructInfos[] = {
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_KHR, sizeof(VkPhysicalDeviceRobustness2FeaturesKHR) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_ROBUSTNESS_FEATURES, sizeof(VkPhysicalDeviceImageRobustnessFeatures) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_WORKGROUP_MEMORY_EXPLICIT_LAYOUT_FEATURES_KHR, sizeof(VkPhysicalDeviceWorkgroupMemoryExplicitLayoutFeaturesKHR) },
-    #ifdef VK_ENABLE_BETA_EXTENSIONS
+#ifdef VK_ENABLE_BETA_EXTENSIONS
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PORTABILITY_SUBSET_FEATURES_KHR, sizeof(VkPhysicalDevicePortabilitySubsetFeaturesKHR) },
-    #endif
+#endif
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_4444_FORMATS_FEATURES_EXT, sizeof(VkPhysicalDevice4444FormatsFeaturesEXT) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBPASS_SHADING_FEATURES_HUAWEI, sizeof(VkPhysicalDeviceSubpassShadingFeaturesHUAWEI) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CLUSTER_CULLING_SHADER_FEATURES_HUAWEI, sizeof(VkPhysicalDeviceClusterCullingShaderFeaturesHUAWEI) },
@@ -1441,9 +1441,9 @@ static const FeatureStructInfo featureStructInfos[] = {
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SUBPASS_MERGE_FEEDBACK_FEATURES_EXT, sizeof(VkPhysicalDeviceSubpassMergeFeedbackFeaturesEXT) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_OPACITY_MICROMAP_FEATURES_KHR, sizeof(VkPhysicalDeviceOpacityMicromapFeaturesKHR) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_OPACITY_MICROMAP_FEATURES_EXT, sizeof(VkPhysicalDeviceOpacityMicromapFeaturesEXT) },
-    #ifdef VK_ENABLE_BETA_EXTENSIONS
+#ifdef VK_ENABLE_BETA_EXTENSIONS
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DISPLACEMENT_MICROMAP_FEATURES_NV, sizeof(VkPhysicalDeviceDisplacementMicromapFeaturesNV) },
-    #endif
+#endif
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PIPELINE_PROPERTIES_FEATURES_EXT, sizeof(VkPhysicalDevicePipelinePropertiesFeaturesEXT) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_EARLY_AND_LATE_FRAGMENT_TESTS_FEATURES_AMD, sizeof(VkPhysicalDeviceShaderEarlyAndLateFragmentTestsFeaturesAMD) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_NON_SEAMLESS_CUBE_MAP_FEATURES_EXT, sizeof(VkPhysicalDeviceNonSeamlessCubeMapFeaturesEXT) },
@@ -1472,14 +1472,14 @@ static const FeatureStructInfo featureStructInfos[] = {
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTIVIEW_PER_VIEW_RENDER_AREAS_FEATURES_QCOM, sizeof(VkPhysicalDeviceMultiviewPerViewRenderAreasFeaturesQCOM) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_OBJECT_FEATURES_EXT, sizeof(VkPhysicalDeviceShaderObjectFeaturesEXT) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_TILE_IMAGE_FEATURES_EXT, sizeof(VkPhysicalDeviceShaderTileImageFeaturesEXT) },
-    #ifdef VK_USE_PLATFORM_SCREEN_QNX
+#ifdef VK_USE_PLATFORM_SCREEN_QNX
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_MEMORY_SCREEN_BUFFER_FEATURES_QNX, sizeof(VkPhysicalDeviceExternalMemoryScreenBufferFeaturesQNX) },
-    #endif
+#endif
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_COOPERATIVE_MATRIX_FEATURES_KHR, sizeof(VkPhysicalDeviceCooperativeMatrixFeaturesKHR) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_COOPERATIVE_MATRIX_CONVERSION_FEATURES_QCOM, sizeof(VkPhysicalDeviceCooperativeMatrixConversionFeaturesQCOM) },
-    #ifdef VK_ENABLE_BETA_EXTENSIONS
+#ifdef VK_ENABLE_BETA_EXTENSIONS
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SHADER_ENQUEUE_FEATURES_AMDX, sizeof(VkPhysicalDeviceShaderEnqueueFeaturesAMDX) },
-    #endif
+#endif
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ANTI_LAG_FEATURES_AMD, sizeof(VkPhysicalDeviceAntiLagFeaturesAMD) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TILE_MEMORY_HEAP_FEATURES_QCOM, sizeof(VkPhysicalDeviceTileMemoryHeapFeaturesQCOM) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUBIC_CLAMP_FEATURES_QCOM, sizeof(VkPhysicalDeviceCubicClampFeaturesQCOM) },
@@ -1489,12 +1489,12 @@ static const FeatureStructInfo featureStructInfos[] = {
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_PROCESSING_3_FEATURES_QCOM, sizeof(VkPhysicalDeviceImageProcessing3FeaturesQCOM) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DESCRIPTOR_POOL_OVERALLOCATION_FEATURES_NV, sizeof(VkPhysicalDeviceDescriptorPoolOverallocationFeaturesNV) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PER_STAGE_DESCRIPTOR_SET_FEATURES_NV, sizeof(VkPhysicalDevicePerStageDescriptorSetFeaturesNV) },
-    #ifdef VK_USE_PLATFORM_ANDROID_KHR
+#ifdef VK_USE_PLATFORM_ANDROID_KHR
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_EXTERNAL_FORMAT_RESOLVE_FEATURES_ANDROID, sizeof(VkPhysicalDeviceExternalFormatResolveFeaturesANDROID) },
-    #endif
-    #ifdef VK_ENABLE_BETA_EXTENSIONS
+#endif
+#ifdef VK_ENABLE_BETA_EXTENSIONS
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUDA_KERNEL_LAUNCH_FEATURES_NV, sizeof(VkPhysicalDeviceCudaKernelLaunchFeaturesNV) },
-    #endif
+#endif
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SCHEDULING_CONTROLS_FEATURES_ARM, sizeof(VkPhysicalDeviceSchedulingControlsFeaturesARM) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RELAXED_LINE_RASTERIZATION_FEATURES_IMG, sizeof(VkPhysicalDeviceRelaxedLineRasterizationFeaturesIMG) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RENDER_PASS_STRIPED_FEATURES_ARM, sizeof(VkPhysicalDeviceRenderPassStripedFeaturesARM) },
@@ -1517,9 +1517,9 @@ static const FeatureStructInfo featureStructInfos[] = {
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_COOPERATIVE_MATRIX_DECODE_VECTOR_FEATURES_NV, sizeof(VkPhysicalDeviceCooperativeMatrixDecodeVectorFeaturesNV) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_HDR_VIVID_FEATURES_HUAWEI, sizeof(VkPhysicalDeviceHdrVividFeaturesHUAWEI) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VERTEX_ATTRIBUTE_ROBUSTNESS_FEATURES_EXT, sizeof(VkPhysicalDeviceVertexAttributeRobustnessFeaturesEXT) },
-    #ifdef VK_ENABLE_BETA_EXTENSIONS
+#ifdef VK_ENABLE_BETA_EXTENSIONS
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DENSE_GEOMETRY_FORMAT_FEATURES_AMDX, sizeof(VkPhysicalDeviceDenseGeometryFormatFeaturesAMDX) },
-    #endif
+#endif
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DEPTH_CLAMP_ZERO_ONE_FEATURES_KHR, sizeof(VkPhysicalDeviceDepthClampZeroOneFeaturesKHR) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_COOPERATIVE_VECTOR_FEATURES_NV, sizeof(VkPhysicalDeviceCooperativeVectorFeaturesNV) },
     { VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TILE_SHADING_FEATURES_QCOM, sizeof(VkPhysicalDeviceTileShadingFeaturesQCOM) },
