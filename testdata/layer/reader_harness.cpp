@@ -89,8 +89,13 @@ int main() {
     begin("over-long driver name");
     loader.GetStruct(dev, false, parse(R"({"driverName": ")" + std::string(300, 'x') + R"("})"),
                      &pdd.physical_device_vulkan_12_properties_);
-    check(std::strlen(pdd.physical_device_vulkan_12_properties_.driverName) == VK_MAX_DRIVER_NAME_SIZE - 1,
-          "driver name cut to its size with a final NUL");
+    // The registry marks its strings not modifiable; the reader they share
+    // cuts a modifiable one to its size with a final NUL.
+    begin("over-long modifiable string");
+    char text[8];
+    std::memset(text, 'y', sizeof(text));
+    loader.GetArray(dev, parse(R"({"name": "abcdefghijkl"})"), "name", "name", text, false);
+    check(std::strcmp(text, "abcdefg") == 0, "string cut to its size with a final NUL");
     begin("driver name not a string");
     loader.GetStruct(dev, false, parse(R"({"driverName": ["x"]})"), &pdd.physical_device_vulkan_12_properties_);
     begin("unknown flag name");

@@ -8,8 +8,8 @@
 #include "base/file_io.h"
 #include "base/logging.h"
 #include "base/text.h"
-#include "layer_templates.h"
 #include "gen/printer.h"
+#include "layer_templates.h"
 #include "registry/registry_document.h"
 
 namespace caplume::gen {
@@ -400,8 +400,12 @@ std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const
     std::string out =
         "[[maybe_unused]] static bool IsInstanceExtension(const char *name) {\n"
         "    static const char *const table[] = {\n";
+    // Platform extensions name their macros in their platform's header only.
     for (const auto& e : registry_.extensions)
-        if (e.value.type == "instance") out += "        " + extension_name_macro(registry_, e.key) + ",\n";
+        if (e.value.type == "instance") {
+            auto [open, close] = extension_guard(e.key);
+            out += open + "        " + extension_name_macro(registry_, e.key) + ",\n" + close;
+        }
     out +=
         "    };\n\n    for (const char *instance_extension : table) {\n"
         "        if (strcmp(name, instance_extension) == 0) return true;\n    }\n    return false;\n}\n\n";

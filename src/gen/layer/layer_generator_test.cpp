@@ -157,14 +157,18 @@ TEST(LayerFamilies, PlatformStructuresAreGuarded) {
          {mini.generate_physical_device_data(), mini.generate_json_loader(), mini.generate_json_get_value(),
           mini.generate_get_feature(), mini.generate_fill_physical_device_pnext_chain(),
           mini.generate_enumerate_physical_device()}) {
-        size_t at = block.find("Win32Gadget");
-        if (at == std::string::npos) at = block.find("WIN32_GADGET");
+        // The dispatch tests the name outside the guard and answers false
+        // inside its #else, so look for what only the platform defines.
+        size_t at = block.find("WIN32_GADGET");
+        if (at == std::string::npos) at = block.find("Win32Gadget");
         ASSERT_NE(at, std::string::npos) << block;
         size_t open = block.rfind("#ifdef VK_USE_PLATFORM_WIN32_KHR\n", at);
         ASSERT_NE(open, std::string::npos) << block;
         EXPECT_EQ(block.rfind("#endif", at) == std::string::npos || block.rfind("#endif", at) < open, true)
             << block;
-        size_t last = block.rfind("Win32Gadget") != std::string::npos ? block.rfind("Win32Gadget") : at;
+        size_t last = at;
+        for (const char* word : {"WIN32_GADGET", "Win32GadgetFeaturesKHR "})
+            if (size_t p = block.rfind(word); p != std::string::npos) last = std::max(last, p);
         EXPECT_LT(last, block.find("#endif  // VK_USE_PLATFORM_WIN32_KHR", at)) << block;
     }
 }
@@ -340,11 +344,13 @@ TEST(LayerCommand, OutputIsRequiredAndWrittenWhole) {
         EXPECT_STREQ(e.what(), "No output path set, use --output");
         EXPECT_EQ(e.status(), 1);
     }
-    // A missing folder fails and leaves nothing behind.
-    o.output = dir.path() + "/missing/layer.cpp";
     base::LogCapture logs;
+    // A path that cannot take a file fails and leaves what is there.
+    fs::create_directories(dir.path() + "/taken");
+    o.output = dir.path() + "/taken";
     EXPECT_THROW(main_layer(o), base::Error);
-    EXPECT_FALSE(fs::exists(dir.path() + "/missing"));
+    EXPECT_TRUE(fs::is_directory(dir.path() + "/taken"));
+    EXPECT_TRUE(fs::is_empty(dir.path() + "/taken"));
     // An existing file is replaced whole.
     o.output = dir.write("layer.cpp", "old text");
     main_layer(o);

@@ -18,9 +18,9 @@ static const uint32_t kLayerPropertiesCount = static_cast<uint32_t>(sizeof(kLaye
 [[maybe_unused]] static const uint32_t kInstanceExtensionPropertiesCount =
     static_cast<uint32_t>(sizeof(kInstanceExtensionProperties) / sizeof(kInstanceExtensionProperties[0]));
 
+// The portability subset's macros are in the beta headers only.
 [[maybe_unused]] static const VkExtensionProperties kDeviceExtensionProperties[] = {
-    {VK_EXT_TOOLING_INFO_EXTENSION_NAME, VK_EXT_TOOLING_INFO_SPEC_VERSION},
-    {"VK_KHR_portability_subset", 1}  // its macros are in the beta headers only};
+    {VK_EXT_TOOLING_INFO_EXTENSION_NAME, VK_EXT_TOOLING_INFO_SPEC_VERSION}, {"VK_KHR_portability_subset", 1}};
 [[maybe_unused]] static const uint32_t kDeviceExtensionPropertiesCount =
     static_cast<uint32_t>(sizeof(kDeviceExtensionProperties) / sizeof(kDeviceExtensionProperties[0]));
 

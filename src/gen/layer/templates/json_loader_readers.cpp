@@ -343,6 +343,8 @@
             valid &= GetValue(device_name, value, prop, "height", &dest->height, not_modifiable, enable_warnings, warn_func);
             if (depth) valid &= GetDepth(device_name, value, prop, dest, not_modifiable, enable_warnings, warn_func);
         }
+        // A transfer moves the extent whole.
+        if (!not_modifiable) Written(dest);
         return valid;
     }
     bool GetDepth(const char *, const Json::Value &, const std::string &, VkExtent2D *, bool, bool, WarnU64) {
@@ -555,6 +557,22 @@
             return false;
         }
         *out = value.asUInt();
+        return true;
+    }
+    bool ReadElement(const char *name, const Json::Value &value, uint64_t *out) {
+        if (!value.isUInt64()) {
+            WarnWrongType(name, "a list of unsigned 64-bit integers");
+            return false;
+        }
+        *out = value.asUInt64();
+        return true;
+    }
+    bool ReadElement(const char *name, const Json::Value &value, int32_t *out) {
+        if (!value.isInt()) {
+            WarnWrongType(name, "a list of 32-bit integers");
+            return false;
+        }
+        *out = value.asInt();
         return true;
     }
     bool ReadElement(const char *name, const Json::Value &value, float *out) {
