@@ -65,6 +65,30 @@ TEST(LayerOnLavapipe, TheLoaderLoadsTheBuiltLayer) {
     EXPECT_THAT(plain.output, HasSubstr("chain kept: 1"));
 }
 
+// Installed, the manifest sits under share/vulkan/explicit_layer.d/ and its
+// library path leads to the library under lib/: the loader loads it from there.
+TEST(LayerOnLavapipe, TheInstalledManifestFindsItsLibrary) {
+    LavapipeRun run;
+    fs::path prefix = run.dir() / "prefix";
+    ProcessResult install = testing::run_process(
+        {CAPLUME_CMAKE_COMMAND, "--install", CAPLUME_BUILD_DIR, "--prefix", prefix.string()});
+    ASSERT_TRUE(install.ok()) << install.output;
+    fs::path manifests = prefix / "share/vulkan/explicit_layer.d";
+    ASSERT_TRUE(fs::is_regular_file(manifests / "VkLayer_tavrune_profiles.json"));
+    ASSERT_TRUE(fs::is_regular_file(prefix / "lib/libVkLayer_tavrune_profiles.so"));
+    for (const char* header : {"profiles.h", "profiles_util.h", "profiles_json.h", "profiles_settings.h"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / "share/caplume/layer" / header)) << header;
+    ProcessResult b = build_vulkan(
+        {.sources = {CAPLUME_TESTDATA_DIR "/layer/layer_probe.cpp"}, .output = run.dir() / "probe"});
+    ASSERT_TRUE(b.ok()) << b.output;
+    ProcessResult r =
+        run.run({(run.dir() / "probe").string()},
+                {"VK_LAYER_PATH=" + manifests.string(), "VK_INSTANCE_LAYERS=VK_LAYER_TAVRUNE_profiles"});
+    ASSERT_TRUE(r.ok()) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("layer listed: Tavrune Profiles layer"));
+    EXPECT_THAT(r.output, HasSubstr("done"));
+}
+
 TEST(LayerOnLavapipe, GeneratedSourceCompilesWithClang) {
     LavapipeRun run;
     // The build compiled it with g++ and the beta extensions; clang++ without them.
