@@ -17,10 +17,10 @@ function(caplume_layer_manifest path library_path)
   configure_file(${CAPLUME_LAYER_RUNTIME}/VkLayer_tavrune_profiles.json.in ${path} @ONLY)
 endfunction()
 
-if(NOT CAPLUME_SANITIZE AND NOT CAPLUME_FUZZ)
-  if(NOT EXISTS "${CAPLUME_LAYER_SETTINGS_LIBRARY}")
-    message(FATAL_ERROR "third_party/vulkan-utility is incomplete: run scripts/setup first")
-  endif()
+if(NOT EXISTS "${CAPLUME_LAYER_SETTINGS_LIBRARY}" AND NOT CAPLUME_SANITIZE AND NOT CAPLUME_FUZZ)
+  # A tree set up before the layer needed them: the tool builds, the layer waits for scripts/setup.
+  message(WARNING "third_party/vulkan-utility is missing (run scripts/setup): the profiles layer is not built")
+elseif(NOT CAPLUME_SANITIZE AND NOT CAPLUME_FUZZ)
   pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
   add_custom_command(
     OUTPUT ${CAPLUME_LAYER_DIR}/profiles_generated.cpp
