@@ -4,7 +4,7 @@ BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build demo test test-sanitize format-check goldens bench fuzz clean
+.PHONY: all setup build layer demo test test-sanitize format-check goldens bench fuzz clean
 
 all: build
 
@@ -16,6 +16,11 @@ $(BUILD)/build.ninja: | setup
 
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The device-simulation layer: build/layer/libVkLayer_tavrune_profiles.so
+# beside its manifest VkLayer_tavrune_profiles.json.
+layer: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target VkLayer_tavrune_profiles
 
 demo: build
 	@echo "== caplume version"

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "check/check_command.h"
 #include "gen/doc/doc_generator.h"
+#include "gen/layer/layer_generator.h"
 #include "gen/library/library_command.h"
 #include "profiles/combine_command.h"
 #include "profiles/extract_command.h"
@@ -58,7 +59,7 @@ std::vector<base::CommandSpec> build_table() {
             profiles::min_api_version_command(),
             gen::library_command(),
             gen::doc_command(),
-            layer_command(),
+            gen::layer_command(),
             tests_command(),
             profiles::summary_command(),
             check::check_command(),

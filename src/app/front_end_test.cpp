@@ -206,9 +206,14 @@ TEST(FrontEnd, DriverFailuresEndWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Input path '$tmpdir/missing' does not exist\n");
 
+    r = t.run({"tests", "--output-profile", "$tmpdir/p.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: The 'tests' command is not available yet\n");
+
+    // The layer source has no default place: the output path is required.
     r = t.run({"layer"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: The 'layer' command is not available yet\n");
+    EXPECT_EQ(r.err, "ERROR: No output path set, use --output\n");
 }
 
 }  // namespace

@@ -11,15 +11,6 @@ namespace {
 const char* const kRegistryInstead = "Use specified registry file instead of vk.xml.";
 }  // namespace
 
-base::CommandSpec layer_command() {
-    return {"layer",
-            "Generate the Vulkan profiles layer source file.",
-            {base::api_option(), text_option({"--registry", "-r"}, false, kRegistryInstead),
-             text_option({"--output", "-o", "--out-layer"}, false, "Output the layer source file.")},
-            {},
-            nullptr};
-}
-
 base::CommandSpec tests_command() {
     return {"tests",
             "Generate test profile and test C++ source file.",

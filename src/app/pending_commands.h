@@ -7,7 +7,6 @@
 
 namespace caplume::app {
 
-base::CommandSpec layer_command();
 base::CommandSpec tests_command();
 
 }  // namespace caplume::app

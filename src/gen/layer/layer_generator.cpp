@@ -1,0 +1,1114 @@
+#include "gen/layer/layer_generator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "base/error.h"
+#include "base/file_io.h"
+#include "base/logging.h"
+#include "base/text.h"
+#include "gen/printer.h"
+#include "layer_templates.h"
+#include "registry/registry_document.h"
+
+namespace caplume::gen {
+
+namespace {
+
+constexpr std::string_view kEmulatedExtensions[] = {"VK_KHR_portability_subset"};
+constexpr std::string_view kAdditionalFeatures[] = {"VkPhysicalDeviceFeatures",
+                                                    "VkPhysicalDevicePortabilitySubsetFeaturesKHR"};
+constexpr std::string_view kAdditionalProperties[] = {
+    "VkPhysicalDeviceProperties", "VkPhysicalDeviceLimits", "VkPhysicalDeviceSparseProperties",
+    "VkPhysicalDeviceToolProperties", "VkPhysicalDevicePortabilitySubsetPropertiesKHR"};
+constexpr std::string_view kIgnoredStructs[] = {"VkPhysicalDeviceLayeredApiPropertiesListKHR",
+                                                "VkPhysicalDeviceGpaPropertiesAMD"};
+constexpr std::string_view kBrokenPNextStructs[] = {"VkPhysicalDeviceDescriptorBufferTensorPropertiesARM",
+                                                    "VkPhysicalDeviceDataGraphModelFeaturesQCOM"};
+// Structures whose readers are fixed text of the frame.
+constexpr std::string_view kFixedReaders[] = {"VkPhysicalDevicePortabilitySubsetFeaturesKHR",
+                                              "VkPhysicalDeviceProperties",
+                                              "VkPhysicalDevicePortabilitySubsetPropertiesKHR"};
+constexpr std::string_view kPortabilityStructs[] = {"VkPhysicalDevicePortabilitySubsetFeaturesKHR",
+                                                    "VkPhysicalDevicePortabilitySubsetPropertiesKHR"};
+
+template <size_t N>
+bool in(const std::string_view (&list)[N], std::string_view name) {
+    return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
+
+bool ends_with(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// The author tag of an extension name: VK_KHR_x -> KHR.
+std::string author_tag(std::string_view extension) {
+    if (extension.substr(0, 3) != "VK_") return "";
+    std::string_view rest = extension.substr(3);
+    return std::string(rest.substr(0, rest.find('_')));
+}
+
+std::string version_suffix(const VulkanVersionNumber& v) {
+    return std::to_string(v.major) + "_" + std::to_string(v.minor);
+}
+
+std::string api_version_macro(const VulkanVersionNumber& v) { return "VK_API_VERSION_" + version_suffix(v); }
+
+// Versions 1.1 up to the header's, as the promoted lists and transfers cover them.
+std::vector<VulkanVersionNumber> promoted_versions(const VulkanRegistry& registry) {
+    std::vector<VulkanVersionNumber> out;
+    const VulkanVersionNumber& h = registry.headerVersionNumber;
+    for (int major = 1; major <= h.major; ++major)
+        for (int minor = 1; minor <= h.minor; ++minor) out.emplace_back(major, minor);
+    return out;
+}
+
+std::string extension_name_macro(const VulkanRegistry& registry, std::string_view extension) {
+    const VulkanExtension* ext = registry.extensions.find(extension);
+    return (ext ? ext->upperCaseName : base::to_upper(std::string(extension))) + "_EXTENSION_NAME";
+}
+
+}  // namespace
+
+std::string create_var_name(std::string_view struct_name) {
+    bool nv = ends_with(struct_name, "NV"), arm = ends_with(struct_name, "ARM"),
+         ext = ends_with(struct_name, "EXT");
+    std::string_view base = struct_name;
+    while (!base.empty() && std::isupper(static_cast<unsigned char>(base.back()))) base.remove_suffix(1);
+    std::string out;
+    for (size_t i = 0; i < base.size();) {
+        unsigned char c = static_cast<unsigned char>(base[i]);
+        if (std::isupper(c)) {
+            out += '_';
+            while (i < base.size() && std::isupper(static_cast<unsigned char>(base[i])))
+                out += static_cast<char>(std::tolower(static_cast<unsigned char>(base[i++])));
+        } else if (std::isdigit(c)) {
+            out += '_';
+            while (i < base.size() && std::isdigit(static_cast<unsigned char>(base[i]))) out += base[i++];
+        } else {
+            out += base[i++];
+        }
+    }
+    std::string name = out.size() > 4 ? out.substr(4) + "_" : std::string("_");
+    if (name == "physical_device_shader_float_16_int_8_features_")
+        name = "physical_device_float_16_int_8_features_";
+    if (size_t q = name.find("queue_family_"); q != std::string::npos)
+        name =
+            "arrayof_queue_family_properties_[i]." + name.erase(q, std::string_view("queue_family_").size());
+    static constexpr std::string_view kNv[] = {"physical_device_mesh_shader_features_",
+                                               "physical_device_mesh_shader_properties_",
+                                               "physical_device_cooperative_matrix_features_",
+                                               "physical_device_cooperative_matrix_properties_",
+                                               "physical_device_device_generated_commands_properties_",
+                                               "physical_device_device_generated_commands_features_",
+                                               "physical_device_copy_memory_indirect_features_",
+                                               "physical_device_copy_memory_indirect_properties_",
+                                               "physical_device_ray_tracing_invocation_reorder_properties_",
+                                               "physical_device_ray_tracing_invocation_reorder_features_"};
+    static constexpr std::string_view kExt[] = {
+        "physical_device_vertex_attribute_divisor_properties_", "physical_device_fault_features_",
+        "physical_device_opacity_micromap_properties_", "physical_device_opacity_micromap_features_"};
+    if (nv && in(kNv, name)) name += "nv_";
+    if (arm && name == "physical_device_shader_core_properties_") name += "arm_";
+    if (ext && in(kExt, name)) name += "ext_";
+    return name;
+}
+
+bool should_replace(const NameList& old, const NameList& next) {
+    if (old.empty()) return true;
+    if (next.empty()) return false;
+    std::string old_tag = author_tag(old.front()), new_tag = author_tag(next.front());
+    if (old_tag == "KHR") return true;
+    return old_tag == "EXT" && new_tag != "KHR";
+}
+
+PddStructs get_pdd_structs(const VulkanRegistry& registry) {
+    PddStructs out;
+    struct AliasCandidate {
+        const VulkanStruct* s;
+        bool property;
+    };
+    std::vector<AliasCandidate> aliases;
+    for (const auto& e : registry.structs) {
+        const VulkanStruct& s = e.value;
+        bool property = s.extendsStruct("VkPhysicalDeviceProperties2");
+        bool feature = s.extendsStruct("VkPhysicalDeviceFeatures2");
+        if (!property && !feature) continue;
+        if (s.isAlias) {
+            aliases.push_back({&s, property});
+            continue;
+        }
+        (property ? out.properties : out.features).push_back({s.name, s.definedByExtensions});
+    }
+    for (const AliasCandidate& a : aliases) {
+        auto& list = a.property ? out.properties : out.features;
+        for (auto& entry : list) {
+            const NameList& group = *a.s->aliases;
+            if (std::find(group.begin(), group.end(), entry.name) == group.end()) continue;
+            if (should_replace(entry.extensions, a.s->definedByExtensions))
+                entry = {a.s->name, a.s->definedByExtensions};
+            break;
+        }
+    }
+    for (const auto& p : out.properties)
+        if (p.extensions.empty()) out.non_extension_properties.push_back(p.name);
+    for (const auto& f : out.features)
+        if (f.extensions.empty()) out.non_extension_features.push_back(f.name);
+    for (const auto& e : registry.extensions) {
+        PddStructs::ExtensionStructs x{e.key, {}, {}};
+        for (const auto& p : out.properties)
+            if (!p.extensions.empty() && p.extensions.front() == e.key) x.properties.push_back(p.name);
+        for (const auto& f : out.features)
+            if (!f.extensions.empty() && f.extensions.front() == e.key) x.features.push_back(f.name);
+        if (!x.properties.empty() || !x.features.empty()) out.extension_structs.push_back(std::move(x));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+VulkanProfilesLayerGenerator::VulkanProfilesLayerGenerator(const VulkanRegistry& registry)
+    : registry_(registry), pdd_(get_pdd_structs(registry)) {}
+
+std::pair<std::string, std::string> VulkanProfilesLayerGenerator::extension_guard(
+    std::string_view extension) const {
+    const VulkanExtension* ext = registry_.extensions.find(extension);
+    if (!ext || !ext->platform) return {};
+    const VulkanPlatform* platform = registry_.platforms.find(*ext->platform);
+    if (!platform || platform->protect.empty()) return {};
+    return {"#ifdef " + platform->protect + "\n", "#endif  // " + platform->protect + "\n"};
+}
+
+std::pair<std::string, std::string> VulkanProfilesLayerGenerator::struct_guard(std::string_view name) const {
+    const VulkanStruct* s = registry_.structs.find(name);
+    if (!s || s->definedByVersion || s->definedByExtensions.empty()) return {};
+    return extension_guard(s->definedByExtensions.front());
+}
+
+// ---------------------------------------------------------------------------
+// Converters and utilities.
+
+namespace {
+
+// The values of an enumeration without its alias values.
+NameList non_alias_values(const VulkanEnum& e) {
+    NameList out;
+    for (const auto& v : *e.values)
+        if (!e.aliasValues.contains(v)) out.push_back(v);
+    return out;
+}
+
+const VulkanEnum* bits_of(const VulkanRegistry& registry, std::string_view type) {
+    if (const VulkanBitmask* b = registry.bitmasks.find(type)) return b->bitsType;
+    return registry.enums.find(type);
+}
+
+}  // namespace
+
+std::string VulkanProfilesLayerGenerator::generate_helpers() const {
+    std::string out;
+    auto beta = [&](const std::string& value) {
+        return std::find(registry_.betaFormatFeatures.begin(), registry_.betaFormatFeatures.end(), value) !=
+               registry_.betaFormatFeatures.end();
+    };
+    // One line per value; values only the beta headers define are guarded.
+    auto each_value = [&](const NameList& values,
+                          const std::function<std::string(const std::string&)>& line) {
+        std::string text;
+        for (const std::string& v : values) {
+            if (beta(v)) text += "#ifdef VK_ENABLE_BETA_EXTENSIONS\n";
+            text += line(v);
+            if (beta(v)) text += "#endif  // VK_ENABLE_BETA_EXTENSIONS\n";
+        }
+        return text;
+    };
+    static const char* const kSimulate[] = {"SIMULATE_API_VERSION_BIT",
+                                            "SIMULATE_FEATURES_BIT",
+                                            "SIMULATE_PROPERTIES_BIT",
+                                            "SIMULATE_EXTENSIONS_BIT",
+                                            "SIMULATE_FORMATS_BIT",
+                                            "SIMULATE_QUEUE_FAMILY_PROPERTIES_BIT",
+                                            "SIMULATE_VIDEO_CAPABILITIES_BIT",
+                                            "SIMULATE_VIDEO_FORMATS_BIT",
+                                            "SIMULATE_MAX_ENUM"};
+    out +=
+        "SimulateCapabilityFlags GetSimulateCapabilityFlags(const std::vector<std::string> &values) {\n"
+        "    SimulateCapabilityFlags result = 0;\n"
+        "    for (std::size_t i = 0, n = values.size(); i < n; ++i) {\n";
+    for (size_t i = 0; i < std::size(kSimulate); ++i)
+        out += std::string(i ? "        } else if" : "        if") + " (values[i] == \"" + kSimulate[i] +
+               "\") {\n            result |= " + kSimulate[i] + ";\n";
+    out += "        }\n    }\n    return result;\n}\n\n";
+
+    auto joined_log = [&](const std::string& signature, const NameList& names, const std::string& var) {
+        std::string text = signature + " {\n    std::string result = {};\n\n";
+        for (const std::string& n : names)
+            text += "    if (" + var + " & " + n + ") {\n        result += \"" + n + ", \";\n    }\n";
+        text +=
+            "\n    if (!result.empty()) result.resize(result.size() - 2);  // the last \", \"\n"
+            "    return result;\n}\n\n";
+        return text;
+    };
+    out += joined_log("std::string GetSimulateCapabilitiesLog(SimulateCapabilityFlags flags)",
+                      NameList(std::begin(kSimulate), std::begin(kSimulate) + 8), "flags");
+    out += joined_log("std::string GetDebugReportsLog(DebugActionFlags flags)",
+                      {"DEBUG_REPORT_NOTIFICATION_BIT", "DEBUG_REPORT_WARNING_BIT", "DEBUG_REPORT_ERROR_BIT",
+                       "DEBUG_REPORT_DEBUG_BIT"},
+                      "flags");
+    auto flag_string = [&](const std::string& fn, const std::string& type, const NameList& values) {
+        std::string text = "std::string " + fn + "(" + type + " flags) {\n    std::string result = {};\n\n";
+        text += each_value(values, [](const std::string& v) {
+            return "    if (flags & " + v + ") {\n        result += \"" + v + ", \";\n    }\n";
+        });
+        text +=
+            "\n    if (!result.empty()) result.resize(result.size() - 2);  // the last \", \"\n"
+            "    return result;\n}\n\n";
+        return text;
+    };
+    if (const VulkanEnum* e = bits_of(registry_, "VkFormatFeatureFlags"))
+        out += flag_string("GetFormatFeatureString", "VkFormatFeatureFlags", non_alias_values(*e));
+    if (const VulkanEnum* e = bits_of(registry_, "VkFormatFeatureFlags2"))
+        out += flag_string("GetFormatFeature2String", "VkFormatFeatureFlags2", non_alias_values(*e));
+    if (const VulkanEnum* e = bits_of(registry_, "VkQueueFlags"))
+        out += flag_string("GetQueueFlagsToString", "VkQueueFlags", *e->values);
+
+    if (const VulkanEnum* formats = registry_.enums.find("VkFormat")) {
+        out += "std::string vkFormatToString(VkFormat fmt) {\n    switch (fmt) {\n";
+        out += each_value(non_alias_values(*formats), [](const std::string& v) {
+            return "        case " + v + ":\n            return \"" + v + "\";\n";
+        });
+        out += "        default:\n            return \"VK_FORMAT_UNDEFINED\";\n    }\n}\n\n";
+    }
+    // A static map from value names to values; an unknown name gives the default.
+    auto string_to = [&](const std::string& fn, const std::string& type, const NameList& values,
+                         const std::string& fallback) {
+        std::string text =
+            "[[maybe_unused]] static " + type + " " + fn +
+            "(const std::string &input_value) {\n    static const std::unordered_map<std::string, " + type +
+            "> map = {\n";
+        text +=
+            each_value(values, [](const std::string& v) { return "        {\"" + v + "\", " + v + "},\n"; });
+        text +=
+            "    };\n    const auto it = map.find(input_value);\n    if (it != map.end()) {\n"
+            "        return it->second;\n    }\n    return " +
+            fallback + ";\n}\n\n";
+        return text;
+    };
+    if (const VulkanEnum* e = registry_.enums.find("VkFormat"))
+        out += string_to("StringToFormat", "VkFormat", *e->values, "VK_FORMAT_UNDEFINED");
+    if (const VulkanEnum* e = registry_.enums.find("VkImageLayout"))
+        out += string_to("StringToImageLayout", "VkImageLayout", *e->values, "VK_IMAGE_LAYOUT_UNDEFINED");
+
+    // VkStringToUint64: the enumerations and flag bits that limits and the
+    // video code name by value.
+    NameList groups = {"VkToolPurposeFlagBits",
+                       "VkSampleCountFlagBits",
+                       "VkResolveModeFlagBits",
+                       "VkShaderStageFlagBits",
+                       "VkSubgroupFeatureFlagBits",
+                       "VkShaderFloatControlsIndependence",
+                       "VkPointClippingBehavior",
+                       "VkOpticalFlowGridSizeFlagBitsNV",
+                       "VkQueueFlagBits",
+                       "VkMemoryDecompressionMethodFlagBitsNV",
+                       "VkLayeredDriverUnderlyingApiMSFT",
+                       "VkImageUsageFlagBits",
+                       "VkBufferUsageFlagBits",
+                       "VkPhysicalDeviceSchedulingControlsFlagBitsARM",
+                       "VkIndirectCommandsInputModeFlagBitsEXT",
+                       "VkPipelineRobustnessBufferBehavior",
+                       "VkPipelineRobustnessImageBehavior",
+                       "VkDefaultVertexAttributeValueKHR"};
+    auto add_group = [&](const std::string& name) {
+        if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
+    };
+    auto add_member_types = [&](const VulkanStruct* s) {
+        if (!s) return;
+        for (const auto& m : *s->members) {
+            if (const VulkanBitmask* b = registry_.bitmasks.find(m.value.type)) {
+                if (b->bitsType) add_group(b->bitsType->name);
+            } else if (registry_.enums.contains(m.value.type)) {
+                add_group(m.value.type);
+            }
+        }
+    };
+    add_member_types(registry_.structs.find("VkVideoProfileInfoKHR"));
+    add_member_types(registry_.structs.find("VkVideoCapabilitiesKHR"));
+    add_member_types(registry_.structs.find("VkVideoFormatPropertiesKHR"));
+    for (const auto& codec : registry_.videoCodecs) {
+        for (const auto& s : codec.value.profileStructs) add_member_types(registry_.structs.find(s.key));
+        for (const auto& s : codec.value.capabilities) add_member_types(registry_.structs.find(s.key));
+        for (const auto& f : codec.value.formats)
+            for (const auto& s : f.value.properties) add_member_types(registry_.structs.find(s.key));
+    }
+    out +=
+        "// The value of a value name of the enumerations and flag bits that profiles\n"
+        "// write by name; `found` (when given) tells whether the name is known.\n"
+        "[[maybe_unused]] static uint64_t VkStringToUint64(const std::string &input_value, bool *found = "
+        "nullptr) {\n"
+        "    static const std::unordered_map<std::string, uint64_t> map = {\n";
+    for (const std::string& g : groups) {
+        const VulkanEnum* e = registry_.enums.find(g);
+        if (!e) continue;
+        out += "        // " + g + "\n";
+        out += each_value(*e->values, [](const std::string& v) {
+            return "        {\"" + v + "\", static_cast<uint64_t>(" + v + ")},\n";
+        });
+    }
+    out +=
+        "    };\n    const auto it = map.find(input_value);\n    if (found) *found = it != map.end();\n"
+        "    if (it != map.end()) {\n        return it->second;\n    }\n    return 0;\n}\n\n";
+
+    for (const char* t :
+         {"VkFormatFeatureFlags", "VkQueueFlags", "VkQueueGlobalPriorityKHR", "VkVideoCodecOperationFlagsKHR",
+          "VkPipelineStageFlags", "VkPipelineStageFlags2", "VkFormatFeatureFlags2"}) {
+        const VulkanEnum* e = bits_of(registry_, t);
+        if (!e) continue;
+        out += string_to(std::string("StringTo") + t, t, *e->values, std::string(t) + "{}");
+    }
+
+    struct Compared {
+        const char* type;
+        NameList members;
+    };
+    for (const char* t : {"VkOffset2D", "VkOffset3D", "VkExtent2D", "VkExtent3D", "VkComponentMapping"}) {
+        const VulkanStruct* s = registry_.structs.find(t);
+        if (!s) continue;
+        NameList members;
+        for (const auto& m : *s->members) members.push_back(m.key);
+        std::string eq;
+        for (const auto& m : members) eq += std::string(eq.empty() ? "" : " && ") + "a." + m + " == b." + m;
+        out += std::string("[[maybe_unused]] static bool operator==(const ") + t + " &a, const " + t +
+               " &b) { return " + (eq.empty() ? "true" : eq) + "; }\n";
+        out += std::string("[[maybe_unused]] static bool operator!=(const ") + t + " &a, const " + t +
+               " &b) { return !(a == b); }\n";
+        out += std::string("namespace std {\ntemplate <>\nstruct hash<") + t +
+               "> {\n    size_t operator()(const " + t + " &p) const noexcept {\n        size_t h = 0;\n";
+        for (const auto& m : members) {
+            const VulkanStructMember* mm = s->members->find(m);
+            std::string type = mm ? mm->type : "uint32_t";
+            out += "        h ^= hash<" + type + ">{}(p." + m +
+                   ") + 0x9e3779b97f4a7c16ULL + (h << 6) + (h >> 2);\n";
+        }
+        out += "        return h;\n    }\n};\n}  // namespace std\n\n";
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const {
+    std::string out =
+        "[[maybe_unused]] static bool IsInstanceExtension(const char *name) {\n"
+        "    static const char *const table[] = {\n";
+    // Platform extensions name their macros in their platform's header only.
+    for (const auto& e : registry_.extensions)
+        if (e.value.type == "instance") {
+            auto [open, close] = extension_guard(e.key);
+            out += open + "        " + extension_name_macro(registry_, e.key) + ",\n" + close;
+        }
+    out +=
+        "    };\n\n    for (const char *instance_extension : table) {\n"
+        "        if (strcmp(name, instance_extension) == 0) return true;\n    }\n    return false;\n}\n\n";
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Device data and loader declarations.
+
+namespace {
+
+// The non-alias name of a structure (core members are typed with it).
+std::string non_alias_name(const VulkanRegistry& registry, const std::string& name) {
+    return registry.getNonAliasTypeName(name, registry.structs).value_or(name);
+}
+
+}  // namespace
+
+std::string VulkanProfilesLayerGenerator::generate_physical_device_data() const {
+    std::string out = "    // Core properties\n";
+    for (const auto& p : pdd_.non_extension_properties)
+        out += "    " + non_alias_name(registry_, p) + " " + create_var_name(p) + "{};\n";
+    out += "\n    // Core features\n";
+    for (const auto& f : pdd_.non_extension_features)
+        out += "    " + non_alias_name(registry_, f) + " " + create_var_name(f) + "{};\n";
+    for (const auto& x : pdd_.extension_structs) {
+        auto [open, close] = extension_guard(x.extension);
+        out += "\n    // " + x.extension + "\n" + open;
+        for (const auto& p : x.properties) out += "    " + p + " " + create_var_name(p) + "{};\n";
+        for (const auto& f : x.features) out += "    " + f + " " + create_var_name(f) + "{};\n";
+        out += close;
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_physical_device_data_constructor() const {
+    std::string out;
+    auto init = [&](const std::string& name, bool core) {
+        const VulkanStruct* s = registry_.structs.find(core ? non_alias_name(registry_, name) : name);
+        if (!s || !s->sType) return;
+        out += "        " + create_var_name(name) + ".sType = " + *s->sType + ";\n";
+    };
+    for (const auto& p : pdd_.non_extension_properties) init(p, true);
+    for (const auto& f : pdd_.non_extension_features) init(f, true);
+    for (const auto& x : pdd_.extension_structs) {
+        auto [open, close] = extension_guard(x.extension);
+        out += open;
+        for (const auto& p : x.properties) init(p, false);
+        for (const auto& f : x.features) init(f, false);
+        out += close;
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_json_loader() const {
+    std::string out;
+    auto decl = [](const std::string& s) {
+        return "    bool GetStruct(const char *device_name, bool requested_profile, const Json::Value "
+               "&parent, " +
+               s + " *dest);\n";
+    };
+    for (const auto& p : pdd_.non_extension_properties) out += decl(p);
+    for (const auto& f : pdd_.non_extension_features) out += decl(f);
+    for (const auto& x : pdd_.extension_structs) {
+        auto [open, close] = extension_guard(x.extension);
+        std::string body;
+        for (const auto& p : x.properties)
+            if (!in(kPortabilityStructs, p)) body += decl(p);
+        for (const auto& f : x.features)
+            if (!in(kPortabilityStructs, f)) body += decl(f);
+        if (!body.empty()) out += open + body + close;
+    }
+    for (auto list : {std::begin(kAdditionalFeatures), std::begin(kAdditionalProperties)}) {
+        auto end = list == std::begin(kAdditionalFeatures) ? std::end(kAdditionalFeatures)
+                                                           : std::end(kAdditionalProperties);
+        for (auto it = list; it != end; ++it) {
+            auto [open, close] = struct_guard(*it);
+            out += open + decl(std::string(*it)) + close;
+        }
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_is_format_functions() const {
+    std::set<std::string> categories;
+    for (const auto& f : registry_.formatCompression) categories.insert(f.value);
+    std::string out;
+    for (const std::string& c : categories) {
+        std::string name = c;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        out +=
+            "[[maybe_unused]] static bool Is" + name + "Format(VkFormat format) {\n    switch (format) {\n";
+        for (const auto& f : registry_.formatCompression)
+            if (f.value == c) out += "        case " + f.key + ":\n";
+        out += "            return true;\n        default:\n            return false;\n    }\n}\n\n";
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_warn_duplicated() const {
+    std::string out;
+    for (bool features : {true, false}) {
+        const char* base = features ? "VkPhysicalDeviceFeatures2" : "VkPhysicalDeviceProperties2";
+        const char* kind = features ? "Features" : "Properties";
+        out += std::string("bool JsonLoader::WarnDuplicated") + (features ? "Feature" : "Property") +
+               "(const Json::Value &parent) {\n    bool valid = true;\n";
+        for (const auto& e : registry_.structs) {
+            const VulkanStruct& s = e.value;
+            if (s.isAlias || !s.extendsStruct(base)) continue;
+            NameList others;
+            for (const auto& a : *s.aliases)
+                if (a != s.name) others.push_back(a);
+            bool bundle = s.name.rfind("VkPhysicalDeviceVulkan", 0) == 0 && s.name.size() > 24 &&
+                          std::isdigit(static_cast<unsigned char>(s.name[22])) &&
+                          std::isdigit(static_cast<unsigned char>(s.name[23]));
+            if (s.definedByVersion && !bundle && s.definedByVersion->minor > 0) {
+                std::string b = "VkPhysicalDeviceVulkan" + std::to_string(s.definedByVersion->major) +
+                                std::to_string(s.definedByVersion->minor) + kind;
+                if (registry_.structs.contains(b)) others.push_back(b);
+            }
+            if (others.empty()) continue;
+            out += "    valid &= WarnDuplicated(&layer_settings, parent, {\"" + s.name + "\"";
+            for (const auto& o : others) out += ", \"" + o + "\"";
+            out += "});\n";
+        }
+        out += "    return valid;\n}\n\n";
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_get_feature() const { return generate_get_struct(true); }
+std::string VulkanProfilesLayerGenerator::generate_get_property() const { return generate_get_struct(false); }
+
+std::string VulkanProfilesLayerGenerator::generate_get_struct(bool features) const {
+    const char* base = features ? "VkPhysicalDeviceFeatures2" : "VkPhysicalDeviceProperties2";
+    const char* var = features ? "feature" : "property";
+    std::string out = std::string("bool JsonLoader::") + (features ? "GetFeature" : "GetProperty") +
+                      "(const char *device_name, bool requested_profile, const Json::Value &" +
+                      (features ? "features" : "props") + ", const std::string &name) {\n";
+    const std::string parent = features ? "features" : "props";
+    out += "    if (!" + parent + ".isObject() || !" + parent + ".isMember(name)) return true;\n";
+    out += "    const Json::Value &" + std::string(var) + " = " + parent + "[name];\n\n";
+    int count = 0;
+    bool first = true;
+    for (const auto& e : registry_.structs) {
+        const VulkanStruct& s = e.value;
+        bool additional = features ? in(kAdditionalFeatures, s.name) : in(kAdditionalProperties, s.name);
+        if (!((!s.isAlias && s.extendsStruct(base)) || additional)) continue;
+        if (in(kIgnoredStructs, s.name)) continue;
+        if (++count % 75 == 0 && !first) {
+            out += "    }\n    // Blocks nested too deeply, break\n";
+            first = true;
+        }
+        NameList group = s.aliases->empty() ? NameList{s.name} : *s.aliases;
+        while (!group.empty()) {
+            std::string taken = group.back();
+            group.pop_back();
+            const VulkanStruct* t = registry_.structs.find(taken);
+            NameList branch = {taken};
+            for (auto it = group.begin(); it != group.end();) {
+                const VulkanStruct* o = registry_.structs.find(*it);
+                bool join = o && t &&
+                            ((o->definedByVersion && t->definedByVersion) ||
+                             o->definedByExtensions == t->definedByExtensions);
+                if (join) {
+                    branch.push_back(*it);
+                    it = group.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            std::string cond;
+            for (const auto& b : branch)
+                cond += std::string(cond.empty() ? "" : " || ") + "name == \"" + b + "\"";
+            out += std::string(first ? "    if (" : "    } else if (") + cond + ") {\n";
+            first = false;
+            std::string close;
+            if (t && t->definedByVersion &&
+                (t->definedByVersion->major > 1 || t->definedByVersion->minor > 0)) {
+                out += "        if (!CheckVersionSupport(" + api_version_macro(*t->definedByVersion) +
+                       ", name)) return false;\n";
+            } else if (t && !t->definedByVersion && !t->definedByExtensions.empty()) {
+                auto [open, end] = extension_guard(t->definedByExtensions.front());
+                out += open;
+                close = end;
+                if (!in(kEmulatedExtensions, t->definedByExtensions.front()))
+                    out += "        auto support = CheckExtensionSupport(" +
+                           extension_name_macro(registry_, t->definedByExtensions.front()) +
+                           ", name);\n        if (support != ExtensionSupport::SUPPORTED) return "
+                           "valid(support);\n";
+            }
+            // The member that holds the group: the selected name's.
+            std::string member;
+            if (taken == "VkPhysicalDeviceLimits")
+                member = "physical_device_properties_.limits";
+            else if (taken == "VkPhysicalDeviceSparseProperties")
+                member = "physical_device_properties_.sparseProperties";
+            else if (taken == "VkPhysicalDeviceProperties")
+                member = "physical_device_properties_";
+            else if (taken == "VkPhysicalDeviceFeatures")
+                member = "physical_device_features_";
+            else if (taken == "VkPhysicalDeviceToolProperties")
+                member = "physical_device_tool_properties_";
+            else {
+                member = create_var_name(taken);
+                const auto& list = features ? pdd_.features : pdd_.properties;
+                for (const auto& entry : list)
+                    for (const auto& a : *s.aliases)
+                        if (entry.name == a) member = create_var_name(entry.name);
+            }
+            if (taken == "VkPhysicalDeviceVulkan14Properties" ||
+                taken.rfind("VkPhysicalDeviceHostImageCopyProperties", 0) == 0)
+                out += "        pdd_->pCopySrcLayouts_.resize(64);\n        pdd_->" + member +
+                       ".pCopySrcLayouts = pdd_->pCopySrcLayouts_.data();\n"
+                       "        pdd_->pCopyDstLayouts_.resize(64);\n        pdd_->" +
+                       member + ".pCopyDstLayouts = pdd_->pCopyDstLayouts_.data();\n";
+            out += "        return GetStruct(device_name, requested_profile, " + std::string(var) +
+                   ", &pdd_->" + member + ");\n";
+            if (!close.empty()) out += "#else\n        return false;\n" + close;
+        }
+    }
+    if (!first) out += "    }\n";
+    out += "    (void)device_name;\n    (void)requested_profile;\n    return true;\n}\n\n";
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_add_promoted_extensions() const {
+    std::string out =
+        "void JsonLoader::AddPromotedExtensions(uint32_t api_version) {\n"
+        "    const uint32_t minor = VK_API_VERSION_MINOR(api_version);\n"
+        "    const uint32_t major = VK_API_VERSION_MAJOR(api_version);\n"
+        "    LogMessage(&layer_settings, DEBUG_REPORT_NOTIFICATION_BIT,\n"
+        "               \"- Adding promoted extensions to core in Vulkan (%\" PRIu32 \".%\" PRIu32 "
+        "\").\\n\", major, "
+        "minor);\n\n";
+    for (const VulkanVersionNumber& v : promoted_versions(registry_)) {
+        std::string list;
+        std::string target = "VK_VERSION_" + version_suffix(v);
+        for (const auto& e : registry_.extensions)
+            if (std::find(e.value.promotedTo.begin(), e.value.promotedTo.end(), target) !=
+                e.value.promotedTo.end())
+                list += "        " + extension_name_macro(registry_, e.key) + ",\n";
+        std::string n = version_suffix(v);
+        out += "    static const char *const promoted_" + n + "[] = {\n" + list + "        nullptr};\n";
+        out += "    if (api_version >= " + api_version_macro(v) +
+               ") {\n        for (const char *const *name = promoted_" + n +
+               "; *name; ++name) {\n"
+               "            VkExtensionProperties extension{};\n"
+               "            strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);\n"
+               "            extension.specVersion = 1;\n"
+               "            if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {\n"
+               "                pdd_->simulation_extensions_.push_back(extension);\n"
+               "            }\n"
+               "            pdd_->map_of_extension_properties_.insert({*name, extension});\n"
+               "        }\n    }\n";
+    }
+    out += "}\n\n";
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Structure readers.
+
+std::string VulkanProfilesLayerGenerator::generate_get_value_function(const std::string& name) const {
+    const VulkanStruct* s = registry_.structs.find(name);
+    if (!s) return "";
+    std::string body;
+    for (const auto& e : *s->members) {
+        const VulkanStructMember& m = e.value;
+        const std::string lt = m.limittype.value_or("");
+        bool capped = m.isDynamicallySizedArrayWithCap();
+        bool not_modifiable = (lt == "exact" || lt == "noauto") && !capped;
+        std::string nm = not_modifiable ? "true" : "false";
+        auto contains = [&](const char* w) { return lt.find(w) != std::string::npos; };
+        std::string line;
+        if (m.isArray) {
+            if (capped && m.arraySizeMember)
+                line = "GetArray(device_name, parent, member, \"" + m.name + "\", dest->" + m.name +
+                       ", &dest->" + *m.arraySizeMember + ", " + std::to_string(*m.arraySizeCap) + ", " + nm +
+                       ");";
+            else
+                line = "GetArray(device_name, parent, member, \"" + m.name + "\", dest->" + m.name + ", " +
+                       nm + ");";
+        } else if (registry_.enums.contains(m.type)) {
+            line = "GET_VALUE_ENUM_WARN(member, " + m.name + ", " + nm +
+                   ", requested_profile, WarnIfNotEqualEnum);";
+        } else if (m.type == "VkConformanceVersion" || m.type == "VkToolPurposeFlags") {
+            continue;
+        } else if (m.type == "VkBool32") {
+            line =
+                "GET_VALUE_WARN(member, " + m.name + ", " + nm + ", requested_profile, WarnIfNotEqualBool);";
+        } else if (m.type == "size_t") {
+            std::string fn = contains("min")                         ? "WarnIfLesserSizet"
+                             : (contains("max") || contains("bits")) ? "WarnIfGreaterSizet"
+                                                                     : "WarnIfNotEqualSizet";
+            line =
+                "GET_VALUE_SIZE_T_WARN(member, " + m.name + ", " + nm + ", requested_profile, " + fn + ");";
+        } else if (m.type == "uint64_t" || m.type == "int32_t" || m.type == "VkDeviceSize" ||
+                   m.type == "int64_t" || m.type == "uint32_t" || m.type == "VkExtent2D" ||
+                   m.type == "VkExtent3D") {
+            std::string equal = m.type == "int64_t" ? "WarnIfNotEquali64"
+                                : (m.type == "uint32_t" || m.type.rfind("VkExtent", 0) == 0)
+                                    ? "WarnIfNotEqual32u"
+                                    : "WarnIfNotEqual64u";
+            std::string fn = contains("min")                         ? "WarnIfLesser"
+                             : (contains("max") || contains("bits")) ? "WarnIfGreater"
+                                                                     : equal;
+            line = "GET_VALUE_WARN(member, " + m.name + ", " + nm + ", requested_profile, " + fn + ");";
+        } else if (m.type == "float") {
+            std::string fn = contains("min")   ? "WarnIfLesserFloat"
+                             : contains("max") ? "WarnIfGreaterFloat"
+                                               : "WarnIfNotEqualFloat";
+            line = "GET_VALUE_WARN(member, " + m.name + ", " + nm + ", requested_profile, " + fn + ");";
+        } else if (lt == "bitmask") {
+            line = "GET_VALUE_FLAG_WARN(member, " + m.name + ", " + nm + ", requested_profile);";
+        } else if (lt == "min") {
+            line =
+                "GET_VALUE_ENUM_WARN(member, " + m.name + ", " + nm + ", requested_profile, WarnIfLesser);";
+        } else if (lt == "max" || lt == "bits") {
+            line =
+                "GET_VALUE_ENUM_WARN(member, " + m.name + ", " + nm + ", requested_profile, WarnIfGreater);";
+        } else {
+            problems_.push_back("ERROR: Unsupported limittype '" + lt + "' in member '" + m.name +
+                                "' of structure '" + name + "'");
+            continue;
+        }
+        body += "        " + line + "\n";
+    }
+    std::string out =
+        "bool JsonLoader::GetStruct(const char *device_name, bool requested_profile, const Json::Value "
+        "&parent, " +
+        name + " *dest) {\n" + "    (void)dest;\n    (void)requested_profile;\n" +
+        "    LogMessage(&layer_settings, DEBUG_REPORT_DEBUG_BIT, \"\\tJsonLoader::GetStruct(" + name +
+        ")\\n\");\n" +
+        "    if (!parent.isObject()) {\n"
+        "        LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT, \"'" +
+        name +
+        "' is not a JSON object in the profile, it is ignored.\\n\");\n"
+        "        return false;\n    }\n"
+        "    bool valid = true;\n"
+        "    for (const auto &member : parent.getMemberNames()) {\n" +
+        body + "        (void)member;\n    }\n    (void)device_name;\n    return valid;\n}\n\n";
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_json_get_value() const {
+    std::string out;
+    auto one = [&](const std::string& name) {
+        if (in(kIgnoredStructs, name)) return;
+        if (in(kFixedReaders, name)) {
+            std::string file = name == "VkPhysicalDeviceProperties" ? "reader_physical_device_properties.cpp"
+                               : name == "VkPhysicalDevicePortabilitySubsetFeaturesKHR"
+                                   ? "reader_portability_features.cpp"
+                                   : "reader_portability_properties.cpp";
+            auto [open, close] = struct_guard(name);
+            out += open + std::string(layer_templates().get(file).text) + close;
+            return;
+        }
+        auto [open, close] = struct_guard(name);
+        out += open + generate_get_value_function(name) + close;
+    };
+    for (const auto& p : pdd_.non_extension_properties) one(p);
+    for (const auto& f : pdd_.non_extension_features) one(f);
+    for (const auto& x : pdd_.extension_structs) {
+        for (const auto& p : x.properties)
+            if (!in(kPortabilityStructs, p)) one(p);
+        for (const auto& f : x.features)
+            if (!in(kPortabilityStructs, f)) one(f);
+    }
+    for (auto f : kAdditionalFeatures) one(std::string(f));
+    for (auto p : kAdditionalProperties) one(std::string(p));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Copies into the application's query chains.
+
+std::string VulkanProfilesLayerGenerator::generate_fill_case(const std::string& name) const {
+    const VulkanStruct* s = registry_.structs.find(name);
+    if (!s || !s->sType) return "";
+    std::string member = create_var_name(name);
+    std::string cond;
+    if (!s->definedByExtensions.empty()) {
+        for (const auto& ext : s->definedByExtensions) {
+            std::string any = "PhysicalDeviceData::HasSimulatedExtension(physicalDeviceData, " +
+                              extension_name_macro(registry_, ext) + ")";
+            for (const auto& p : registry_.getExtensionPromotedToExtensionList(ext))
+                any += " || PhysicalDeviceData::HasSimulatedExtension(physicalDeviceData, " +
+                       extension_name_macro(registry_, p) + ")";
+            cond += std::string(cond.empty() ? "" : " && ") + "(" + any + ")";
+        }
+    } else if (s->definedByVersion && (s->definedByVersion->major > 1 || s->definedByVersion->minor > 0)) {
+        cond = "physicalDeviceData->GetEffectiveVersion() >= " + api_version_macro(*s->definedByVersion);
+    }
+    bool broken = in(kBrokenPNextStructs, name);
+    // Arrays behind pointers keep the application's storage: the profile's
+    // entries are copied into it by the two-call rule.
+    std::vector<const VulkanStructMember*> pointers;
+    for (const auto& m : *s->members)
+        if (m.value.isDynamicallySizedArrayWithCap() && m.value.arraySizeMember) pointers.push_back(&m.value);
+    std::string out = "            case " + *s->sType + ": {\n";
+    std::string indent = "                ";
+    if (!cond.empty()) {
+        out += indent + "if (" + cond + ") {\n";
+        indent += "    ";
+    }
+    out += indent + name + " *data = reinterpret_cast<" + name + " *>(place);\n";
+    out += indent +
+           (broken ? "void *pNext = const_cast<void *>(data->pNext);\n" : "void *pNext = data->pNext;\n");
+    for (const auto* p : pointers)
+        out += indent + "auto *app_" + p->name + " = data->" + p->name + ";\n" + indent +
+               "const uint32_t app_" + *p->arraySizeMember + " = data->" + *p->arraySizeMember + ";\n";
+    out += indent + "*data = physicalDeviceData->" + member + ";\n";
+    out += indent + "data->pNext = pNext;\n";
+    for (const auto* p : pointers) {
+        const std::string& c = *p->arraySizeMember;
+        out += indent + "data->" + p->name + " = app_" + p->name + ";\n";
+        out += indent + "if (app_" + p->name + " != nullptr) {\n" + indent +
+               "    const uint32_t n = std::min(app_" + c + ", physicalDeviceData->" + member + "." + c +
+               ");\n" + indent + "    if (physicalDeviceData->" + member + "." + p->name +
+               " != nullptr) {\n" + indent + "        std::copy_n(physicalDeviceData->" + member + "." +
+               p->name + ", n, app_" + p->name + ");\n" + indent + "    }\n" + indent + "    data->" + c +
+               " = n;\n" + indent + "}\n";
+    }
+    if (!cond.empty()) out += "                }\n";
+    out += "            } break;\n";
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_fill_physical_device_pnext_chain() const {
+    std::string out =
+        "void FillPNextChain(PhysicalDeviceData *physicalDeviceData, void *place) {\n"
+        "    const JsonLoader *loader = JsonLoader::Find(physicalDeviceData->instance());\n"
+        "    if (loader == nullptr) return;\n"
+        "    const ProfileLayerSettings *layer_settings = &loader->layer_settings;\n"
+        "    (void)layer_settings;\n\n"
+        "    while (place) {\n"
+        "        VkBaseOutStructure *structure = reinterpret_cast<VkBaseOutStructure *>(place);\n\n"
+        "        // These switch statements check which struct is in the pNext chain and, if the physical "
+        "device has\n"
+        "        // the proper extension, fill the struct with any override data provided by the "
+        "PhysicalDeviceData "
+        "object.\n"
+        "        switch (structure->sType) {\n";
+    out += std::string(layer_templates().get("fill_portability_case.cpp").text);
+    auto add = [&](const std::string& name) {
+        if (in(kIgnoredStructs, name) || name == "VkPhysicalDevicePortabilitySubsetPropertiesKHR") return;
+        auto [open, close] = struct_guard(name);
+        out += open + generate_fill_case(name) + close;
+    };
+    for (const auto& p : pdd_.non_extension_properties) add(p);
+    for (const auto& f : pdd_.non_extension_features) add(f);
+    for (const auto& x : pdd_.extension_structs) {
+        for (const auto& p : x.properties) add(p);
+        for (const auto& f : x.features) add(f);
+    }
+    out +=
+        "            default:\n                break;\n        }\n\n"
+        "        place = structure->pNext;\n    }\n}\n\n";
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_fill_queue_family_properties_pnext_chain() const {
+    std::string out =
+        "void FillQueueFamilyPropertiesPNextChain(PhysicalDeviceData *physicalDeviceData,\n"
+        "                                         VkQueueFamilyProperties2KHR *pQueueFamilyProperties2, "
+        "uint32_t "
+        "count) {\n"
+        "    if (pQueueFamilyProperties2 == nullptr) return;\n"
+        "    const std::size_t families = physicalDeviceData->arrayof_queue_family_properties_.size();\n"
+        "    for (uint32_t i = 0; i < count && i < families; ++i) {\n"
+        "        void *place = pQueueFamilyProperties2[i].pNext;\n"
+        "        while (place) {\n"
+        "            VkBaseOutStructure *structure = reinterpret_cast<VkBaseOutStructure *>(place);\n"
+        "            switch (structure->sType) {\n";
+    for (const auto& e : registry_.structs) {
+        const VulkanStruct& s = e.value;
+        if (s.isAlias || !s.extendsStruct("VkQueueFamilyProperties2") || !s.sType) continue;
+        auto [open, close] = struct_guard(s.name);
+        out += open + "                case " + *s.sType + ": {\n" + "                    " + s.name +
+               " *data = reinterpret_cast<" + s.name + " *>(place);\n" +
+               "                    void *pNext = data->pNext;\n" +
+               "                    *data = physicalDeviceData->" + create_var_name(s.name) + ";\n" +
+               "                    data->pNext = pNext;\n" + "                } break;\n" + close;
+    }
+    out +=
+        "                default:\n                    break;\n            }\n"
+        "            place = structure->pNext;\n        }\n    }\n}\n\n";
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Transfers between split structures and the core bundles.
+
+std::vector<std::pair<std::string, bool>> VulkanProfilesLayerGenerator::promoted_structs(
+    const VulkanVersionNumber& version) const {
+    std::vector<std::pair<std::string, bool>> out;  // (structure, is a property)
+    auto defined_version = [&](const std::string& name) -> std::optional<VulkanVersionNumber> {
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s) return std::nullopt;
+        if (s->definedByVersion) return s->definedByVersion;
+        for (const auto& a : *s->aliases)
+            if (const VulkanStruct* o = registry_.structs.find(a); o && o->definedByVersion)
+                return o->definedByVersion;
+        return std::nullopt;
+    };
+    for (const auto& x : pdd_.extension_structs) {
+        for (const auto& p : x.properties)
+            if (auto v = defined_version(p); v && *v == version) out.emplace_back(p, true);
+        for (const auto& f : x.features)
+            if (auto v = defined_version(f); v && *v == version) out.emplace_back(f, false);
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_transfer_values() const {
+    std::string out;
+    for (const VulkanVersionNumber& v : promoted_versions(registry_)) {
+        out += "// VK_VULKAN_" + version_suffix(v) + "\n";
+        for (const auto& [name, property] : promoted_structs(v)) {
+            std::string bundle = "VkPhysicalDeviceVulkan" + std::to_string(v.major) +
+                                 std::to_string(v.minor) + (property ? "Properties" : "Features");
+            const VulkanStruct* b = registry_.structs.find(bundle);
+            const VulkanStruct* s = registry_.structs.find(name);
+            if (!b || !s) continue;
+            auto [open, close] = struct_guard(name);
+            out += open + "void TransferValue(" + bundle + " *dest, " + name +
+                   " *src, bool promoted_written, const std::unordered_set<const void *> &written) {\n";
+            for (const auto& m : *s->members)
+                // A member that the bundle names differently has no counterpart to move.
+                if (b->members->contains(m.key)) out += "    TRANSFER_VALUE(" + m.key + ");\n";
+            out += "}\n" + close + "\n";
+        }
+    }
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_load_device_formats() const {
+    std::string out =
+        "void LoadDeviceFormats(VkInstance instance, PhysicalDeviceData *pdd, VkPhysicalDevice pd, "
+        "MapOfVkFormatProperties *dest,\n"
+        "                       MapOfVkFormatProperties3 *dest3) {\n"
+        "    std::vector<VkFormat> formats = {\n";
+    if (const VulkanEnum* e = registry_.enums.find("VkFormat"))
+        for (const auto& v : non_alias_values(*e)) out += "        " + v + ",\n";
+    out +=
+        "    };\n"
+        "    const VkuInstanceDispatchTable *dt = instance_dispatch_table(instance);\n"
+        "    if (dt == nullptr) return;\n"
+        "    for (const auto format : formats) {\n"
+        "        VkFormatProperties3KHR format_properties_3 = {};\n"
+        "        format_properties_3.sType = VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR;\n"
+        "        VkFormatProperties2 format_properties = {};\n"
+        "        format_properties.sType = VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2;\n"
+        "        format_properties.pNext = &format_properties_3;\n"
+        "        if (pdd->GetEffectiveVersion() >= VK_API_VERSION_1_1) {\n"
+        "            dt->GetPhysicalDeviceFormatProperties2(pd, format, &format_properties);\n"
+        "        } else if (dt->GetPhysicalDeviceFormatProperties2KHR != nullptr) {\n"
+        "            dt->GetPhysicalDeviceFormatProperties2KHR(pd, format, &format_properties);\n"
+        "        } else {\n"
+        "            continue;\n"
+        "        }\n"
+        "        (*dest)[format] = format_properties.formatProperties;\n"
+        "        (*dest3)[format] = format_properties_3;\n"
+        "    }\n}\n\n";
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_enumerate_physical_device() const {
+    std::string out;
+    auto link = [](const std::string& member, const char* chain) {
+        return "                pdd." + member + ".pNext = " + chain + ".pNext;\n                " + chain +
+               ".pNext = &(pdd." + member + ");\n";
+    };
+    for (const auto& x : pdd_.extension_structs) {
+        if (x.extension == "VK_KHR_portability_subset") continue;
+        auto [open, close] = extension_guard(x.extension);
+        std::string cond =
+            "PhysicalDeviceData::HasExtension(&pdd, " + extension_name_macro(registry_, x.extension) + ")";
+        for (const auto& p : registry_.getExtensionPromotedToExtensionList(x.extension))
+            cond += " || PhysicalDeviceData::HasExtension(&pdd, " + extension_name_macro(registry_, p) + ")";
+        out += open + "            if (" + cond + ") {\n";
+        for (const auto& p : x.properties) out += link(create_var_name(p), "property_chain");
+        for (const auto& f : x.features) out += link(create_var_name(f), "feature_chain");
+        out += "            }\n" + close;
+    }
+    auto core = [&](const std::string& name, const char* chain) {
+        const VulkanStruct* s = registry_.structs.find(non_alias_name(registry_, name));
+        if (s && s->definedByVersion && (s->definedByVersion->major > 1 || s->definedByVersion->minor > 0))
+            out += "            if (api_version_above_" + version_suffix(*s->definedByVersion) + ") {\n" +
+                   link(create_var_name(name), chain) + "            }\n";
+        else
+            out += "            {\n" + link(create_var_name(name), chain) + "            }\n";
+    };
+    for (const auto& p : pdd_.non_extension_properties) core(p, "property_chain");
+    for (const auto& f : pdd_.non_extension_features) core(f, "feature_chain");
+    return out;
+}
+
+std::string VulkanProfilesLayerGenerator::generate_enumerate_physical_device_transfers() const {
+    std::string out;
+    for (const VulkanVersionNumber& v : promoted_versions(registry_)) {
+        std::string n = version_suffix(v), mm = std::to_string(v.major) + std::to_string(v.minor);
+        out += "            // VK_VULKAN_" + n + "\n";
+        for (const auto& [name, property] : promoted_structs(v)) {
+            std::string bundle = "VkPhysicalDeviceVulkan" + mm + (property ? "Properties" : "Features");
+            if (!registry_.structs.contains(bundle)) continue;
+            const char* kind = property ? "properties" : "features";
+            auto [open, close] = struct_guard(name);
+            out += open + "            TransferValue(&(pdd.physical_device_vulkan_" + mm + "_" + kind +
+                   "_), &(pdd." + create_var_name(name) + "), pdd.vulkan_" + n + "_" + kind +
+                   "_written_, pdd.written_members_);\n" + close;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The file.
+
+std::string VulkanProfilesLayerGenerator::text() const {
+    problems_.clear();
+    const TemplateSet& t = layer_templates();
+    auto fixed = [&](const char* name) { return std::string(t.get(name).text); };
+    std::string out;
+    out += fixed("license.txt");
+    out += fixed("description.txt");
+    out += fixed("includes.cpp");
+    out += generate_helpers();
+    out += fixed("globals.cpp");
+    out += fixed("macros.cpp");
+    out += generate_is_instance_extension();
+    // The video profile data types and ForEachVideoProfile come with the video code.
+    out += fixed("physical_device_data_head.cpp");
+    out += generate_physical_device_data();
+    out += "\n" + fixed("physical_device_data_constructor.cpp");
+    out += generate_physical_device_data_constructor();
+    out += fixed("physical_device_data_tail.cpp");
+    out += fixed("json_loader_head.cpp");
+    out += generate_json_loader();
+    out += fixed("json_loader_readers.cpp");
+    out += generate_is_format_functions();
+    out += generate_warn_duplicated();
+    out += generate_get_feature();
+    out += generate_get_property();
+    out += fixed("loader_checks.cpp");
+    out += generate_add_promoted_extensions();
+    out += generate_json_get_value();
+    out += fixed("undef_get_value.cpp");
+    out += fixed("instance.cpp");
+    out += generate_fill_physical_device_pnext_chain();
+    out += generate_fill_queue_family_properties_pnext_chain();
+    out += fixed("device_queries.cpp");
+    out += fixed("transfer_macros.cpp");
+    out += generate_transfer_values();
+    out += fixed("transfer_macros_end.cpp");
+    out += generate_load_device_formats();
+    out += fixed("enumerate_head.cpp");
+    out += generate_enumerate_physical_device();
+    out += fixed("enumerate_middle.cpp");
+    out += generate_enumerate_physical_device_transfers();
+    out += fixed("enumerate_tail.cpp");
+    out += fixed("get_instance_proc_addr.cpp");
+    return out;
+}
+
+void VulkanProfilesLayerGenerator::generate(const std::filesystem::path& output) const {
+    base::write_file_atomic(output, text());
+}
+
+// ---------------------------------------------------------------------------
+// The command.
+
+void main_layer(const LayerOptions& o) {
+    // The output has no useful default: the file goes where the user's layer
+    // build expects it.
+    if (!o.output || o.output->empty()) throw base::Error("No output path set, use --output");
+    VulkanRegistry registry(registry::resolve_registry_path(o.registry), o.api);
+    VulkanProfilesLayerGenerator generator(registry);
+    std::string text = generator.text();
+    for (const std::string& line : generator.problems()) base::output_stream() << line << "\n";
+    base::output_stream() << std::flush;
+    base::write_file_atomic(*o.output, text);
+    base::log_info("Generated the profiles layer source '" + *o.output + "'");
+}
+
+void main_layer(const base::Options& o) {
+    LayerOptions l;
+    l.api = o.text("api").value_or("vulkan");
+    l.registry = o.text("registry");
+    l.output = o.text("output");
+    main_layer(l);
+}
+
+base::CommandSpec layer_command() {
+    using base::text_option;
+    return {"layer",
+            "Generate the Vulkan profiles layer source file.",
+            {base::api_option(),
+             text_option({"--registry", "-r"}, false, "Use specified registry file instead of vk.xml."),
+             text_option({"--output", "-o", "--out-layer"}, false, "Output the layer source file.")},
+            {},
+            [](const base::Options& o) { main_layer(o); }};
+}
+
+}  // namespace caplume::gen

@@ -1,0 +1,7 @@
+        }
+        return result;
+    } catch (...) {
+        return VK_ERROR_INITIALIZATION_FAILED;
+    }
+}
+

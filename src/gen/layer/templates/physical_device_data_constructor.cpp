@@ -1,0 +1,2 @@
+  private:
+    PhysicalDeviceData(VkInstance instance) : instance_(instance) {

@@ -1,0 +1,3 @@
+#undef TRANSFER_VALUE
+#undef TRANSFER_VALUE_ARRAY
+

@@ -1,0 +1,3 @@
+#undef GET_VALUE
+#undef GET_ARRAY
+
