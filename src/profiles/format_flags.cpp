@@ -16,6 +16,9 @@ bool is_wide_64(const std::string& name) {
     return name == "VkFormatProperties3" || name == "VkFormatProperties3KHR";
 }
 bool is_extended(const std::string& name) { return name == "VkFormatProperties4KHR"; }
+bool is_flags_kind(const std::string& name) {
+    return name == "VkFormatProperties" || is_wide_64(name) || is_extended(name);
+}
 
 // Bit position to flag of a flag-bit enumeration, when the model has it.
 std::map<int, const model::Flag*> flags_by_bit(const model::VulkanObject& vk, const char* bitmask) {
@@ -101,6 +104,14 @@ std::vector<std::string> FormatFeatureFlagConverter::to_flag32_list(
 Json FormatFeatureFlagConverter::expand_format_struct(
     const std::string& source_struct, const Json& members, model::VK_VERSION api_version,
     const std::vector<std::string>& enabled_extensions) const {
+    // Other structures a format entry may chain (a device export states
+    // VkSubpassResolvePerformanceQueryEXT per format) are not forms of the
+    // format-feature structures: they keep their own name and members.
+    if (!is_flags_kind(source_struct)) {
+        Json out = Json::object();
+        out[source_struct] = members;
+        return out;
+    }
     bool wide = is_wide_64(source_struct) || is_extended(source_struct);
     Json m32 = Json::object(), m64 = Json::object(), m4 = Json::object();
     if (members.is_object()) {

@@ -75,5 +75,19 @@ TEST_F(FormatFlags, ExpandsOneStructureForEveryValidKind) {
         R"("VkFormatProperties3KHR": {"optimalTilingFeatures": ["VK_FORMAT_FEATURE_2_BLIT_SRC_BIT", "VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT"]}})");
 }
 
+// Structures chained per format that are not format-feature structures
+// (device exports state them) are not forms of one another or of those.
+TEST_F(FormatFlags, OtherStructuresKeepTheirOwnName) {
+    using model::VK_VERSION;
+    FormatFeatureFlagConverter c(*vk_);
+    const Json members = base::parse_json(R"({"optimal": false})");
+    for (const char* name : {"VkSubpassResolvePerformanceQueryEXT", "VkFormatProperties2", "VkUnknownThing"})
+        for (VK_VERSION v : {VK_VERSION::V1_0(), VK_VERSION::V1_4()})
+            EXPECT_EQ(base::write_json_compact(
+                          c.expand_format_struct(name, members, v, {"VK_KHR_format_feature_flags2"})),
+                      std::string(R"({")") + name + R"(": {"optimal": false}})")
+                << name << " at " << v.name();
+}
+
 }  // namespace
 }  // namespace caplume::profiles

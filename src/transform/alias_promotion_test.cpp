@@ -275,6 +275,24 @@ TEST(AliasPullTest, FormatsGainTheStructuresTheVersionCanQuery) {
                         R"("VkFormatProperties3":)" + wide + R"(,"VkFormatProperties3KHR":)" + wide + "}")));
 }
 
+// A device export chains other structures per format; they are no forms
+// of the format-feature structures and keep their own name.
+TEST(AliasPullTest, FormatsKeepOtherStructuresUnderTheirOwnName) {
+    const char* block = R"({"extensions": {"VK_EXT_multisampled_render_to_single_sampled": 1},
+        "formats": {"VK_FORMAT_R8_UNORM": {
+        "VkFormatProperties": {"bufferFeatures": ["VK_FORMAT_FEATURE_VERTEX_BUFFER_BIT"]},
+        "VkSubpassResolvePerformanceQueryEXT": {"optimal": false}}}})";
+    profiles::DocumentMap map = one_file(shared_block_document(block, {"1.3.0"}));
+    run_twice(map, {{PullBits::ALIASES}, false, {}, false});
+    const Json& format =
+        map.find("a.json")->at("capabilities").at("b").at("formats").at("VK_FORMAT_R8_UNORM");
+    const char* wide = R"({"bufferFeatures":["VK_FORMAT_FEATURE_2_VERTEX_BUFFER_BIT"]})";
+    EXPECT_EQ(text(format), text(json(std::string(R"({"VkFormatProperties":{"bufferFeatures":)") +
+                                      R"(["VK_FORMAT_FEATURE_VERTEX_BUFFER_BIT"]},"VkFormatProperties3":)" +
+                                      wide + R"(,"VkFormatProperties3KHR":)" + wide +
+                                      R"(,"VkSubpassResolvePerformanceQueryEXT":{"optimal":false}})")));
+}
+
 TEST(PromotedPullTest, ChildGainsOnlyWhatItsParentLacks) {
     profiles::DocumentMap map;
     // The child's file comes first: the parent's file is still done first.
