@@ -37,7 +37,9 @@ void expect_same(const Outcome& a, const Outcome& b, const char* which) {
     for (const auto& [name, content] : b.files) names_b.push_back(name);
     EXPECT_EQ(names_a, names_b);
     for (const auto& [name, content] : a.files)
-        if (auto it = b.files.find(name); it != b.files.end()) EXPECT_TRUE(it->second == content) << name;
+        if (auto it = b.files.find(name); it != b.files.end()) {
+            EXPECT_TRUE(it->second == content) << name;
+        }
 }
 
 // Runs the program in `dir`; its outputs go below out/ (and build/, where

@@ -324,6 +324,11 @@ void ProfileBuilder::merge_value(const std::string& key, Json& dst, const Json& 
         // union, ranges widened, numeric tuples element by element), so a
         // flag required by two blocks is listed once.
         dst = profiles::merge_capability_value(key, &dst, &src);
+        // Merged flag sets are shown and emitted in flag order whichever
+        // block listed them first (the merge keeps a list that gains nothing
+        // as it was written).
+        if (dst.is_array() && !dst.empty() && dst[0].is_string())
+            dst = profiles::sort_flag_list(std::move(dst));
         return;
     }
     if (src_kind == dst_kind) {

@@ -254,7 +254,9 @@ TEST(ModelCache, DamagedEntriesAreRebuilt) {
         std::unique_ptr<VulkanObject> vk = loadOrBuildVulkanObject("vulkan", kSmallXml, true);
         expect_same_model(*fresh, *vk);
         EXPECT_THAT(log.lines(), SizeIs(c.warns ? 1 : 0));
-        if (c.warns) EXPECT_THAT(log.text(), HasSubstr("Ignoring the model cache file"));
+        if (c.warns) {
+            EXPECT_THAT(log.text(), HasSubstr("Ignoring the model cache file"));
+        }
         EXPECT_EQ(base::read_file(entry), good);
     }
 
@@ -318,7 +320,9 @@ TEST(ModelCache, UnusableDirectoriesMeanNoCache) {
         EXPECT_EQ(log.text(), "");
     }
     EXPECT_THAT(files_in(target), IsEmpty());
-    if (::geteuid() != 0) EXPECT_FALSE(fs::exists(fs::path(home.path()) / "readonly" / "caplume"));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(fs::exists(fs::path(home.path()) / "readonly" / "caplume"));
+    }
 }
 
 TEST(ModelCache, NoDirectoryNoFiles) {

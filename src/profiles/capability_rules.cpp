@@ -83,6 +83,17 @@ bool range_bounds(const Json& a, const Json& b, int& low, int& high) {
 
 }  // namespace
 
+Json sort_flag_list(Json list) {
+    std::vector<std::pair<FlagSortKey, Json>> keyed;
+    keyed.reserve(list.size());
+    for (auto& e : list) keyed.emplace_back(get_flag_sort_key(e), std::move(e));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    Json sorted = Json::array();
+    for (auto& k : keyed) sorted.push_back(std::move(k.second));
+    return sorted;
+}
+
 Json merge_capability_value(std::string_view name, const Json* a, const Json* b) {
     if (absent(a)) return b ? *b : Json();
     if (absent(b)) return *a;
@@ -116,14 +127,7 @@ Json merge_capability_value(std::string_view name, const Json* a, const Json* b)
         // equal set again must change nothing, or a transform run a second
         // time would reorder what the first wrote.
         if (!added) return out;
-        std::vector<std::pair<FlagSortKey, Json>> keyed;
-        keyed.reserve(out.size());
-        for (auto& e : out) keyed.emplace_back(get_flag_sort_key(e), std::move(e));
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
-        Json sorted = Json::array();
-        for (auto& k : keyed) sorted.push_back(std::move(k.second));
-        return sorted;
+        return sort_flag_list(std::move(out));
     }
     if (a->is_object() && b->is_object()) {
         Json out = *a;

@@ -32,6 +32,8 @@ struct FlagSortKey {
     bool operator<(const FlagSortKey& other) const;
 };
 FlagSortKey get_flag_sort_key(const Json& element);
+// The elements of a list in flag order (stable for equal keys).
+Json sort_flag_list(Json list);
 
 // The stricter of two requirements on the capability `name`; either may be
 // absent (nullptr or JSON null).
