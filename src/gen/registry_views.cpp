@@ -13,18 +13,18 @@ const VulkanStruct* canonical_struct(const VulkanRegistry& reg, std::string_view
     return reg.structs.find(base ? std::string_view(*base) : name);
 }
 
-std::string extension_protect(const VulkanRegistry& reg, std::string_view extension) {
+std::string extension_protect(const VulkanRegistry& reg, std::string_view extension, bool guard_beta) {
     const VulkanExtension* ext = reg.extensions.find(extension);
     if (!ext) return "";
     if (ext->platform)
         if (const VulkanPlatform* p = reg.platforms.find(*ext->platform)) return p->protect;
-    if (ext->provisional && *ext->provisional == "true") return std::string(kBetaProtect);
+    if (guard_beta && ext->provisional && *ext->provisional == "true") return std::string(kBetaProtect);
     return "";
 }
 
-std::string struct_protect(const VulkanRegistry& reg, const VulkanStruct& st) {
+std::string struct_protect(const VulkanRegistry& reg, const VulkanStruct& st, bool guard_beta) {
     if (st.definedByVersion || st.definedByExtensions.empty()) return "";
-    return extension_protect(reg, st.definedByExtensions.front());
+    return extension_protect(reg, st.definedByExtensions.front(), guard_beta);
 }
 
 std::string enumerant_protect(const VulkanRegistry& reg, std::string_view enumerant) {

@@ -23,9 +23,10 @@ const VulkanStruct* canonical_struct(const VulkanRegistry& reg, std::string_view
 // (VK_USE_PLATFORM_ANDROID_KHR), a beta extension by VK_ENABLE_BETA_EXTENSIONS;
 // a structure or enumerant that a core version defines needs no guard, any
 // other takes the guard of its first defining extension (an enumerant's own
-// protect attribute comes first).
-std::string extension_protect(const VulkanRegistry& reg, std::string_view extension);
-std::string struct_protect(const VulkanRegistry& reg, const VulkanStruct& structure);
+// protect attribute comes first). Code that is always compiled with the beta
+// extensions enabled (the layer) passes `guard_beta` false.
+std::string extension_protect(const VulkanRegistry& reg, std::string_view extension, bool guard_beta = true);
+std::string struct_protect(const VulkanRegistry& reg, const VulkanStruct& structure, bool guard_beta = true);
 std::string enumerant_protect(const VulkanRegistry& reg, std::string_view enumerant);
 
 // `code` inside `#ifdef <protect>` ... `#endif`, or `code` itself when the

@@ -9,6 +9,7 @@
 #include "base/logging.h"
 #include "base/text.h"
 #include "gen/printer.h"
+#include "gen/registry_views.h"
 #include "layer_templates.h"
 #include "registry/registry_document.h"
 
@@ -171,19 +172,22 @@ PddStructs get_pdd_structs(const VulkanRegistry& registry) {
 VulkanProfilesLayerGenerator::VulkanProfilesLayerGenerator(const VulkanRegistry& registry)
     : registry_(registry), pdd_(get_pdd_structs(registry)) {}
 
+namespace {
+// The layer is built with the beta extensions enabled: only platform macros guard its code.
+std::pair<std::string, std::string> guard_lines(const std::string& protect) {
+    if (protect.empty()) return {};
+    return {"#ifdef " + protect + "\n", "#endif  // " + protect + "\n"};
+}
+}  // namespace
+
 std::pair<std::string, std::string> VulkanProfilesLayerGenerator::extension_guard(
     std::string_view extension) const {
-    const VulkanExtension* ext = registry_.extensions.find(extension);
-    if (!ext || !ext->platform) return {};
-    const VulkanPlatform* platform = registry_.platforms.find(*ext->platform);
-    if (!platform || platform->protect.empty()) return {};
-    return {"#ifdef " + platform->protect + "\n", "#endif  // " + platform->protect + "\n"};
+    return guard_lines(extension_protect(registry_, extension, false));
 }
 
 std::pair<std::string, std::string> VulkanProfilesLayerGenerator::struct_guard(std::string_view name) const {
     const VulkanStruct* s = registry_.structs.find(name);
-    if (!s || s->definedByVersion || s->definedByExtensions.empty()) return {};
-    return extension_guard(s->definedByExtensions.front());
+    return s ? guard_lines(struct_protect(registry_, *s, false)) : std::pair<std::string, std::string>{};
 }
 
 // ---------------------------------------------------------------------------
