@@ -3,8 +3,10 @@
 BUILD ?= build
 SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# CI treats warnings in our own code as errors, so none creep back in.
+WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all setup build layer demo test test-sanitize format-check goldens bench fuzz clean
+.PHONY: all setup build build-tool layer demo test test-sanitize format-check goldens bench fuzz clean
 
 all: build
 
@@ -12,8 +14,9 @@ setup:
 	@scripts/setup
 
 $(BUILD)/build.ninja: | setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCAPLUME_WERROR=$(WERROR)
 
+# Everything: the tool, the test programs and the benchmarks.
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -22,7 +25,12 @@ build: setup $(BUILD)/build.ninja
 layer: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target VkLayer_tavrune_profiles
 
-demo: build
+# The tool alone: what the demo runs (its library demo is compiled by the
+# demo itself), so a newcomer sees it work without waiting for the tests.
+build-tool: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target caplume
+
+demo: build-tool
 	@echo "== caplume version"
 	@$(BUILD)/caplume version
 	@echo "== caplume summary -i examples/"
@@ -72,9 +80,11 @@ format-check: setup
 		clang-format --dry-run -Werror "$$f" >/dev/null 2>&1 || echo "$$f"; done); \
 	if [ -n "$$bad" ]; then echo "Not clang-formatted (run clang-format -i on them):"; echo "$$bad"; exit 1; fi
 
-# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the tests that compile and run generated code on lavapipe, and the
+# benchmarks, only in the normal build).
 test-sanitize: setup
-	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCAPLUME_SANITIZE=ON
+	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCAPLUME_SANITIZE=ON -DCAPLUME_BUILD_BENCH=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --no-tests=error --output-on-failure -j $(JOBS)

@@ -14,9 +14,16 @@
 #include "app/cli_tester.h"
 #include "base/file_io.h"
 #include "base/json_reader.h"
+#include "profile_chain.h"
 
 namespace caplume::app {
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 const std::string kSchema = R"("$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#")";
 const char* const kSchemaHeader = R"({"$schema": "http://json-schema.org/draft-07/schema#",
@@ -52,6 +59,9 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
         "properties": {"VkPhysicalDeviceProperties": {"limits": {"noSuchLimit": 1}}, "VkNoSuchProperties": 1}}},
         "profiles": {"VP_A_b": {"version": 1, "api-version": "1.0.0", "label": "l", "description": "d",
         "capabilities": ["b"]}}})"},
+    {"undefined-parent.json",
+     "{" + kSchema + R"(, "capabilities": {"b": {}}, "profiles": {"VP_A_b": {"version": 1,
+        "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"], "profiles": ["VP_NONE_x"]}}})"},
     {"dir.json/", ""},
     {"notxml.xml", "not xml"},
     {"afile", "x"},
@@ -169,7 +179,7 @@ TEST_F(BadInput, Summary) {
          1},
         {"a JSON array",
          {"summary", "-i", "$tmpdir/array.json"},
-         "ERROR: No profile files loaded from $tmpdir/array.json\n",
+         "ERROR: '$tmpdir/array.json' is not a profile file: it is not a JSON object\n",
          1},
         {"profiles is a list (nothing to report)",
          {"summary", "-i", "$tmpdir/profiles-list.json"},
@@ -319,11 +329,13 @@ TEST_F(BadInput, Validate) {
          {"validate", "-m", "schema", "-s", "$tmpdir/broken.json", "-i", "$tmpdir/cycle.json"},
          "ERROR: Failed to load schema file '$tmpdir/broken.json': Expecting property name enclosed in "
          "double quotes: "
-         "line 1 column 2 (char 1)\nERROR: [ERROR] Invalid profile file: $tmpdir/broken.json\n",
+         "line 1 column 2 (char 1)\nERROR: The schema file '$tmpdir/broken.json' cannot be used\n",
          1},
         {"schema file that is no profiles schema, directory input",
          {"validate", "-m", "schema", "-s", "$tmpdir/profiles-0.8.1-9.json", "-i", "$tmpdir/dir.json"},
-         "ERROR: Invalid profile file: $tmpdir/profiles-0.8.1-9.json\n",
+         "ERROR: The schema file '$tmpdir/profiles-0.8.1-9.json' is not a profiles schema: it needs a "
+         "draft-07 \"$schema\" and an \"$id\" starting with "
+         "'https://schema.tavrune.org/vulkan/profiles-0.'\n",
          1},
         {"an empty input path",
          {"validate", "-i", ""},
@@ -336,7 +348,7 @@ TEST_F(BadInput, Validate) {
         {"a FIFO named as schema",
          {"validate", "-m", "schema", "-s", "$tmpdir/fifo.json", "-i", "$tmpdir/mixed/ok.json"},
          "ERROR: Failed to load schema file '$tmpdir/fifo.json': Not a regular file\n"
-         "ERROR: [ERROR] Invalid profile file: $tmpdir/fifo.json\n",
+         "ERROR: The schema file '$tmpdir/fifo.json' cannot be used\n",
          1},
         {"a FIFO inside the input directory is skipped, and reported once for both modes",
          {"validate", "-i", "$tmpdir/mixed"},
@@ -373,6 +385,56 @@ TEST_F(BadInput, Validate) {
     });
 }
 
+// The documentation is written only when nothing went wrong: an ERROR while
+// it is built ends the command with status 1 and no file.
+TEST_F(BadInput, Doc) {
+    run_rows({
+        {"missing input",
+         {"doc", "-i", "$tmpdir/missing", "-o", "$tmpdir/keep.json"},
+         "ERROR: Input path '$tmpdir/missing' does not exist\n",
+         1},
+        {"a named file that is no profile file",
+         {"doc", "-i", "$tmpdir/array.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: '$tmpdir/array.json' is not a profile file: it is not a JSON object\n",
+         1},
+        {"unknown extensions, structures and members",
+         {"doc", "-i", "$tmpdir/unknown.json", "-o", "$tmpdir/keep.json"},
+         "WARNING: Extension \"VK_FOO_bar\" is not in the registry: profile 'VP_A_b' is supported only where "
+         "the device offers an extension of that name\n"
+         "ERROR: Structure 'VkNoSuchProperties' in the 'properties' of capabilities block 'b' of profile "
+         "'VP_A_b' is "
+         "integer, expected an object\n"
+         "ERROR: Structure 'VkNoSuchFeatures' does not exist\n"
+         "ERROR: Struct 'VkNoSuchFeatures' in profile 'VP_A_b' does not exist in the registry\n"
+         "ERROR: The documentation of '$tmpdir/unknown.json' has errors (above); nothing was written to "
+         "'$tmpdir/keep.json'\n",
+         1},
+        {"a required profile defined nowhere",
+         {"doc", "-i", "$tmpdir/undefined-parent.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Profile 'VP_A_b' requires profile 'VP_NONE_x', which no loaded profile file defines\n"
+         "ERROR: The documentation of '$tmpdir/undefined-parent.json' has errors (above); nothing was "
+         "written to "
+         "'$tmpdir/keep.json'\n",
+         1},
+        {"a cycle of required profiles",
+         {"doc", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Profile 'VP_A_b' requires itself through its required profiles: VP_A_b -> VP_B_b -> "
+         "VP_A_b\n",
+         1},
+        {"values of the wrong kinds",
+         {"doc", "-i", "$tmpdir/wrong-types.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: Profile 'VP_A_b' has a 'label' member that is integer, expected a string; the profile is "
+         "left out\n"
+         "ERROR: The documentation of '$tmpdir/wrong-types.json' has errors (above); nothing was written to "
+         "'$tmpdir/keep.json'\n",
+         1},
+        {"output under a file",
+         {"doc", "-i", "$tmpdir/mixed/ok.json", "-o", "$tmpdir/afile/x.md"},
+         "ERROR: Failed to write '$tmpdir/afile/x.md': Not a directory\n",
+         1},
+    });
+}
+
 // What the transform reports about cycle.json before it transforms it.
 const std::string kCycleWarnings =
     "WARNING: Profile 'VP_A_b' names capability block 'nope' that 'cycle.json' does not define; it is "
@@ -396,7 +458,7 @@ TEST_F(BadInput, Transform) {
          1},
         {"JSON that is no profile file",
          {"transform", "-i", "$tmpdir/array.json", "-o", "$tmpdir/keep.json"},
-         "ERROR: No profiles JSON files loaded from '$tmpdir/array.json'\n",
+         "ERROR: '$tmpdir/array.json' is not a profile file: it is not a JSON object\n",
          1},
         {"an api-version that is not a version, with no transform that needs it",
          {"transform", "-i", "$tmpdir/bad-version.json", "-o", "$tmpdir/out.json"},
@@ -542,7 +604,7 @@ TEST_F(BadInput, Extract) {
          "double quotes: line 1 column 2 (char 1)\nERROR: No profile files loaded from $tmpdir/broken.json\n",
          1},
         {"a JSON array", extract("array.json", {"--input-profiles", "VP_A_b"}),
-         "ERROR: No profile files loaded from $tmpdir/array.json\n", 1},
+         "ERROR: '$tmpdir/array.json' is not a profile file: it is not a JSON object\n", 1},
         {"a FIFO named as input", extract("fifo.json", {"--input-profiles", "VP_A_b"}),
          "ERROR: Input path '$tmpdir/fifo.json' is neither a regular file nor a directory\n", 1},
         {"profiles is a list", extract("profiles-list.json", {"--input-profiles", "VP_A_b"}),
@@ -632,6 +694,173 @@ TEST_F(BadInput, OutputsGoIntoWhatThePathNames) {
               base::parse_json(base::read_file(t.path("mixed/ok.json"))));
 
     for (const char* name : {"reports", "link.txt", "out.json"}) std::filesystem::remove_all(t.path(name));
+    expect_only_fixture_files();
+}
+
+// An output path that names a file the command read is refused, however it
+// is spelled (another spelling, a symbolic link, a hard link), and the input
+// is left as it was. Only the commands whose job is to rewrite profiles may
+// write over their input, and only when the output names the input itself.
+TEST_F(BadInput, OutputNamingAnInputIsRefused) {
+    // A folder of one profile file, links to it from elsewhere, a registry
+    // of its own, and a schema for min-api-version.
+    const std::string a = t.path("in/a.json");
+    const std::string original = base::read_file(t.path("mixed/ok.json"));
+    base::write_file_atomic(a, original);
+    std::filesystem::create_directories(t.path("links"));
+    std::filesystem::create_directories(t.path("lib"));
+    std::filesystem::create_symlink(a, t.path("links/sym.json"));
+    std::filesystem::create_hard_link(a, t.path("links/hard.json"));
+    const std::string registry_dir = std::filesystem::path(CAPLUME_REAL_REGISTRY).parent_path();
+    for (const char* name : {"vk.xml", "video.xml"})
+        base::write_file_atomic(t.path(std::string("reg/") + name),
+                                base::read_file(registry_dir + "/" + name));
+    ASSERT_EQ(t.run({"schema", "-o", "$tmpdir/schemas-ok/profiles-0.8.2-363.json"}).status, 0);
+
+    auto refused = [](const std::string& output, const std::string& input) {
+        return "ERROR: Output path '" + output + "' names the input file '" + input +
+               "'; choose another output path (nothing was written)\n";
+    };
+    const std::string in = "$tmpdir/in/a.json";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"summary, the same file spelled with ./",
+         {"summary", "-i", in, "-o", "$tmpdir/in/./a.json"},
+         refused("$tmpdir/in/./a.json", in)},
+        {"validate's JSON report over a symbolic link to the input",
+         {"validate", "-i", in, "--format", "json", "-o", "$tmpdir/links/sym.json"},
+         refused("$tmpdir/links/sym.json", in)},
+        {"doc over a hard link to the input",
+         {"doc", "-i", in, "-o", "$tmpdir/links/hard.json"},
+         refused("$tmpdir/links/hard.json", in)},
+        {"check's report over the device file",
+         {"check", "-i", "$tmpdir/mixed/ok.json", "--device", "$tmpdir/links/hard.json", "-o", in},
+         refused(in, "$tmpdir/links/hard.json")},
+        {"combine over a file of the input directory",
+         {"combine", "-i", "$tmpdir/in", "-o", in, "--profile-name", "VP_A_merged"},
+         refused(in, in)},
+        {"extract over the input file",
+         {"extract", "-i", in, "-o", in, "--input-profiles", "VP_A_b"},
+         refused(in, in)},
+        {"library's intermediate profiles into the input directory",
+         {"library", "-i", "$tmpdir/in", "-o", "$tmpdir/lib", "--strip", "--intermediate", "$tmpdir/in/"},
+         refused("$tmpdir/in/a.json", in)},
+        {"transform from a directory into a link to one of its files",
+         {"transform", "-i", "$tmpdir/in", "-o", "$tmpdir/links/sym.json"},
+         refused("$tmpdir/links/sym.json", in)},
+        {"min-api-version evaluating a folder into a link to one of its files",
+         {"min-api-version", "-i", "$tmpdir/in", "-m", "evaluate", "--schemas", "$tmpdir/schemas-ok", "-o",
+          "$tmpdir/links/sym.json"},
+         refused("$tmpdir/links/sym.json", in)},
+        {"the schema generator over the registry it reads",
+         {"schema", "-r", "$tmpdir/reg/vk.xml", "-o", "$tmpdir/reg/./vk.xml"},
+         refused("$tmpdir/reg/./vk.xml", "$tmpdir/reg/vk.xml")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliResult r = t.run(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(base::read_file(a), original);
+        EXPECT_TRUE(std::filesystem::is_empty(t.path("lib")));
+    }
+
+    // Rewriting in place, by naming the input itself (the file, a link to
+    // it, or the folder under another spelling), is the job of these commands.
+    const std::vector<std::vector<std::string>> in_place = {
+        {"transform", "-i", in, "-o", in, "--format", "flatten"},
+        {"transform", "-i", "$tmpdir/in", "-o", "$tmpdir/in/../in/"},
+        {"combine", "-i", in, "-o", "$tmpdir/links/hard.json", "--mode", "difference"},
+        {"min-api-version", "-i", in, "-m", "evaluate", "--schemas", "$tmpdir/schemas-ok", "-o",
+         "$tmpdir/links/sym.json"},
+        {"min-api-version", "-i", "$tmpdir/in", "-m", "evaluate", "--schemas", "$tmpdir/schemas-ok", "-o",
+         "$tmpdir/in"},
+    };
+    for (const auto& args : in_place) {
+        SCOPED_TRACE(args[0] + " " + args[2] + " -> " + args[4]);
+        CliResult r = t.run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(base::parse_json(base::read_file(a)).at("profiles").contains("VP_A_b"));
+        EXPECT_TRUE(std::filesystem::is_symlink(t.path("links/sym.json")));
+    }
+    for (const char* name : {"in", "links", "lib", "reg", "schemas-ok"})
+        std::filesystem::remove_all(t.path(name));
+    expect_only_fixture_files();
+}
+
+// Long chains of required profiles: no command may recurse through them
+// (a stack overflow) or report each profile on them; a command that follows
+// them stops with one ERROR line and writes nothing, the others do their job.
+TEST_F(BadInput, LongRequiredProfileChains) {
+    const std::string too_long = "requires more than 1000 profiles, directly or through others; ";
+    // A recursive walk overflows the stack well before 20,000 profiles; the
+    // 100,000 rows (seconds each) run in the optimised build only, which is
+    // where time and stack are what users get.
+    std::vector<size_t> lengths = {20000};
+    if (!kSanitized) lengths.push_back(100000);
+    for (size_t length : lengths) {
+        const std::string file = "chain-" + std::to_string(length) + ".json";
+        base::write_file_atomic(t.path(file), testdata::profile_chain_file(length));
+        // The profile whose chain first exceeds the limit when walked from
+        // the first profile: the one 1,001 profiles from the end.
+        const std::string first_over = "Profile 'VP_C_" + std::to_string(length - 1002) + "' " + too_long;
+        const std::string in = "$tmpdir/" + file;
+        const std::vector<Row> rows = {
+            {"validate",
+             {"validate", "-i", in, "-m", "analysis"},
+             "ERROR: " + first_over + "no profile was analysed\n",
+             1},
+            {"check",
+             {"check", "-i", in, "--device", "$tmpdir/mixed/ok.json", "-o", "$tmpdir/keep.json"},
+             "ERROR: " + first_over + "check does not follow so many (nothing was written)\n",
+             1},
+            {"doc",
+             {"doc", "-i", in, "-o", "$tmpdir/keep.json"},
+             "ERROR: " + first_over + "doc does not follow so many (nothing was written)\n",
+             1},
+            {"library",
+             {"library", "-i", in, "-o", "$tmpdir/dir.json"},
+             "ERROR: " + first_over + "library does not follow so many (nothing was written)\n",
+             1},
+            {"transform",
+             {"transform", "-i", in, "-o", "$tmpdir/keep.json", "--pull", "required-capabilities"},
+             "ERROR: Profile 'VP_C_0' " + too_long +
+                 "the required-capability pull does not follow so many (nothing was written)\n",
+             1},
+            {"extract",
+             {"extract", "-i", in, "-o", "$tmpdir/keep.json", "--input-profiles", "VP_C_0", "-m",
+              "pull-required-profiles"},
+             "ERROR: Profile 'VP_C_0' " + too_long +
+                 "extraction does not follow so many (nothing was written)\n",
+             1},
+            {"combine",
+             {"combine", "-i", in, "-o", "$tmpdir/keep.json", "--input-profiles", "VP_C_0"},
+             "ERROR: " + first_over + "combine does not follow so many (nothing was written)\n",
+             1},
+            {"min-api-version",
+             {"min-api-version", "-i", in},
+             "ERROR: " + first_over + "min-api-version does not follow so many (nothing was written)\n",
+             1},
+            {"summary: follows no chain",
+             {"summary", "-i", in, "-o", "$tmpdir/summary.txt"},
+             "",
+             0,
+             "summary.txt"},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::to_string(length) + " " + row.name);
+            CliResult r = t.run(row.args);
+            EXPECT_EQ(r.status, row.status);
+            EXPECT_EQ(r.err, row.err);
+            EXPECT_EQ(base::read_file(t.path("keep.json")), "previous");
+            if (!row.creates.empty()) std::filesystem::remove(t.path(row.creates));
+        }
+        std::filesystem::remove(t.path(file));
+    }
     expect_only_fixture_files();
 }
 

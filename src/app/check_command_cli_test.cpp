@@ -135,13 +135,15 @@ TEST(ValidateJsonReport, FindingsOfBothModesValidateAgainstTheShippedSchema) {
     std::vector<std::string> seen;
     for (const auto& f : report["findings"])
         seen.push_back(f["severity"].get<std::string>() + " " + f["rule"].get<std::string>() + " " +
-                       base::file_name(f["file"].get<std::string>()) + " " + f["path"].get<std::string>());
+                       base::file_name(f["file"].get<std::string>()) + " " + f["profile"].get<std::string>() +
+                       " " + f["path"].get<std::string>());
     EXPECT_EQ(
         seen,
         (std::vector<std::string>{
-            "error schema c_invalid.json capabilities -> base -> features -> VkPhysicalDeviceFeatures -> "
+            "error schema c_invalid.json  capabilities -> base -> features -> VkPhysicalDeviceFeatures -> "
             "robustBufferAccess",
-            "warning analysis mixed ", "warning analysis mixed "}));
+            // Analysis findings name the file and the profile they are about.
+            "warning analysis b_newer.json VP_TEST_newer ", "warning analysis b_newer.json VP_TEST_newer "}));
     EXPECT_EQ(report["findings"][0]["actual"], "yes");
 
     // Without findings: an empty list, status 0, on the standard output.

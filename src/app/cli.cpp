@@ -250,6 +250,13 @@ size_t parse_options(const ParserSpec& spec, const std::vector<std::string>& arg
                     std::find(opt->choices.begin(), opt->choices.end(), value) == opt->choices.end())
                     fail("argument " + display + ": invalid choice: '" + value + "' (choose from " +
                          quoted_choices(opt->choices) + ")");
+                if (opt->repeatable) {
+                    // Repeats are kept blank-separated: a blank inside one value would split it.
+                    if (value.find_first_of(" \t") != std::string::npos)
+                        fail("argument " + display +
+                             ": expected one word without blanks (repeat the option for several)");
+                    if (auto earlier = out.text(opt->setting_name())) value = *earlier + " " + value;
+                }
                 out.set(opt->setting_name(), value);
                 break;
             }

@@ -132,14 +132,12 @@ TEST(CombineCommand, OutputPathsAndProfileOptions) {
     ASSERT_EQ(run("$tmpdir/dated.json", {"--profile-date", "2025-02-03"}).status, 0);
     EXPECT_EQ(base::read_file(t.path("dated.json")), base::read_file(t.path("plain.json")));
 
-    CliResult r =
-        run("$tmpdir/full.json",
-            {"--profile-stage", "BETA", "--profile-version", "3", "--profile-label", "L\"q", "--profile-desc",
-             "D", "--profile-api-version", "1.3.0", "--profile-required-profiles", " VP_TEST_a, ,VP_TEST_b",
-             "--format", "flatten", "--input-profiles", "VP_TEST_a,VP_TEST_gone"});
+    CliResult r = run("$tmpdir/full.json",
+                      {"--profile-stage", "BETA", "--profile-version", "3", "--profile-label", "L\"q",
+                       "--profile-desc", "D", "--profile-api-version", "1.3.0", "--profile-required-profiles",
+                       " VP_TEST_a, ,VP_TEST_b", "--format", "flatten", "--input-profiles", "VP_TEST_a"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err,
-              "WARNING: Profile 'VP_TEST_gone' named in '--input-profiles' was not found; it is left out\n");
+    EXPECT_EQ(r.err, "");
     base::Json full = read_json(t.path("full.json"));
     EXPECT_EQ(
         base::write_json_compact(full.at("profiles").at("VP_TEST_c")),
@@ -179,7 +177,9 @@ TEST(CombineCommand, FailuresEndWithStatusOneAndWriteNothing) {
         {{"--profile-api-version", "1.3"},
          "ERROR: Option '--profile-api-version' must be a version such as 1.3.250: '1.3'\n"},
         {{"--input-profiles", "VP_X,VP_Y"},
-         "ERROR: None of the profiles named in '--input-profiles' was found in '$tmpdir/in': VP_X, VP_Y\n"},
+         "ERROR: Profile(s) named in '--input-profiles' not found in '$tmpdir/in': VP_X, VP_Y\n"},
+        {{"--input-profiles", "VP_TEST_a,VP_TEST_gone"},
+         "ERROR: Profile(s) named in '--input-profiles' not found in '$tmpdir/in': VP_TEST_gone\n"},
         {{"-i", "$tmpdir/nowhere"}, "ERROR: Input path '$tmpdir/nowhere' does not exist\n"},
         {{"-i", "$tmpdir/empty"}, "ERROR: No profiles found in '$tmpdir/empty'\n"},
         {{"-i", "$tmpdir/empty", "-m", "difference"},

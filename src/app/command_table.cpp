@@ -131,10 +131,12 @@ std::vector<OptionSpec> global_options() {
     log.convert_words = convert_log_types;
     OptionSpec schema_base_url{{"--schema-base-url"}, base::ArgKind::Text};
     schema_base_url.metavar = "URL";
+    schema_base_url.repeatable = true;
     schema_base_url.help =
         std::string("Base URL of the profiles schemas: the prefix of every $schema and $id ") +
-        "read or written (default: the " + base::kSchemaBaseUrlVariable + " environment variable, else " +
-        base::kDefaultSchemaBaseUrl + ").";
+        "read or written. Repeat it to read files under several base URLs; the first is the one written " +
+        "(default: the " + base::kSchemaBaseUrlVariable +
+        " environment variable, a blank-separated list, else " + base::kDefaultSchemaBaseUrl + ").";
     OptionSpec no_cache{{"--no-cache"}, base::ArgKind::Flag};
     no_cache.help =
         "Build the registry model from the registry files instead of reading it from the model cache "

@@ -52,7 +52,7 @@ TEST(DocCli, StatusesAndLines) {
         {"an input that does not exist",
          {"doc", "-i", "$tmpdir/missing", "-o", "$tmpdir/out.md"},
          1,
-         "ERROR: Cannot read profiles from '$tmpdir/missing': "},
+         "ERROR: Input path '$tmpdir/missing' does not exist\n"},
         {"a registry that does not exist",
          {"doc", "-r", "$tmpdir/vk.xml", "-i", kTwoProfiles, "-o", "$tmpdir/out.md"},
          1,

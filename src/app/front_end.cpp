@@ -9,6 +9,7 @@
 
 #include "app/command_table.h"
 #include "base/error.h"
+#include "base/input_files.h"
 #include "base/logging.h"
 #include "base/schema_base_url.h"
 #include "base/text.h"
@@ -109,7 +110,7 @@ Options parse_or_fail(const std::vector<std::string>& args) {
     if (!opts.values().count("schema_base_url") && top_given.has("schema_base_url"))
         opts.set("schema_base_url", *top_given.text("schema_base_url"));
     if (top_given.flag("no_cache")) opts.set("no_cache", true);
-    if (auto url = opts.text("schema_base_url"); url && !base::is_schema_base_url(*url))
+    if (auto url = opts.text("schema_base_url"); url && !base::is_schema_base_url_list(*url))
         throw UsageFailure{
             spec.prog, base::UsageError("argument --schema-base-url: expected a URL (one word without blanks "
                                         "or control characters)",
@@ -130,6 +131,8 @@ Options parse_command_line(const std::vector<std::string>& args) {
 }
 
 int run_main(const std::vector<std::string>& args) {
+    // Every file this run reads is one its outputs must not replace.
+    base::InputTracking inputs;
     try {
         base::set_schema_base_url("");  // ours, until this run has chosen
         Options opts = parse_or_fail(args);

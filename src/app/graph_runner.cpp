@@ -25,7 +25,7 @@ namespace {
 
 const std::vector<std::string> kNodeCommands = {"schema",  "transform", "combine", "validate",
                                                 "library", "doc",       "extract", "min-api-version",
-                                                "summary", "layer",     "tests"};
+                                                "summary", "layer",     "tests",   "check"};
 
 // Settings the graph itself decides for every step.
 const std::set<std::string> kGraphOwnedSettings = {"registry", "verbose", "quiet", "log", "schema_base_url"};
@@ -151,6 +151,13 @@ const Json* member_of(const Json& object, const std::string& key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// A combine node whose `profiles` is set (null leaves it out, as for any
+// option) combines several profiles into one document.
+bool is_batch(const std::string& command, const Json& args) {
+    const Json* profiles = member_of(args, "profiles");
+    return command == "combine" && profiles && !profiles->is_null();
+}
+
 struct Node {
     std::string id;
     std::string command;
@@ -164,11 +171,12 @@ struct Node {
 // matching, and the graph must not set what it decides itself.
 void check_node_keys(const Node& node) {
     const base::CommandSpec* command = find_command(node.command);
-    bool batch = node.command == "combine" && node.args.contains("profiles");
+    bool batch = is_batch(node.command, node.args);
     std::set<std::string> seen;
     for (auto it = node.args.begin(); it != node.args.end(); ++it) {
         const std::string& key = it.key();
         std::string setting = base::replace_all(key, "-", "_");
+        if (!batch && setting == "profiles" && it->is_null()) continue;
         std::string where = "Node '" + node.id + "': ";
         if (kGraphOwnedSettings.count(setting))
             throw base::Error(where + "'" + key +
@@ -299,7 +307,27 @@ std::vector<size_t> run_order(const std::vector<Node>& nodes) {
         for (size_t d : dependants[taken])
             if (--pending[d] == 0) queue.push_back(d);
     }
-    if (order.size() < nodes.size()) throw base::Error("Cyclic dependency detected in graph execution file!");
+    if (order.size() < nodes.size()) {
+        // Every node left waits on another node left: following those
+        // waits from any of them comes back to a node already seen.
+        std::vector<std::vector<size_t>> waits_on(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+            for (size_t d : dependants[i])
+                if (pending[d] > 0 && pending[i] > 0) waits_on[d].push_back(i);
+        size_t at = 0;
+        while (pending[at] == 0) ++at;
+        std::vector<size_t> walked;
+        std::vector<size_t> position(nodes.size(), nodes.size());
+        while (position[at] == nodes.size()) {
+            position[at] = walked.size();
+            walked.push_back(at);
+            at = waits_on[at].front();
+        }
+        std::string cycle;
+        for (size_t k = position[at]; k < walked.size(); ++k) cycle += "'" + nodes[walked[k]].id + "' -> ";
+        throw base::Error("Cyclic dependency detected in graph execution file: " + cycle + "'" +
+                          nodes[at].id + "' (each needs the next to run first)");
+    }
     return order;
 }
 
@@ -393,8 +421,9 @@ std::vector<std::string> build_argv_from_args(const std::string& command, const 
 
 GraphPlan plan_graph(const Json& graph, const std::string& label, const GraphSettings& settings) {
     if (auto violation = compiled_graph_schema().validate(graph)) {
-        base::log_info("Graph schema violation at " + violation->location() + ": " + violation->message);
-        throw base::Error("Graph execution file '" + label + "' failed schema validation.");
+        std::string at = violation->location();
+        throw base::Error("Graph execution file '" + label + "' failed schema validation: " +
+                          violation->message + (at.empty() ? "" : " (at " + at + ")"));
     }
     if (!settings.registry.empty() && settings.registry[0] == '-')
         throw base::Error("The registry path '" + settings.registry +
@@ -423,14 +452,14 @@ GraphPlan plan_graph(const Json& graph, const std::string& label, const GraphSet
         } catch (const base::Error& e) {
             throw base::Error("Node '" + node.id + "': " + e.what());
         }
-        step.options["registry"] = settings.registry;
+        if (!settings.registry.empty()) step.options["registry"] = settings.registry;
         if (settings.verbose)
             step.options["verbose"] = true;
         else if (settings.quiet)
             step.options["quiet"] = true;
         if (!settings.schema_base_url.empty()) step.options["schema_base_url"] = settings.schema_base_url;
         check_node_values(node.id, step.options);
-        step.batch = node.command == "combine" && node.args.contains("profiles");
+        step.batch = is_batch(node.command, node.args);
         if (step.batch)
             check_batch_node(node.id, step.options);
         else
@@ -496,10 +525,18 @@ void run_graph(const GraphPlan& plan, const std::string& label,
             line += " -> '" + output->get<std::string>() + "'";
         base::log_info(line);
         auto step_start = std::chrono::steady_clock::now();
-        if (step.batch) {
-            execute_batch_combine_node(step.id, step.options);
-        } else if (int status = run_step(step.argv); status != 0) {
-            throw base::ExitRequest(status);
+        {
+            // The step's own lines say which node they come from.
+            base::LogPrefix prefix("Node '" + step.id + "': ");
+            if (step.batch) {
+                try {
+                    execute_batch_combine_node(step.id, step.options);
+                } catch (const base::Error& e) {
+                    throw base::Error("Node '" + step.id + "': " + e.what(), e.status());
+                }
+            } else if (int status = run_step(step.argv); status != 0) {
+                throw base::ExitRequest(status);
+            }
         }
         base::log_info(position + " Completed '" + step.id + "' in " + seconds_since(step_start) + "s");
     }
@@ -508,8 +545,8 @@ void run_graph(const GraphPlan& plan, const std::string& label,
 }
 
 void main_graph(const base::Options& o) {
+    // Without --registry, the registry installed with caplume serves every step.
     std::optional<std::string> registry = o.text("registry");
-    if (!registry) throw base::Error("Executing a graph requires specifying --registry / -r");
     std::string file = o.text("input").value_or("");
     std::error_code ec;
     if (file.empty() || !std::filesystem::exists(file, ec))
@@ -520,7 +557,7 @@ void main_graph(const base::Options& o) {
     } catch (const base::Error& e) {
         throw base::Error("Failed to load graph JSON file '" + file + "': " + e.what());
     }
-    GraphSettings settings{*registry, o.flag("verbose"), o.flag("quiet"),
+    GraphSettings settings{registry.value_or(""), o.flag("verbose"), o.flag("quiet"),
                            o.text("schema_base_url").value_or("")};
     GraphPlan plan = plan_graph(graph, file, settings);
     // Steps find the model built here: one build for the whole graph. It
@@ -530,10 +567,10 @@ void main_graph(const base::Options& o) {
     for (const auto& step : plan.steps)
         needs_model = needs_model || step.batch || kModelCommands.count(step.command) ||
                       (step.command == "library" && step.options.value("strip", Json(false)) == Json(true));
-    std::string registry_path = model::resolve_registry_path(*registry);
+    std::string registry_path = model::resolve_registry_path(registry);
     if (needs_model)
         model::initVulkanObject(
-            "vulkan", *registry,
+            "vulkan", registry,
             std::filesystem::is_regular_file(model::video_registry_path(registry_path), ec));
     run_graph(plan, file, run_main);
 }
@@ -542,8 +579,9 @@ base::CommandSpec graph_command() {
     return {"graph",
             "Execute a pipeline graph of caplume operations from a JSON configuration file.",
             {base::text_option({"--input", "-i"}, true, "Path to graph execution JSON configuration file."),
-             base::text_option({"--registry", "-r"}, true,
-                               "Use specified Vulkan registry file (vk.xml) across all graph steps.")},
+             base::text_option({"--registry", "-r"}, false,
+                               "Use specified Vulkan registry file (vk.xml) across all graph steps (default: "
+                               "the one installed with caplume).")},
             {},
             main_graph};
 }

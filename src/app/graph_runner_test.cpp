@@ -132,7 +132,8 @@ TEST(GraphRunner, OrderArgumentsAndRecords) {
 }
 
 TEST(GraphRunner, BrokenAndHostileGraphsAreRefusedBeforeAnythingRuns) {
-    const std::string schema_error = "Graph execution file 'g.json' failed schema validation.";
+    // The first reason and where it is.
+    const std::string schema_error = "Graph execution file 'g.json' failed schema validation: ";
     struct Case {
         const char* what;
         std::string graph;
@@ -178,19 +179,33 @@ TEST(GraphRunner, BrokenAndHostileGraphsAreRefusedBeforeAnythingRuns) {
         {"cycle",
          R"({"nodes": [{"id": "a", "command": "summary", "depends_on": ["b"], "args": {}},
                        {"id": "b", "command": "summary", "args": {"input": "${a.output}"}}]})",
-         "Cyclic dependency detected in graph execution file!"},
+         "Cyclic dependency detected in graph execution file: 'a' -> 'b' -> 'a' (each needs the next to run "
+         "first)"},
+        {"cycle behind a node that waits on it",
+         R"({"nodes": [{"id": "x", "command": "summary", "depends_on": ["c"], "args": {}},
+                       {"id": "b", "command": "summary", "depends_on": ["c"], "args": {}},
+                       {"id": "c", "command": "summary", "depends_on": ["d"], "args": {}},
+                       {"id": "d", "command": "summary", "args": {"input": "$b.output"}}]})",
+         "Cyclic dependency detected in graph execution file: 'c' -> 'd' -> 'b' -> 'c' (each needs the next "
+         "to run first)"},
         {"self dependency",
          R"({"nodes": [{"id": "a", "command": "summary", "depends_on": ["a"], "args": {}}]})",
-         "Cyclic dependency detected in graph execution file!"},
-        {"unknown command", R"({"nodes": [{"id": "a", "command": "sumary", "args": {}}]})", schema_error},
-        {"graph command", R"({"nodes": [{"id": "a", "command": "graph", "args": {}}]})", schema_error},
-        {"version command", R"({"nodes": [{"id": "a", "command": "version", "args": {}}]})", schema_error},
+         "Cyclic dependency detected in graph execution file: 'a' -> 'a' (each needs the next to run first)"},
+        {"unknown command", R"({"nodes": [{"id": "a", "command": "sumary", "args": {}}]})",
+         schema_error + "'sumary' is not a valid enum value. (at nodes -> 0 -> command)"},
+        {"graph command", R"({"nodes": [{"id": "a", "command": "graph", "args": {}}]})",
+         schema_error + "'graph' is not a valid enum value. (at nodes -> 0 -> command)"},
+        {"version command", R"({"nodes": [{"id": "a", "command": "version", "args": {}}]})",
+         schema_error + "'version' is not a valid enum value. (at nodes -> 0 -> command)"},
         {"unknown node member", R"({"nodes": [{"id": "a", "command": "summary", "args": {}, "run": "sh"}]})",
-         schema_error},
-        {"missing args", R"({"nodes": [{"id": "a", "command": "summary"}]})", schema_error},
-        {"unknown top-level member", R"({"nodes": [], "shell": "x"})", schema_error},
-        {"variable that is not a text", R"({"variables": {"v": 1}, "nodes": []})", schema_error},
-        {"not an object", R"([])", schema_error},
+         schema_error + "Additional property 'run' not allowed by schema. (at nodes -> 0 -> run)"},
+        {"missing args", R"({"nodes": [{"id": "a", "command": "summary"}]})",
+         schema_error + "Required property 'args' not found. (at nodes -> 0)"},
+        {"unknown top-level member", R"({"nodes": [], "shell": "x"})",
+         schema_error + "Additional property 'shell' not allowed by schema. (at shell)"},
+        {"variable that is not a text", R"({"variables": {"v": 1}, "nodes": []})",
+         schema_error + "Expected string, found integer (at variables -> v)"},
+        {"not an object", R"([])", schema_error + "Expected object, found array"},
         {"references doubling along a chain",
          [] {
              std::string nodes =
@@ -340,18 +355,23 @@ TEST_F(GraphCli, StepFailuresAndRefusedGraphs) {
          R"({"nodes": [{"id": "t", "command": "summary", "args": {"input": "$tmpdir/missing"}},
                        {"id": "s", "command": "summary", "args": {"input": ")" +
              kExamples + R"(", "output": "$tmpdir/s.txt"}}]})",
-         1, "ERROR: Input path '$tmpdir/missing' does not exist\n"},
+         1, "ERROR: Node 't': Input path '$tmpdir/missing' does not exist\n"},
         {"a cycle runs nothing",
          R"({"nodes": [{"id": "a", "command": "summary", "depends_on": ["b"], "args": {"input": ")" +
              kExamples + R"(", "output": "$tmpdir/s.txt"}},
                        {"id": "b", "command": "summary", "depends_on": ["a"], "args": {"input": ")" +
              kExamples + R"(", "output": "$tmpdir/s.txt"}}]})",
-         1, "ERROR: Cyclic dependency detected in graph execution file!\n"},
+         1,
+         "ERROR: Cyclic dependency detected in graph execution file: 'a' -> 'b' -> 'a' (each needs the next "
+         "to run first)\n"},
         {"a schema failure runs nothing",
          R"({"nodes": [{"id": "s", "command": "summary", "args": {"input": ")" + kExamples +
              R"(", "output": "$tmpdir/s.txt"}},
                        {"id": "v", "command": "version", "args": {}}]})",
-         1, "ERROR: Graph execution file '$tmpdir/graph.json' failed schema validation.\n"},
+         1,
+         "ERROR: Graph execution file '$tmpdir/graph.json' failed schema validation: 'version' is not a "
+         "valid enum "
+         "value. (at nodes -> 1 -> command)\n"},
         {"malformed JSON", "{\"nodes\": [", 1,
          "ERROR: Failed to load graph JSON file '$tmpdir/graph.json': "},
     };
@@ -367,6 +387,30 @@ TEST_F(GraphCli, StepFailuresAndRefusedGraphs) {
     CliResult missing = t.run({"graph", "-i", "$tmpdir/none.json", "-r", CAPLUME_REAL_REGISTRY});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "ERROR: Graph execution file '$tmpdir/none.json' does not exist.\n");
+}
+
+// What a user expects of any command works in a node too: `check`, a
+// `combine` whose `profiles` is null (left out, so not a batch), and a graph
+// run without --registry, on the registry installed with caplume. Every
+// line a step logs names its node.
+TEST_F(GraphCli, NodesAsOnTheCommandLine) {
+    const std::string desktop = kExamples + "/vp_tavrune_desktop.json";
+    t.tmp.write("graph.json", base::replace_all(R"({"nodes": [
+        {"id": "merge", "command": "combine", "args": {"input": ")" +
+                                                    desktop + R"(",
+         "output": "$tmpdir/merged.json", "profile-name": "VP_TAVRUNE_merged", "profiles": null}},
+        {"id": "self", "command": "check", "args": {"input": "$merge.output", "device": "$merge.output",
+         "format": "json", "output": "$tmpdir/report.json"}},
+        {"id": "late", "command": "summary", "depends_on": ["self"], "args": {"input": "$tmpdir/none"}}]})",
+                                                "$tmpdir", t.tmp.path()));
+    CliResult r = t.run({"graph", "-i", "$tmpdir/graph.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: Node 'late': Input path '$tmpdir/none' does not exist\n");
+    base::Json merged = profiles::parse_json_text(base::read_file(t.path("merged.json")));
+    EXPECT_TRUE(merged.at("profiles").contains("VP_TAVRUNE_merged"));
+    base::Json report = profiles::parse_json_text(base::read_file(t.path("report.json")));
+    EXPECT_EQ(report.at("command"), "check");
+    EXPECT_EQ(report.at("profiles").at(0).at("supported"), true);
 }
 
 TEST_F(GraphCli, BatchCombine) {

@@ -196,12 +196,14 @@ TEST(MinApiVersionCommand, FailuresEndWithOneErrorAndWriteNothing) {
         {{"-i", "$tmpdir/notjson", "--schemas", "$tmpdir/s"},
          "ERROR: No profile files loaded from $tmpdir/notjson\n"},
         {{"-i", "$tmpdir/in", "--schemas", "$tmpdir/missing"},
-         "ERROR: The schema directory '$tmpdir/missing' given with --schemas does not exist\n"},
+         "ERROR: The schema directory '$tmpdir/missing' given with --schemas does not exist; 'caplume schema "
+         "-o "
+         "$tmpdir/missing/profiles-0.8.2-<header version>.json' writes one there from the registry\n"},
         {{"-i", "$tmpdir/in", "--schemas", "$tmpdir/empty"},
          "ERROR: No valid Vulkan profile schemas available for validation detection.\n"},
         {{"-i", "$tmpdir/in", "--schemas", "$tmpdir/s"},
          "ERROR: Profile 'VP_T_13' failed schema validation against the newest schema "
-         "'profiles-0.8.2-303.json'.\n"
+         "'profiles-0.8.2-303.json': Required property 'x' not found.\n"
          "ERROR: Schema validation failed for profile 'VP_T_13'. Aborting min-api-version evaluation.\n",
          2},
         // An unusable schema fails every profile: the newest one failed.

@@ -39,11 +39,11 @@ TEST(SchemaBaseUrlCli, WhichFilesSummaryReads) {
     const std::string kOtherSkipped =
         "WARNING: Skipping '$tmpdir/d/other.json': its \"$schema\" has the schema base URL "
         "'https://other.example/' instead of 'https://schema.tavrune.org/' (use --schema-base-url "
-        "https://other.example/ to read it)\n";
+        "https://schema.tavrune.org/ --schema-base-url https://other.example/ to read it too)\n";
     const std::string kOursSkipped =
         "WARNING: Skipping '$tmpdir/d/ours.json': its \"$schema\" has the schema base URL "
         "'https://schema.tavrune.org/' instead of 'https://other.example/' (use --schema-base-url "
-        "https://schema.tavrune.org/ to read it)\n";
+        "https://other.example/ --schema-base-url https://schema.tavrune.org/ to read it too)\n";
     struct Case {
         std::optional<std::string> environment;
         std::vector<std::string> args;
@@ -90,6 +90,39 @@ TEST(SchemaBaseUrlCli, WhichFilesSummaryReads) {
     EXPECT_EQ(t.run({"summary", "-i", "$tmpdir/d"}).status, 0);
 }
 
+// A device export under vulkaninfo's base URL and the project's own files,
+// read in one run: the option repeated, or a list in the variable.
+TEST(SchemaBaseUrlCli, SeveralBaseUrlsReadTogether) {
+    const std::string kOurs = "https://schema.tavrune.org/";
+    const std::string kOther = "https://other.example/";
+    struct Case {
+        std::optional<std::string> environment;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {std::nullopt,
+         {"summary", "-i", "$tmpdir/d", "--schema-base-url", kOurs, "--schema-base-url", kOther}},
+        {std::nullopt,
+         {"--schema-base-url", kOther, "--schema-base-url", kOurs, "summary", "-i", "$tmpdir/d"}},
+        {kOurs + " " + kOther, {"summary", "-i", "$tmpdir/d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        ScopedEnvironment env(c.environment);
+        CliTester t;
+        t.tmp.write("d/ours.json", profile_file(kOurs, "VP_T_ours"));
+        t.tmp.write("d/other.json", profile_file(kOther, "VP_T_other"));
+        t.tmp.write("d/third.json", profile_file("https://third.example/", "VP_T_third"));
+        CliResult r = t.run(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(r.out, HasSubstr("VP_T_ours"));
+        EXPECT_THAT(r.out, HasSubstr("VP_T_other"));
+        // A file under none of them is still skipped, with a word.
+        EXPECT_THAT(r.err, HasSubstr("Skipping '$tmpdir/d/third.json'"));
+        EXPECT_EQ(r.out.find("VP_T_third"), std::string::npos);
+    }
+}
+
 TEST(SchemaBaseUrlCli, GeneratedSchemaIdAndTransformedFiles) {
     ScopedEnvironment env(std::nullopt);
     CliTester t;
@@ -125,14 +158,13 @@ TEST(SchemaBaseUrlCli, BadValues) {
         {std::nullopt,
          {"--schema-base-url", "https://a b/", "version"},
          2,
-         "caplume version: error: argument --schema-base-url: expected a URL (one word without blanks or "
-         "control "
-         "characters)"},
+         "caplume: error: argument --schema-base-url: expected one word without blanks (repeat the option "
+         "for several)"},
         {"https://x.example/\nERROR: forged",
          {"version"},
          1,
-         "ERROR: The CAPLUME_SCHEMA_BASE_URL environment variable is not a URL (one word without blanks or "
-         "control characters)"},
+         "ERROR: The CAPLUME_SCHEMA_BASE_URL environment variable is not a list of URLs (words without "
+         "control characters, separated by blanks)"},
         // An empty variable counts as not set.
         {"", {"version"}, 0, ""},
     };

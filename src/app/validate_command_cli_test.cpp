@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/cli_tester.h"
 #include "app/command_table.h"
+#include "base/file_io.h"
+#include "base/json_reader.h"
+#include "base/json_writer.h"
 #include "schema/validate_command.h"
 
 namespace caplume::app {
@@ -42,7 +47,8 @@ TEST(ValidateCli, StatusesAndLines) {
          "ERROR: Input path '$tmpdir/missing' does not exist\n"},
         {{"validate", "-i", kMixed, "-r", kMini, "-s", "$tmpdir/profiles-x.json", "-m", "schema"},
          1,
-         "ERROR: Invalid profile file: $tmpdir/profiles-x.json\n"},
+         "ERROR: The schema file '$tmpdir/profiles-x.json' is not a profiles schema: it needs a draft-07 "
+         "\"$schema\" and an \"$id\" starting with 'https://schema.tavrune.org/vulkan/profiles-0.'\n"},
         {{"validate", "-i", kMixed, "-r", "$tmpdir/missing.xml"}, 1, ""},  // checked below by prefix
     };
     for (const auto& c : cases) {
@@ -71,10 +77,18 @@ TEST(ValidateCli, FilesThatAreNotProfileFiles) {
         "ERROR: Profile file '$tmpdir/d/foreign.json' failed schema validation: Expected boolean, found "
         "string "
         "(at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n";
+    // In the directory, the other tool's file with profiles is named.
+    const std::string kForeignInvalidInDirectory =
+        kForeignInvalid +
+        "WARNING: Skipping '$tmpdir/d/vulkaninfo.json': its \"$schema\" does not start with "
+        "'https://other.example/vulkan/profiles-0.'\n";
     const std::string kSkipped =
         "WARNING: Skipping '$tmpdir/d/foreign.json': its \"$schema\" has the schema base URL "
         "'https://other.example/' instead of 'https://schema.tavrune.org/' (use --schema-base-url "
-        "https://other.example/ to read it)\n";
+        "https://schema.tavrune.org/ --schema-base-url https://other.example/ to read it too)\n"
+        // A file with profiles that is skipped for its `$schema` is named too.
+        "WARNING: Skipping '$tmpdir/d/vulkaninfo.json': its \"$schema\" does not start with "
+        "'https://schema.tavrune.org/vulkan/profiles-0.'\n";
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -96,17 +110,18 @@ TEST(ValidateCli, FilesThatAreNotProfileFiles) {
         {run({"-i", "$tmpdir/d/foreign.json", "-m", "schema"}), 1,
          "ERROR: '$tmpdir/d/foreign.json' is not a profile file: its \"$schema\" has the schema base URL "
          "'https://other.example/' instead of 'https://schema.tavrune.org/' (use --schema-base-url "
-         "https://other.example/ to read it)\n"},
+         "https://schema.tavrune.org/ --schema-base-url https://other.example/ to read it too)\n"},
         // In a directory: skipped, the foreign one with one WARNING although both modes run.
         {run({"-i", "$tmpdir/d"}), 0, kSkipped},
         {run({"-i", "$tmpdir/d", "-m", "analysis"}), 0, kSkipped},
         // Read once the base URL is set, before or after the command name.
         {run({"-i", "$tmpdir/d/foreign.json", "--schema-base-url", "https://other.example"}), 1,
          kForeignInvalid},
-        {run({"-i", "$tmpdir/d", "--schema-base-url", "https://other.example/"}), 1, kForeignInvalid},
+        {run({"-i", "$tmpdir/d", "--schema-base-url", "https://other.example/"}), 1,
+         kForeignInvalidInDirectory},
         {{"--schema-base-url", "https://other.example/", "validate", "-r", kMini, "-i", "$tmpdir/d"},
          1,
-         kForeignInvalid},
+         kForeignInvalidInDirectory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -119,6 +134,66 @@ TEST(ValidateCli, FilesThatAreNotProfileFiles) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
     }
+}
+
+// The JSON report carries what the text says: the reason a file could not be
+// read, why a schema cannot be used, and an input the command refuses; and
+// `-o` with the text format is refused rather than left empty.
+TEST(ValidateCli, JsonReportCarriesWhatTheTextSays) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string rule;
+        std::string file;
+        std::string message;
+    };
+    const std::string not_schema =
+        "The schema file '$tmpdir/profiles-x.json' is not a profiles schema: it needs a draft-07 \"$schema\" "
+        "and an \"$id\" starting with 'https://schema.tavrune.org/vulkan/profiles-0.'";
+    const Case cases[] = {
+        {"a file that is not JSON, with the parser's reason",
+         {"-i", "$tmpdir/d", "-m", "schema"},
+         "unreadable",
+         "$tmpdir/d/broken.json",
+         "Failed to load profile file '$tmpdir/d/broken.json': Expecting property name enclosed in double "
+         "quotes: line 1 column 2 (char 1)"},
+        {"a schema that is no profiles schema",
+         {"-i", kMixed + "/a_base.json", "-m", "schema", "-s", "$tmpdir/profiles-x.json"},
+         "schema",
+         "$tmpdir/profiles-x.json",
+         not_schema},
+        {"a named file that is no profile file",
+         {"-i", "$tmpdir/other.json"},
+         "input",
+         "$tmpdir/other.json",
+         "'$tmpdir/other.json' is not a profile file: it has no \"profiles\" member"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CliTester t;
+        t.tmp.write("d/broken.json", "{");
+        t.tmp.write("other.json", R"({"nodes": []})");
+        t.tmp.write("profiles-x.json", R"({"type": "object"})");
+        std::vector<std::string> args = {"validate", "-r", kMini, "--format", "json", "-o", "$tmpdir/r.json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        CliResult r = t.run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_THAT(r.err, HasSubstr("ERROR: " + c.message + "\n"));
+        base::Json report =
+            base::parse_json(base::replace_all(base::read_file(t.path("r.json")), t.tmp.path(), "$tmpdir"));
+        ASSERT_EQ(report["findings"].size(), 1u) << base::write_json(report);
+        EXPECT_EQ(report["findings"][0]["rule"], c.rule);
+        EXPECT_EQ(report["findings"][0]["file"], c.file);
+        EXPECT_EQ(report["findings"][0]["message"], c.message);
+    }
+    CliTester t;
+    CliResult r = t.run({"validate", "-r", kMini, "-i", kMixed, "-o", "$tmpdir/r.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "ERROR: '--output' writes the JSON report: add '--format json', or redirect standard error for the "
+        "text report (2> $tmpdir/r.txt)\n");
+    EXPECT_FALSE(std::filesystem::exists(t.path("r.txt")));
 }
 
 TEST(ValidateCli, VerboseShowsTheCountAndDetails) {

@@ -66,6 +66,9 @@ struct OptionSpec {
     std::optional<Options::Value> default_value;
     std::string help;
     std::string metavar;  // shown in usage and help; derived when empty
+    // For Text: given again, the option adds its value to the earlier ones,
+    // blank-separated, instead of replacing them.
+    bool repeatable = false;
     // For Words: turns the raw words into the stored list; throws a
     // std::string message (without the "argument --x: " prefix) on a bad item.
     std::function<std::vector<std::string>(const std::vector<std::string>& words)> convert_words;

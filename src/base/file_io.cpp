@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "base/error.h"
+#include "base/input_files.h"
 
 namespace caplume::base {
 namespace fs = std::filesystem;
@@ -33,7 +35,8 @@ PathKind path_kind(const fs::path& path) {
     return PathKind::Other;
 }
 
-std::string read_file(const fs::path& path) {
+namespace {
+std::string read_regular_file(const fs::path& path, bool track) {
     // Opened without blocking and checked before any read: a FIFO (or a
     // device) named as input would otherwise block forever, and checking the
     // name before opening it leaves a window in which it could be swapped.
@@ -68,8 +71,14 @@ std::string read_file(const fs::path& path) {
     }
     ::close(fd);
     data.resize(got);
+    if (track) note_input_read(path, st.st_dev, st.st_ino);
     return data;
 }
+}  // namespace
+
+std::string read_file(const fs::path& path) { return read_regular_file(path, true); }
+
+std::string read_file_untracked(const fs::path& path) { return read_regular_file(path, false); }
 
 void create_directories(const fs::path& path) {
     if (path.empty()) return;
@@ -204,7 +213,6 @@ void write_file_atomic(const fs::path& path, std::string_view content) {
 }
 
 std::vector<fs::path> list_directory(const fs::path& dir) {
-    // readdir order is the file system's own listing order, which callers keep.
     DIR* d = ::opendir(dir.c_str());
     if (!d) throw Error(errno_text(errno));
     std::vector<fs::path> out;
@@ -214,6 +222,10 @@ std::vector<fs::path> list_directory(const fs::path& dir) {
         out.emplace_back(n);
     }
     ::closedir(d);
+    // The file system's own order differs between machines; sorted by name,
+    // the same files give the same results (which of two definitions wins,
+    // the order of messages and outputs) everywhere.
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -16,8 +16,11 @@ PathKind path_kind(const std::filesystem::path& path);
 
 // Reads a whole regular file; throws Error("<reason>") naming the failure
 // (missing, a directory, not a regular file, unreadable). Never blocks on a
-// FIFO or a device.
+// FIFO or a device. The file counts as an input of the running command
+// (base/input_files.h): no output of the command may replace it.
 std::string read_file(const std::filesystem::path& path);
+// The same for a file that is no input (the previous content of an output).
+std::string read_file_untracked(const std::filesystem::path& path);
 
 // Writes `content` INTO `path`, the one way every output is written:
 // - a regular file, or a path that does not exist yet, is replaced
@@ -40,8 +43,8 @@ void set_write_fault_for_testing(int (*fault)(const char* step));
 // Creates a directory and its parents; throws Error on failure.
 void create_directories(const std::filesystem::path& path);
 
-// Entries of a directory (not recursive) in the order the file system lists
-// them; throws Error when the directory cannot be read.
+// Entries of a directory (not recursive), sorted by name (byte order);
+// throws Error when the directory cannot be read.
 std::vector<std::filesystem::path> list_directory(const std::filesystem::path& dir);
 
 // The directory of the running executable (from /proc/self/exe).

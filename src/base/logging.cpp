@@ -42,15 +42,23 @@ const char* level_name(Level level) {
 
 std::size_t errors_logged() { return g_errors.load(std::memory_order_relaxed); }
 
+namespace {
+std::string g_prefix;
+}  // namespace
+
+LogPrefix::LogPrefix(std::string prefix) : saved_(std::move(g_prefix)) { g_prefix = std::move(prefix); }
+LogPrefix::~LogPrefix() { g_prefix = std::move(saved_); }
+
 void log(Level level, std::string_view message) {
     // Counted whether shown or not: a command decides its status by it.
     if (level >= Level::Error) g_errors.fetch_add(1, std::memory_order_relaxed);
     if (!log_enabled(level)) return;
     std::ostream& out = g_sink ? *g_sink : std::cerr;
     std::string line;
-    line.reserve(message.size() + 12);
+    line.reserve(message.size() + g_prefix.size() + 12);
     line += level_name(level);
     line += ": ";
+    line += g_prefix;
     line += message;
     line += '\n';
     out << line;

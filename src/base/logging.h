@@ -4,6 +4,7 @@
 // the sink to capture lines.
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace caplume::base {
@@ -30,6 +31,20 @@ inline void log_error(std::string_view m) { log(Level::Error, m); }
 inline void log_critical(std::string_view m) { log(Level::Critical, m); }
 
 const char* level_name(Level level);
+
+// Text put before every message (after "LEVEL: "), such as "Node 'build': "
+// while a pipeline step runs, so that its lines say where they come from.
+// Restores the previous prefix when it ends.
+class LogPrefix {
+  public:
+    explicit LogPrefix(std::string prefix);
+    ~LogPrefix();
+    LogPrefix(const LogPrefix&) = delete;
+    LogPrefix& operator=(const LogPrefix&) = delete;
+
+  private:
+    std::string saved_;
+};
 
 // The standard output stream of the tool (reports, version); tests may
 // redirect it. nullptr restores std::cout.

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/input_files.h"
 
 namespace caplume::base {
 namespace fs = std::filesystem;
@@ -32,6 +33,9 @@ void check_writable(const fs::path& path) {
     };
     std::error_code ec;
     if (fs::is_directory(path, ec)) fail(EISDIR);
+    if (auto input = input_named_by(path))
+        throw Error("Output path '" + path.string() + "' names the input file '" + *input +
+                    "'; choose another output path (nothing was written)");
     if (lies_under_a_file(path.parent_path())) fail(ENOTDIR);
 }
 
@@ -56,7 +60,7 @@ Previous previous_state(const fs::path& path) {
         p.kind = Previous::Absent;
     } else if (fs::is_regular_file(path, ec)) {  // a regular file, or a link to one
         try {
-            p.content = read_file(path);
+            p.content = read_file_untracked(path);
             p.kind = Previous::Content;
         } catch (const Error&) {
         }

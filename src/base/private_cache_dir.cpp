@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,9 @@ std::vector<std::string> PrivateCacheDir::file_names() const {
             names.emplace_back(e->d_name);
     }
     ::closedir(dir);
+    // Sorted like every directory the tool reads: the same cache gives the
+    // same result on every machine.
+    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -34,7 +34,7 @@ class PrivateCacheDir {
     ~PrivateCacheDir();
 
     const std::filesystem::path& path() const { return path_; }
-    // Names of the regular files in it, in listing order.
+    // Names of the regular files in it, sorted by name.
     std::vector<std::string> file_names() const;
     // The content of a regular file (not a link, FIFO or device) of at most
     // `max_bytes`, or nothing.

@@ -21,6 +21,12 @@ TEST(SchemaBaseUrl, OptionThenEnvironmentThenDefault) {
         {"https://opt.example/", "https://env.example/", "https://opt.example/"},
         {"file:///tmp/schemas", nullptr, "file:///tmp/schemas/"},
         {"", "https://env.example/", "https://env.example/"},
+        // several: each gets its '/', a repeat counts once, the order stays
+        {"https://a.example https://b.example/ https://a.example/", nullptr,
+         "https://a.example/ https://b.example/"},
+        {std::nullopt, " https://env.example/\thttps://schema.khronos.org ",
+         "https://env.example/ https://schema.khronos.org/"},
+        {"  ", "https://env.example/", "https://env.example/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(choose_schema_base_url(c.option, c.environment), c.chosen)
@@ -28,7 +34,7 @@ TEST(SchemaBaseUrl, OptionThenEnvironmentThenDefault) {
 
     // Text that would land in messages and files as more than one word.
     EXPECT_THROW(choose_schema_base_url(std::nullopt, "https://x/\nERROR: forged"), Error);
-    EXPECT_THROW(choose_schema_base_url(std::string("a b"), nullptr), Error);
+    EXPECT_THROW(choose_schema_base_url(std::string("https://a/ b\x7f"), nullptr), Error);
     EXPECT_THROW(choose_schema_base_url(std::nullopt, std::string(3000, 'h').c_str()), Error);
     EXPECT_TRUE(is_schema_base_url("file:///srv/schemas/"));
     EXPECT_FALSE(is_schema_base_url(""));
@@ -67,6 +73,24 @@ TEST(SchemaBaseUrl, ForeignProfilesSchemas) {
               "https://schema.tavrune.org/");
     set_schema_base_url("");
     EXPECT_EQ(schema_base_url(), kDefaultSchemaBaseUrl);
+}
+
+// A device export of vulkaninfo and the project's own files in one run.
+TEST(SchemaBaseUrl, SeveralAreReadTheFirstIsWritten) {
+    set_schema_base_url("https://schema.tavrune.org/ https://schema.khronos.org");
+    EXPECT_EQ(schema_base_url(), "https://schema.tavrune.org/");
+    EXPECT_EQ(schema_base_urls(),
+              (std::vector<std::string>{"https://schema.tavrune.org/", "https://schema.khronos.org/"}));
+    for (const char* read : {"https://schema.khronos.org/vulkan/profiles-0.8-latest.json",
+                             "https://schema.tavrune.org/vulkan/profiles-0.8.2-363.json#"})
+        EXPECT_EQ(foreign_schema_base_url(read), std::nullopt) << read;
+    EXPECT_EQ(foreign_schema_base_url("https://other.example/vulkan/profiles-0.8.2-363.json#"),
+              "https://other.example/");
+    EXPECT_TRUE(is_schema_base_url_list("https://a/ https://b/"));
+    EXPECT_FALSE(is_schema_base_url_list(" "));
+    EXPECT_FALSE(is_schema_base_url_list("https://a/\nERROR: forged"));
+    set_schema_base_url("");
+    EXPECT_EQ(schema_base_urls(), std::vector<std::string>{kDefaultSchemaBaseUrl});
 }
 
 }  // namespace

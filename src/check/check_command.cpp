@@ -7,7 +7,9 @@
 #include "base/text.h"
 #include "gen/vulkan_registry.h"
 #include "profiles/profile_files.h"
+#include "profiles/profile_names.h"
 #include "profiles/report_format.h"
+#include "profiles/required_chain.h"
 #include "registry/registry_document.h"
 
 namespace caplume::check {
@@ -69,11 +71,17 @@ std::string format_check_report(const CheckReport& report, const DeviceDescripti
             out += "  " + f.severity + " [" + f.rule + "] " + one_line(f.message) + "\n";
         }
     }
-    for (const auto& p : report.profiles)
-        out += one_line(p.profile) + ": " +
-               (p.supported ? std::string("supported")
-                            : "NOT supported (" + plural(p.errors, "unmet requirement") + ")") +
-               "\n";
+    for (const auto& p : report.profiles) {
+        // Requirements the device file does not state are counted apart:
+        // the verdict holds for what the file states.
+        std::string caveat =
+            p.not_stated ? plural(p.not_stated, "structure") + " not stated by the device file" : "";
+        if (p.supported)
+            out += one_line(p.profile) + ": supported" + (caveat.empty() ? "" : " (" + caveat + ")") + "\n";
+        else
+            out += one_line(p.profile) + ": NOT supported (" + plural(p.errors, "unmet requirement") +
+                   (caveat.empty() ? "" : ", " + caveat) + ")\n";
+    }
     return out;
 }
 
@@ -83,11 +91,12 @@ void main_check(const CheckSettings& s) {
     if (!s.device || s.device->empty()) throw base::Error("No device file given, use --device");
     profiles::DocumentMap map = profiles::load_profiles_jsons(s.input);
     if (map.empty()) throw base::Error("No profile files loaded from " + s.input.value_or(""));
+    profiles::check_required_chain_length(map, "check does not follow so many (nothing was written)");
     DeviceDescription device = load_device_description(*s.device, s.device_profile);
 
     std::vector<std::string> names = all_profile_names(map);
     if (s.input_profiles) {
-        std::vector<std::string> wanted = base::split_name_list(*s.input_profiles);
+        std::vector<std::string> wanted = profiles::profile_names_of_list(*s.input_profiles, map);
         if (wanted.empty()) throw base::Error("--input-profiles names no profile");
         std::vector<std::string> chosen;
         for (const auto& w : wanted) {

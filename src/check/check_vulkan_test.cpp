@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "base/file_io.h"
@@ -159,6 +162,27 @@ class LavapipeExport : public ::testing::Test {
         return out;
     }
 
+    // Builds the agreement program against a generated library in
+    // `include_dir` and runs it on lavapipe: profile name -> 1 when the
+    // library reports it supported. Empty (with a failure) when it cannot.
+    static std::map<std::string, int> library_verdicts(const std::filesystem::path& include_dir,
+                                                       const std::string& program) {
+        gen::testing::VulkanBuild b{{std::filesystem::path(CAPLUME_TESTDATA_DIR) / "check" / "agreement.cpp"},
+                                    run_->dir() / program};
+        b.include_dirs = {include_dir};
+        ProcessResult built = gen::testing::build_vulkan(b);
+        if (!built.ok()) ADD_FAILURE() << built.output;
+        ProcessResult ran = built.ok() ? run_->run({(run_->dir() / program).string()}) : built;
+        if (built.ok() && !ran.ok()) ADD_FAILURE() << ran.output;
+        std::map<std::string, int> verdicts;
+        if (!ran.ok()) return verdicts;
+        std::istringstream lines(ran.output);
+        std::string name;
+        int verdict = 0;
+        while (lines >> name >> verdict) verdicts[name] = verdict;
+        return verdicts;
+    }
+
     static LavapipeRun* run_;
     static std::string device_path_;
 };
@@ -245,20 +269,199 @@ TEST_F(LavapipeExport, CheckAndGeneratedLibraryGiveTheSameVerdicts) {
     o.output = (run_->dir() / "inc" / "vulkan").string();
     std::filesystem::create_directories(o.output.value());
     gen::main_library(o);
-    gen::testing::VulkanBuild b{{std::filesystem::path(CAPLUME_TESTDATA_DIR) / "check" / "agreement.cpp"},
-                                run_->dir() / "agreement"};
-    b.include_dirs = {run_->dir() / "inc"};
-    ProcessResult built = gen::testing::build_vulkan(b);
-    ASSERT_TRUE(built.ok()) << built.output;
-    ProcessResult ran = run_->run({(run_->dir() / "agreement").string()});
-    ASSERT_TRUE(ran.ok()) << ran.output;
+    EXPECT_EQ(library_verdicts(run_->dir() / "inc", "agreement"), expected);
+}
 
-    std::map<std::string, int> library;
-    std::istringstream lines(ran.output);
-    std::string name;
-    int verdict = 0;
-    while (lines >> name >> verdict) library[name] = verdict;
-    EXPECT_EQ(library, expected) << ran.output;
+// The standing agreement, run as a user runs the README's chain with the
+// built program: lavapipe's own export (under vulkaninfo's schema base URL,
+// read next to ours) and copies of it each one requirement beyond the
+// device. The generated library on the device and `check` on the export
+// agree: the export is supported, every copy is not, and `check` names the
+// changed requirement. The export after the whole transform pipeline is
+// still met by the device.
+class LavapipeAgreement : public LavapipeExport {
+  protected:
+    static ProcessResult caplume(std::vector<std::string> args) {
+        args.insert(args.begin(), std::string(CAPLUME_BUILD_DIR) + "/caplume");
+        for (const char* url : {"https://schema.tavrune.org/", "https://schema.khronos.org/"})
+            args.insert(args.end(), {"--schema-base-url", url});
+        return run_->run(args, {}, std::chrono::seconds(300));
+    }
+
+    // One requirement beyond the device: the copy's block changed in place,
+    // and the path of the finding `check` must give for it.
+    struct Mutation {
+        std::string name;
+        std::function<std::string(Json& block, const Json& device)> change;  // gives the path
+    };
+
+    static std::vector<Mutation> mutations() {
+        auto limit = [](const char* member, int64_t step) {
+            return [=](Json& block, const Json&) {
+                Json& v = block["properties"]["VkPhysicalDeviceProperties"]["limits"][member];
+                v = v.get<int64_t>() + step;
+                return std::string("VkPhysicalDeviceProperties.limits.") + member;
+            };
+        };
+        return {
+            {"max_limit", limit("maxImageDimension2D", 1)},
+            {"min_limit", limit("minTexelOffset", -1)},
+            {"feature",
+             [](Json& block, const Json&) {
+                 Json& features = block["features"]["VkPhysicalDeviceFeatures"];
+                 for (auto it = features.begin(); it != features.end(); ++it)
+                     if (!it->get<bool>()) {
+                         *it = true;
+                         return "VkPhysicalDeviceFeatures." + it.key();
+                     }
+                 return std::string("no false feature");
+             }},
+            {"format_flag",
+             [](Json& block, const Json&) {
+                 Json& bits = block["formats"]["VK_FORMAT_R8G8B8A8_UNORM"]["VkFormatProperties"]
+                                   ["optimalTilingFeatures"];
+                 for (const char* bit :
+                      {"VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_CUBIC_BIT_EXT",
+                       "VK_FORMAT_FEATURE_FRAGMENT_DENSITY_MAP_BIT_EXT", "VK_FORMAT_FEATURE_DISJOINT_BIT"})
+                     if (std::find(bits.begin(), bits.end(), Json(bit)) == bits.end()) {
+                         bits.push_back(bit);
+                         return std::string(
+                             "VK_FORMAT_R8G8B8A8_UNORM.VkFormatProperties.optimalTilingFeatures");
+                     }
+                 return std::string("no missing format flag");
+             }},
+            {"queue_flag",
+             [](Json& block, const Json&) {
+                 block["queueFamiliesProperties"][0]["VkQueueFamilyProperties"]["queueFlags"].push_back(
+                     "VK_QUEUE_VIDEO_DECODE_BIT_KHR");
+                 return std::string("queueFamiliesProperties[0]");
+             }},
+            {"extension",
+             [](Json& block, const Json&) {
+                 block["extensions"]["VK_NV_ray_tracing"] = 3;
+                 return std::string("VK_NV_ray_tracing");
+             }},
+            {"extension_version",
+             [](Json& block, const Json&) {
+                 Json& v = block["extensions"]["VK_KHR_maintenance1"];
+                 v = v.get<int64_t>() + 1;
+                 return std::string("VK_KHR_maintenance1");
+             }},
+            // Stated under the core bundle that the export does not state
+            // (its vulkaninfo predates it), beyond what the export states
+            // under the structure the bundle absorbed.
+            {"other_form",
+             [](Json& block, const Json&) {
+                 const Json& props = block["properties"];
+                 for (const auto& [structure, member] : std::vector<std::pair<const char*, const char*>>{
+                          {"VkPhysicalDevicePushDescriptorPropertiesKHR", "maxPushDescriptors"},
+                          {"VkPhysicalDevicePushDescriptorProperties", "maxPushDescriptors"},
+                          {"VkPhysicalDeviceLineRasterizationPropertiesEXT", "lineSubPixelPrecisionBits"}})
+                     if (props.contains(structure) && props[structure].contains(member)) {
+                         Json value = props[structure][member].get<int64_t>() + 1;
+                         block["properties"]["VkPhysicalDeviceVulkan14Properties"][member] = value;
+                         return std::string("VkPhysicalDeviceVulkan14Properties.") + member;
+                     }
+                 return std::string("no absorbed structure stated");
+             }},
+        };
+    }
+};
+
+TEST_F(LavapipeAgreement, ExportAndCopiesBeyondItAgreeInCheckAndLibrary) {
+    const Json device = device_document();
+    const std::filesystem::path dir = run_->dir() / "agreement_profiles";
+    std::filesystem::create_directories(dir);
+    const std::string export_name = device["profiles"].begin().key();
+    std::ofstream(dir / "export.json") << base::write_json(device);
+
+    std::map<std::string, std::string> expected_path;  // copy's profile -> finding path
+    for (const Mutation& m : mutations()) {
+        Json copy = device;
+        Json entry = copy["profiles"].begin().value();
+        const std::string block_name = "device_" + m.name;
+        Json block = copy["capabilities"].begin().value();
+        const std::string path = m.change(block, device);
+        copy["capabilities"] = Json::object({{block_name, block}});
+        entry["capabilities"] = Json::array({block_name});
+        const std::string profile = "VP_TEST_beyond_" + m.name;
+        copy["profiles"] = Json::object({{profile, entry}});
+        std::ofstream(dir / (m.name + ".json")) << base::write_json(copy);
+        expected_path[profile] = path;
+    }
+
+    // check, as the README runs it: every profile of the folder.
+    const std::string report_path = (run_->dir() / "agreement_report.json").string();
+    ProcessResult checked = caplume(
+        {"check", "-i", dir.string(), "--device", device_path_, "--format", "json", "-o", report_path});
+    ASSERT_EQ(checked.status, 1) << checked.output;  // the copies are not supported
+    const Json report = profiles::parse_json_text(base::read_file(report_path));
+    std::map<std::string, int> check_verdicts;
+    for (const Json& p : report["profiles"])
+        check_verdicts[p["profile"].get<std::string>()] = p["supported"].get<bool>() ? 1 : 0;
+    std::map<std::string, std::vector<std::string>> errors;  // profile -> paths of its errors
+    for (const Json& f : report["findings"])
+        if (f["severity"] == "error")
+            errors[f["profile"].get<std::string>()].push_back(f["path"].get<std::string>());
+    EXPECT_EQ(check_verdicts[export_name], 1) << base::write_json(report);
+    EXPECT_TRUE(errors[export_name].empty());
+    for (const auto& [profile, path] : expected_path) {
+        EXPECT_EQ(check_verdicts[profile], 0) << profile;
+        EXPECT_EQ(errors[profile], std::vector<std::string>{path}) << profile;
+    }
+
+    // The generated library on the device, from the same files.
+    const std::filesystem::path include = run_->dir() / "agreement_include";
+    std::filesystem::create_directories(include / "vulkan");
+    ProcessResult generated = caplume({"library", "-i", dir.string(), "-o", (include / "vulkan").string()});
+    ASSERT_TRUE(generated.ok()) << generated.output;
+    EXPECT_EQ(library_verdicts(include, "agreement_export"), check_verdicts);
+
+    // The export after the README's whole pipeline is still met; findings
+    // of structures the device file does not state are allowed.
+    const std::filesystem::path out = run_->dir() / "agreement_transformed";
+    ProcessResult transformed =
+        caplume({"transform", "-i", (dir / "export.json").string(), "-o", out.string(), "--pull",
+                 "required-capabilities", "aliases", "--strip", "duplication", "helper-values",
+                 "--consolidate", "--sort"});
+    ASSERT_TRUE(transformed.ok()) << transformed.output;
+    ProcessResult valid = caplume({"validate", "-i", out.string()});
+    EXPECT_TRUE(valid.ok()) << valid.output;
+    const std::string piped_report = (run_->dir() / "agreement_piped.json").string();
+    ProcessResult piped = caplume(
+        {"check", "-i", out.string(), "--device", device_path_, "--format", "json", "-o", piped_report});
+    const Json piped_json = profiles::parse_json_text(base::read_file(piped_report));
+    // The pull makes the API's own required minimums explicit. Where the
+    // device reports less than such a minimum it is not conformant there,
+    // and its export after the pull is rightly unmet on exactly those: each
+    // error must be a required value of the API that the export's own value
+    // falls short of. Anything else is a wrong verdict.
+    std::set<std::pair<std::string, std::string>> api_minimums;  // (Structure.member, value)
+    {
+        std::istringstream table(base::read_file(std::string(CAPLUME_SOURCE_DIR) +
+                                                 "/src/model/default_property_requirements.tsv"));
+        for (std::string line; std::getline(table, line);) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> cells;
+            std::istringstream row(line);
+            for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+            if (cells.size() >= 4) api_minimums.insert({cells[1] + "." + cells[2], cells[3]});
+        }
+    }
+    int below_api_minimum = 0;
+    for (const Json& f : piped_json["findings"]) {
+        if (f["severity"] == "warning") continue;
+        const std::string member = f["path"].get<std::string>();
+        EXPECT_TRUE(f["required"].is_number() && f["actual"].is_number() &&
+                    f["actual"].get<double>() < f["required"].get<double>() &&
+                    api_minimums.count({member, base::write_json_compact(f["required"])}))
+            << "not a minimum of the API the device falls short of: " << base::write_json(f);
+        ++below_api_minimum;
+    }
+    EXPECT_EQ(piped.status, below_api_minimum ? 1 : 0) << piped.output;
+    if (below_api_minimum)
+        std::cout << "note: lavapipe reports " << below_api_minimum
+                  << " limit(s) below the API's required minimum; its pulled export is unmet there\n";
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ using profiles::DocumentMap;
 using profiles::is_number_or_bool;
 using profiles::json_equal;
 
+// A requirement the device file cannot answer (a warning, not unmet).
+constexpr const char* kNotStated = "not-stated";
+
 bool CheckReport::all_supported() const {
     for (const auto& p : profiles)
         if (!p.supported) return false;
@@ -60,6 +63,11 @@ bool truth(const Json& v) { return v.is_boolean() ? v.get<bool>() : compare_numb
 
 std::string shown(const Json* v) { return v ? base::write_json_compact(*v) : "nothing"; }
 
+// "is 5", or that the device states no value at all.
+std::string is_text(const Json* actual) {
+    return actual ? "is " + base::write_json_compact(*actual) : "is not reported by the device";
+}
+
 std::vector<std::string> flag_names(const Json* v) {
     std::vector<std::string> out;
     if (v && v->is_array())
@@ -72,6 +80,71 @@ std::vector<std::string> flag_names(const Json* v) {
 
 // ---------------------------------------------------------------------------
 // Loading the device
+
+namespace {
+
+// "1.3" or "1.3.250": two or three runs of digits.
+bool is_version_text(const Json& v) {
+    if (!v.is_string()) return false;
+    const auto parts = base::split(v.get_ref<const std::string&>(), '.');
+    if (parts.size() < 2 || parts.size() > 3) return false;
+    for (const auto& p : parts)
+        if (p.empty() || p.size() > 9 || p.find_first_not_of("0123456789") != std::string::npos) return false;
+    return true;
+}
+
+// A malformed device file would otherwise read as a device that has
+// nothing, and every profile would get a report of unmet requirements.
+void check_device_entry(const std::string& path, const std::string& profile, const Json& doc,
+                        const Json& entry) {
+    auto fail = [&](const std::string& what) {
+        throw base::Error("Device file '" + path + "': profile '" + profile + "' " + what);
+    };
+    const Json* version = member_of(&entry, "api-version");
+    if (!version) fail("has no \"api-version\"");
+    if (!is_version_text(*version) || !major_minor(version))
+        fail("has \"api-version\" " + base::write_json_compact(*version) +
+             ", which is no version such as 1.3.250");
+    const Json* list = member_of(&entry, "capabilities");
+    if (!list || !list->is_array() || list->empty()) fail("names no capabilities block");
+    const Json* blocks = member_of(&doc, "capabilities");
+    auto check_block = [&](const Json& name) {
+        if (!name.is_string()) fail("names a capabilities block by " + base::write_json_compact(name));
+        const std::string& block_name = name.get_ref<const std::string&>();
+        const Json* block = member_of(blocks, block_name);
+        if (!block) fail("names the block '" + block_name + "', which the file does not define");
+        if (!block->is_object()) fail("names the block '" + block_name + "', which is not an object");
+        auto where = [&](const char* key) {
+            return "has a block '" + block_name + "' whose \"" + key + "\" ";
+        };
+        if (const Json* e = member_of(block, "extensions")) {
+            if (!e->is_object()) fail(where("extensions") + "is not an object");
+            for (auto it = e->begin(); it != e->end(); ++it)
+                if (!it->is_number_integer())
+                    fail(where("extensions") + "gives " + it.key() + " no version number");
+        }
+        for (const char* key : {"features", "properties", "formats"})
+            if (const Json* section = member_of(block, key)) {
+                if (!section->is_object()) fail(where(key) + "is not an object");
+                for (auto it = section->begin(); it != section->end(); ++it)
+                    if (!it->is_object()) fail(where(key) + "gives " + it.key() + " no object");
+            }
+        for (const char* key : {"queueFamiliesProperties", "videoProfiles"})
+            if (const Json* section = member_of(block, key)) {
+                if (!section->is_array()) fail(where(key) + "is not a list");
+                for (const Json& item : *section)
+                    if (!item.is_object()) fail(where(key) + "holds an item that is not an object");
+            }
+    };
+    for (const Json& item : *list) {
+        if (item.is_array())
+            for (const Json& name : item) check_block(name);
+        else
+            check_block(item);
+    }
+}
+
+}  // namespace
 
 DeviceDescription load_device_description(const std::string& path,
                                           const std::optional<std::string>& device_profile) {
@@ -109,11 +182,12 @@ DeviceDescription load_device_description(const std::string& path,
     if (!entry.is_object())
         throw base::Error("Device file '" + path + "': profile '" + chosen + "' is not an object");
 
+    check_device_entry(path, chosen, doc, entry);
+
     DeviceDescription device;
     device.path = path;
     device.profile = chosen;
-    if (const Json* v = member_of(&entry, "api-version"); v && v->is_string())
-        device.api_version = v->get<std::string>();
+    device.api_version = entry["api-version"].get<std::string>();
     DocumentMap map;
     map.set(path, doc);
     device.capabilities = profiles::collect_profile_capabilities(map, *map.find(path), entry);
@@ -142,7 +216,7 @@ class DeviceChecker::Impl {
         index_structs(member_of(&caps, "properties"), properties_);
         if (const Json* formats = member_of(&caps, "formats"); formats && formats->is_object())
             for (auto it = formats->begin(); it != formats->end(); ++it)
-                index_structs(&*it, formats_[it.key()]);
+                index_structs(&*it, formats_[canonical_format(it.key())]);
         if (const Json* families = member_of(&caps, "queueFamiliesProperties");
             families && families->is_array())
             for (const auto& family : *families) index_structs(&family, queue_families_.emplace_back());
@@ -152,6 +226,7 @@ class DeviceChecker::Impl {
             api_version_json_ = *device.api_version;
             device_version_ = major_minor(&api_version_json_);
         }
+        index_equivalents();
     }
 
     bool check_profile(const DocumentMap& map, const std::string& name, CheckReport& report) const {
@@ -162,8 +237,10 @@ class DeviceChecker::Impl {
         size_t first = report.findings.size();
         std::set<std::string> visited;
         check_chain(map, name, name, verdict.file, visited, report.findings);
-        for (size_t i = first; i < report.findings.size(); ++i)
+        for (size_t i = first; i < report.findings.size(); ++i) {
             if (report.findings[i].severity == "error") ++verdict.errors;
+            if (report.findings[i].rule == kNotStated) ++verdict.not_stated;
+        }
         verdict.supported = verdict.errors == 0;
         report.profiles.push_back(verdict);
         return verdict.supported;
@@ -174,6 +251,95 @@ class DeviceChecker::Impl {
 
     std::string canonical(const std::string& name) const {
         return reg_.getNonAliasTypeName(name, reg_.structs).value_or(name);
+    }
+
+    // The name a format or flag bit has when it is not an alias (the device
+    // may state either name of one value).
+    static std::string resolve_value_alias(const base::OrderedMap<std::string>& aliases, std::string name) {
+        for (int hops = 0; hops < 8; ++hops) {
+            const std::string* next = aliases.find(name);
+            if (!next || *next == name) break;
+            name = *next;
+        }
+        return name;
+    }
+    std::string canonical_format(const std::string& name) const {
+        const gen::VulkanEnum* formats = reg_.enums.find("VkFormat");
+        return formats ? resolve_value_alias(formats->aliasValues, name) : name;
+    }
+    std::string canonical_flag(const std::string& bitmask, const std::string& name) const {
+        const gen::VulkanBitmask* b = reg_.bitmasks.find(bitmask);
+        return b && b->bitsType ? resolve_value_alias(b->bitsType->aliasValues, name) : name;
+    }
+
+    // (structure, member) -> the other structures that hold the same
+    // feature or limit: a core bundle and the structure it absorbed, in
+    // both directions, as the registry's versions and extensions list them.
+    void index_equivalents() {
+        using Sets = std::map<std::string, std::vector<std::string>>;  // member -> structures
+        auto add_sets = [&](const base::OrderedMap<gen::VulkanStructMemberSet>& sets, Sets& into) {
+            for (const auto& item : sets) {
+                auto& names = into[item.key];
+                for (const auto& n : *item.value.structs) {
+                    std::string c = canonical(n);
+                    if (std::find(names.begin(), names.end(), c) == names.end()) names.push_back(c);
+                }
+            }
+        };
+        auto index = [&](const Sets& sets) {
+            for (const auto& [member, names] : sets) {
+                if (names.size() < 2) continue;
+                for (const auto& a : names) {
+                    auto& others = equivalents_[{a, member}];
+                    for (const auto& b : names)
+                        if (b != a && std::find(others.begin(), others.end(), b) == others.end())
+                            others.push_back(b);
+                }
+            }
+        };
+        // A core version may come as several registry entries of one number
+        // (VK_BASE_VERSION_1_4, VK_COMPUTE_VERSION_1_4, ...): the bundle in
+        // one and the structure it absorbed in another are still one version.
+        std::map<std::pair<int, int>, Sets> by_version;
+        for (const auto& v : reg_.versions) {
+            Sets& sets = by_version[{v.value.number.major, v.value.number.minor}];
+            add_sets(v.value.features, sets);
+            add_sets(v.value.limits, sets);
+        }
+        for (const auto& [number, sets] : by_version) index(sets);
+        for (const auto& e : reg_.extensions) {
+            Sets sets;
+            add_sets(e.value.features, sets);
+            add_sets(e.value.limits, sets);
+            index(sets);
+        }
+    }
+
+    const std::vector<std::string>& equivalents(const std::string& structure,
+                                                const std::string& member) const {
+        static const std::vector<std::string> kNone;
+        auto it = equivalents_.find({structure, member});
+        return it == equivalents_.end() ? kNone : it->second;
+    }
+
+    // Why the device has the structure although its file does not state
+    // it: the core version or an extension that defines it, which the
+    // device offers. Nothing when it offers neither.
+    std::optional<std::string> offered_by(const gen::VulkanStruct& st) const {
+        std::vector<const gen::VulkanStruct*> records{&st};
+        for (const auto& n : *st.aliases)
+            if (const gen::VulkanStruct* other = reg_.structs.find(n); other && other != &st)
+                records.push_back(other);
+        for (const gen::VulkanStruct* r : records)
+            if (r->definedByVersion && device_version_ &&
+                *device_version_ >= std::make_pair<long long, long long>(r->definedByVersion->major,
+                                                                         r->definedByVersion->minor))
+                return "Vulkan " + std::to_string(r->definedByVersion->major) + "." +
+                       std::to_string(r->definedByVersion->minor);
+        for (const gen::VulkanStruct* r : records)
+            for (const auto& e : r->definedByExtensions)
+                if (extensions_.count(e)) return "extension " + e;
+        return std::nullopt;
     }
 
     void index_structs(const Json* object, StructIndex& index) const {
@@ -252,6 +418,10 @@ class DeviceChecker::Impl {
                 out.push_back({file, top, "info", "variant", where,
                                "Alternative '" + name + "' of " + names_text(names) + " is met", Json(name),
                                Json(name)});
+                for (auto& f : mine) {
+                    f.message = "Alternative '" + name + "': " + f.message;
+                    out.push_back(std::move(f));
+                }
                 return;
             }
             failing.push_back(std::move(mine));
@@ -290,8 +460,9 @@ class DeviceChecker::Impl {
         const std::string& file;
         const std::string& block;
         Findings& out;
-        void add(std::string rule, std::string path, std::string message, Json required, Json actual) const {
-            out.push_back({file, profile, "error", std::move(rule), std::move(path),
+        void add(std::string rule, std::string path, std::string message, Json required, Json actual,
+                 const char* severity = "error") const {
+            out.push_back({file, profile, severity, std::move(rule), std::move(path),
                            "Block '" + block + "': " + message, std::move(required), std::move(actual)});
         }
     };
@@ -300,14 +471,30 @@ class DeviceChecker::Impl {
         // Instance extensions are a matter of the instance, which a device
         // description does not hold; the library checks them there too.
         if (const auto* ext = reg_.extensions.find(name); ext && ext->type == "instance") return;
-        if (extensions_.count(name)) return;
-        sink.add("extension", name, "Extension " + name + " (version " + shown(&version) + ") is not offered",
-                 version, Json());
+        auto offered = extensions_.find(name);
+        if (offered == extensions_.end()) {
+            sink.add("extension", name,
+                     "Extension " + name + " (version " + shown(&version) + ") is not offered", version,
+                     Json());
+            return;
+        }
+        // An older version of an extension lacks what the newer one adds.
+        const Json& have = *offered->second;
+        if (version.is_number() && have.is_number() && compare_numbers(have, version) < 0)
+            sink.add("extension", name,
+                     "Extension " + name + " is offered in version " + shown(&have) +
+                         ", the profile requires " + shown(&version),
+                     version, have);
     }
 
-    // One structure of a features or properties section.
+    // One structure of a features, properties or format section. A member
+    // the device file states under another form of the same capability (a
+    // core bundle and the structure it absorbed) is judged there; one it
+    // does not state anywhere, of a structure the device offers, cannot be
+    // judged from the file and becomes one warning for the structure.
     void check_struct_group(const std::string& rule, const std::string& name, const Json& required,
-                            const StructIndex& index, const std::string& path, const Sink& sink) const {
+                            const StructIndex& index, const std::string& path, const Sink& sink,
+                            bool may_be_unstated = true) const {
         if (!required.is_object()) return;
         std::string key = canonical(name);
         const gen::VulkanStruct* st = reg_.structs.find(key);
@@ -316,17 +503,59 @@ class DeviceChecker::Impl {
             return;
         }
         const Json* actual = find_struct(index, key);
-        Comparison c{rule, sink, path, actual == nullptr};
-        compare_struct(*st, required, actual, std::nullopt, path, c);
+        if (actual) {
+            Comparison c{rule, sink, path, false};
+            compare_struct(*st, required, actual, std::nullopt, path, c);
+            return;
+        }
+        const std::optional<std::string> offered =
+            may_be_unstated ? offered_by(*st) : std::optional<std::string>();
+        Json unjudged = Json::object();
+        Json own = Json::object();
+        for (auto it = required.begin(); it != required.end(); ++it) {
+            const gen::VulkanStructMember* m = st->members->find(it.key());
+            const Json* stated = nullptr;
+            std::string stated_as;
+            if (m)
+                for (const auto& other : equivalents(key, it.key()))
+                    if (const Json* value = member_of(find_struct(index, other), it.key())) {
+                        stated = value;
+                        stated_as = other + "." + it.key();
+                        break;
+                    }
+            if (stated) {
+                Comparison c{rule, sink, path, false, stated_as};
+                compare_member(*m, m->limittype, *it, stated, path + "." + it.key(), c);
+            } else if (offered && m) {
+                unjudged[it.key()] = *it;
+            } else {
+                own[it.key()] = *it;
+            }
+        }
+        if (!own.empty()) {
+            Comparison c{rule, sink, path, true};
+            compare_struct(*st, own, nullptr, std::nullopt, path, c);
+        }
+        if (!unjudged.empty()) {
+            std::vector<std::string> members;
+            for (auto it = unjudged.begin(); it != unjudged.end(); ++it) members.push_back(it.key());
+            sink.add(kNotStated, path,
+                     name + " is not stated by the device file, though the device offers " + *offered +
+                         ", which defines it: " + base::join(members, ", ") +
+                         " cannot be judged from the file",
+                     unjudged, Json(), "warning");
+        }
     }
 
     void check_format(const std::string& format, const Json& required, const Sink& sink) const {
         if (!required.is_object()) return;
-        auto device_format = formats_.find(format);
+        auto device_format = formats_.find(canonical_format(format));
         static const StructIndex kNoFormat;
         const StructIndex& index = device_format == formats_.end() ? kNoFormat : device_format->second;
+        // A format the device file leaves out is one the device does not support.
         for (auto it = required.begin(); it != required.end(); ++it)
-            check_struct_group("format", it.key(), *it, index, format + "." + it.key(), sink);
+            check_struct_group("format", it.key(), *it, index, format + "." + it.key(), sink,
+                               device_format != formats_.end());
     }
 
     // Unmet requirements of one described structure set (a queue family or a
@@ -402,6 +631,7 @@ class DeviceChecker::Impl {
         const Sink& sink;
         std::string top_path;
         bool struct_missing;
+        std::string stated_as = {};  // the other form the device file states the member under
     };
 
     static bool is_real(const std::string& type) { return type == "float" || type == "double"; }
@@ -416,6 +646,7 @@ class DeviceChecker::Impl {
         std::string message = path + " " + text;
         if (c.struct_missing)
             message += " (the device reports no " + base::split(c.top_path, '.').back() + ")";
+        if (!c.stated_as.empty()) message += " (the device file states it as " + c.stated_as + ")";
         c.sink.add(c.rule, path, message, required, actual ? *actual : Json());
     }
 
@@ -441,7 +672,7 @@ class DeviceChecker::Impl {
         const std::string lt = m.type == "char" ? "exact" : limit.value_or("");
         if (m.isArray && m.type == "char") {
             if (!actual || !json_equal(required, *actual))
-                report(c, path, "is " + shown(actual) + ", the profile requires exactly " + shown(&required),
+                report(c, path, is_text(actual) + ", the profile requires exactly " + shown(&required),
                        required, actual);
             return;
         }
@@ -459,8 +690,8 @@ class DeviceChecker::Impl {
                           ordered(m, low, required[0]) <= 0 && ordered(m, high, required[1]) >= 0;
                 if (!ok)
                     report(c, path,
-                           "is " + shown(actual) + ", the profile requires a range covering " +
-                               shown(&required) + " (limittype 'range')",
+                           is_text(actual) + ", the profile requires a range covering " + shown(&required) +
+                               " (limittype 'range')",
                            required, actual);
                 return;
             }
@@ -468,7 +699,7 @@ class DeviceChecker::Impl {
                 Json element = i < have.size() ? have[i] : zero_of(m);
                 if (!scalar_met(m, lt, required[i], element))
                     report(c, path + "[" + std::to_string(i) + "]",
-                           "is " + shown(i < have.size() ? &have[i] : nullptr) + ", the profile requires " +
+                           is_text(i < have.size() ? &have[i] : nullptr) + ", the profile requires " +
                                direction(lt, required[i]),
                            required[i], i < have.size() ? &have[i] : nullptr);
             }
@@ -482,13 +713,15 @@ class DeviceChecker::Impl {
             auto want = flag_names(&required);
             if (want.empty()) return;  // asks for nothing
             auto have = flag_names(actual);
+            for (auto& f : want) f = canonical_flag(m.type, f);
+            for (auto& f : have) f = canonical_flag(m.type, f);
             std::set<std::string> have_set(have.begin(), have.end()), want_set(want.begin(), want.end());
             bool exact = lt.empty() || lt == "exact" || lt == "noauto" || lt == "struct";
             std::vector<std::string> missing;
             for (const auto& f : want_set)
                 if (!have_set.count(f)) missing.push_back(f);
             if (exact && have_set != want_set) {
-                report(c, path, "is " + shown(actual) + ", the profile requires exactly " + shown(&required),
+                report(c, path, is_text(actual) + ", the profile requires exactly " + shown(&required),
                        required, actual);
             } else if (!missing.empty()) {
                 report(c, path, "lacks " + base::join(missing, ", ") + " (limittype '" + lt + "')", required,
@@ -500,11 +733,13 @@ class DeviceChecker::Impl {
         if (lt.empty() && required.is_boolean() && !required.get<bool>()) return;
         Json have = actual ? *actual : zero_of(m);
         if (!scalar_met(m, lt, required, have))
-            report(c, path, "is " + shown(actual) + ", the profile requires " + direction(lt, required),
-                   required, actual);
+            report(c, path, is_text(actual) + ", the profile requires " + direction(lt, required), required,
+                   actual);
     }
 
     static std::string direction(const std::string& lt, const Json& required) {
+        // A flag is met by true whatever its limit type: "at least true" says nothing more.
+        if (required.is_boolean()) return required.get<bool>() ? "true" : "false";
         std::string v = base::write_json_compact(required);
         std::string tail = lt.empty() ? "" : " (limittype '" + lt + "')";
         if (lt == "max" || lt == "bits") return "at least " + v + tail;
@@ -600,6 +835,7 @@ class DeviceChecker::Impl {
     std::map<std::string, StructIndex, std::less<>> formats_;
     std::vector<StructIndex> queue_families_;
     std::vector<const Json*> video_profiles_;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> equivalents_;
 };
 
 DeviceChecker::DeviceChecker(const gen::VulkanRegistry& registry, const DeviceDescription& device)

@@ -21,7 +21,8 @@ const char* const kDevice = R"({
             "extensions": {"VK_EXT_gizmo": 1},
             "features": {
                 "VkPhysicalDeviceFeatures": {"robustBufferAccess": true, "shaderInt64": false},
-                "VkPhysicalDeviceGizmoFeaturesEXT": {"gizmo": true, "gizmoSpin": false}
+                "VkPhysicalDeviceGizmoFeaturesEXT": {"gizmo": true, "gizmoSpin": false},
+                "VkPhysicalDeviceVulkan12Features": {"drawIndirectCount": false, "timelineSemaphore": true}
             },
             "properties": {
                 "VkPhysicalDeviceProperties": {
@@ -43,7 +44,8 @@ const char* const kDevice = R"({
                     "maxGizmoExtent": {"width": 100, "height": 50},
                     "gizmoVersion": 3,
                     "gizmoScale": 1.5
-                }
+                },
+                "VkPhysicalDeviceWidgetCountProperties": {"maxWidgets": 8}
             },
             "formats": {
                 "VK_FORMAT_R8G8B8A8_UNORM": {
@@ -173,6 +175,22 @@ TEST_F(DeviceCheckTest, EachLimitTypeDecidesLikeTheLibrary) {
         // extensions: device ones must be offered; instance ones are not the device's
         {R"({"extensions": {"VK_EXT_gizmo": 1, "VK_EXT_gizmo_surface": 1}})"},
         {R"({"extensions": {"VK_KHR_gizmo": 1}})", "extension", "VK_KHR_gizmo"},
+        // an older version of an extension lacks what the newer one adds
+        {R"({"extensions": {"VK_EXT_gizmo": 2}})", "extension", "VK_EXT_gizmo"},
+        // one capability under a core bundle and the structure it absorbed,
+        // in both directions and under the structure's alias name
+        {R"({"features": {"VkPhysicalDeviceTimelineSemaphoreFeatures": {"timelineSemaphore": true}}})"},
+        {R"({"features": {"VkPhysicalDeviceTimelineSemaphoreFeaturesKHR": {"timelineSemaphore": true}}})"},
+        {R"({"features": {"VkPhysicalDeviceVulkan12Features": {"drawIndirectCount": true}}})", "feature",
+         "VkPhysicalDeviceVulkan12Features.drawIndirectCount"},
+        {R"({"properties": {"VkPhysicalDeviceVulkan12Properties": {"maxWidgets": 8}}})"},
+        {R"({"properties": {"VkPhysicalDeviceVulkan12Properties": {"maxWidgets": 9}}})", "property",
+         "VkPhysicalDeviceVulkan12Properties.maxWidgets"},
+        // a structure of an extension the device does not offer
+        {R"({"features": {"VkPhysicalDeviceWidgetFeaturesEXT": {"widget": true}}})", "feature",
+         "VkPhysicalDeviceWidgetFeaturesEXT.widget"},
+        // alias names of a format and of a flag bit
+        {R"({"formats": {"VK_FORMAT_R8G8B8A8_UNORM_EXT": {"VkFormatProperties": {"optimalTilingFeatures": ["VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT_EXT"]}}}})"},
         // formats: every required bit; a format the device lacks has none
         {R"({"formats": {"VK_FORMAT_R8G8B8A8_UNORM": {"VkFormatProperties": {"optimalTilingFeatures": ["VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT"]}}}})"},
         {R"({"formats": {"VK_FORMAT_R8G8B8A8_UNORM": {"VkFormatProperties": {"optimalTilingFeatures": ["VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT"]}}}})",
@@ -218,6 +236,71 @@ TEST_F(DeviceCheckTest, FindingsCarryRequiredActualAndDirection) {
     EXPECT_NE(report.findings[1].message.find("at most -16 (limittype 'min')"), std::string::npos)
         << report.findings[1].message;
     EXPECT_EQ(report.profiles[0].errors, 2u);
+}
+
+TEST_F(DeviceCheckTest, MessagesSayWhatTheDeviceStates) {
+    struct Case {
+        const char* block;
+        const char* message;  // a part of the one finding's message
+    };
+    const Case cases[] = {
+        {R"({"features": {"VkPhysicalDeviceWidgetFeaturesEXT": {"widget": true}}})",
+         "VkPhysicalDeviceWidgetFeaturesEXT.widget is not reported by the device, the profile requires true "
+         "(the device reports no VkPhysicalDeviceWidgetFeaturesEXT)"},
+        // a flag limit asks for true, whatever its limit type
+        {R"({"properties": {"VkPhysicalDeviceProperties": {"sparseProperties": {"residencyStandard2DBlockShape": true}}}})",
+         "VkPhysicalDeviceProperties.sparseProperties.residencyStandard2DBlockShape is not reported by the "
+         "device, "
+         "the profile requires true"},
+        {R"({"features": {"VkPhysicalDeviceFeatures": {"shaderInt64": true}}})",
+         "VkPhysicalDeviceFeatures.shaderInt64 is false, the profile requires true"},
+        {R"({"properties": {"VkPhysicalDeviceVulkan12Properties": {"maxWidgets": 9}}})",
+         "VkPhysicalDeviceVulkan12Properties.maxWidgets is 8, the profile requires at least 9 (limittype "
+         "'max') "
+         "(the device file states it as VkPhysicalDeviceWidgetCountProperties.maxWidgets)"},
+        {R"({"extensions": {"VK_EXT_gizmo": 999}})",
+         "Extension VK_EXT_gizmo is offered in version 1, the profile requires 999"},
+    };
+    for (const Case& c : cases) {
+        CheckReport report = check_block(c.block);
+        ASSERT_EQ(report.findings.size(), 1u) << c.block;
+        EXPECT_NE(report.findings[0].message.find(c.message), std::string::npos)
+            << report.findings[0].message;
+    }
+}
+
+// A structure the device offers (its core version, an extension it
+// offers) but its file does not state cannot be judged from the file: a
+// warning, counted apart; the verdict is met when nothing else fails.
+TEST_F(DeviceCheckTest, StructuresTheFileDoesNotStateAreWarnings) {
+    CheckReport report = check_block(
+        R"({"features": {"VkPhysicalDeviceVulkan13Features": {"widgetry": true},
+                         "VkPhysicalDeviceFeatures": {"robustBufferAccess": true}}})");
+    ASSERT_EQ(report.findings.size(), 1u);
+    const Finding& f = report.findings[0];
+    EXPECT_EQ(f.severity, "warning");
+    EXPECT_EQ(f.rule, "not-stated");
+    EXPECT_EQ(f.path, "VkPhysicalDeviceVulkan13Features");
+    EXPECT_NE(f.message.find("is not stated by the device file, though the device offers Vulkan 1.3"),
+              std::string::npos)
+        << f.message;
+    EXPECT_TRUE(report.profiles[0].supported);
+    EXPECT_EQ(report.profiles[0].not_stated, 1u);
+    EXPECT_EQ(report.profiles[0].errors, 0u);
+
+    // With an unmet requirement besides, both are counted.
+    CheckReport both = check_block(
+        R"({"features": {"VkPhysicalDeviceVulkan13Features": {"widgetry": true},
+                         "VkPhysicalDeviceFeatures": {"shaderInt64": true}}})");
+    EXPECT_FALSE(both.profiles[0].supported);
+    EXPECT_EQ(both.profiles[0].not_stated, 1u);
+    EXPECT_EQ(both.profiles[0].errors, 1u);
+
+    // A format the file leaves out is one the device does not support.
+    CheckReport format = check_block(
+        R"({"formats": {"VK_FORMAT_UNDEFINED": {"VkFormatProperties": {"bufferFeatures": ["VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT"]}}}})");
+    EXPECT_FALSE(format.profiles[0].supported);
+    EXPECT_EQ(format.profiles[0].not_stated, 0u);
 }
 
 TEST_F(DeviceCheckTest, ApiVersionIgnoresThePatchLevel) {
@@ -327,6 +410,36 @@ TEST_F(DeviceCheckTest, DeviceFilesAreReadWhateverTheirSchema) {
         {path, std::nullopt,
          "describes 2 profiles ('VP_X_one', 'VP_X_two'): choose one with --device-profile"},
         {path, std::string("VP_X_three"), "has no profile 'VP_X_three'"},
+        // malformed descriptions are refused, not read as a device that has nothing
+        {write(
+             "noblock.json",
+             R"({"capabilities": {}, "profiles": {"VP_X": {"api-version": "1.3.0", "capabilities": ["gone"]}}})"),
+         std::nullopt, "names the block 'gone', which the file does not define"},
+        {write("nocaps.json", R"({"profiles": {"VP_X": {"api-version": "1.3.0"}}})"), std::nullopt,
+         "names no capabilities block"},
+        {write(
+             "featlist.json",
+             R"({"capabilities": {"d": {"features": [1]}}, "profiles": {"VP_X": {"api-version": "1.3.0", "capabilities": ["d"]}}})"),
+         std::nullopt, "has a block 'd' whose \"features\" is not an object"},
+        {write(
+             "structlist.json",
+             R"({"capabilities": {"d": {"properties": {"VkPhysicalDeviceProperties": []}}}, "profiles": {"VP_X": {"api-version": "1.3.0", "capabilities": ["d"]}}})"),
+         std::nullopt, "gives VkPhysicalDeviceProperties no object"},
+        {write(
+             "extver.json",
+             R"({"capabilities": {"d": {"extensions": {"VK_EXT_gizmo": "one"}}}, "profiles": {"VP_X": {"api-version": "1.3.0", "capabilities": ["d"]}}})"),
+         std::nullopt, "gives VK_EXT_gizmo no version number"},
+        {write(
+             "queues.json",
+             R"({"capabilities": {"d": {"queueFamiliesProperties": {}}}, "profiles": {"VP_X": {"api-version": "1.3.0", "capabilities": ["d"]}}})"),
+         std::nullopt, "\"queueFamiliesProperties\" is not a list"},
+        {write(
+             "banana.json",
+             R"({"capabilities": {"d": {}}, "profiles": {"VP_X": {"api-version": "banana", "capabilities": ["d"]}}})"),
+         std::nullopt, "has \"api-version\" \"banana\", which is no version"},
+        {write("noversion.json",
+               R"({"capabilities": {"d": {}}, "profiles": {"VP_X": {"capabilities": ["d"]}}})"),
+         std::nullopt, "has no \"api-version\""},
     };
     for (const Bad& b : bad) {
         try {

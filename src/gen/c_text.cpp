@@ -297,13 +297,49 @@ std::string c_comment_text(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+
+// Whether `c` at `i` could start or end Markdown inline syntax: a link or
+// image (`[`, `]`), emphasis or strike-through (`*`, `~`, and `_` unless
+// inside a word, where it never counts), a code span, or one of the links
+// that GitHub makes of bare text (`scheme://`, `www.`). An e-mail address
+// stays a `mailto:` link whatever is escaped (GitHub finds it in the text
+// after escapes are read); its target is the text the reader sees.
+bool markdown_inline_syntax(std::string_view text, size_t i) {
+    char c = text[i];
+    switch (c) {
+        case '[':
+        case ']':
+        case '*':
+        case '~':
+        case '`':
+            return true;
+        case '_':
+            return i == 0 || i + 1 == text.size() || !is_ascii_alnum(text[i - 1]) ||
+                   !is_ascii_alnum(text[i + 1]);
+        case ':':
+            return text.substr(i + 1, 2) == "//";
+        case '.':
+            if (i < 3) return false;
+            for (size_t k = i - 3; k < i; ++k)
+                if ((text[k] | 0x20) != 'w') return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 std::string markdown_table_cell(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (const char* entity = markup_entity(c)) {
             out += entity;
-        } else if (c == '\\' || c == '|') {
+        } else if (c == '\\' || c == '|' || markdown_inline_syntax(text, i)) {
             out += '\\';
             out += c;
         } else if (c == '\r' || c == '\n') {

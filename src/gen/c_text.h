@@ -130,10 +130,13 @@ std::string c_identifier_from(std::string_view text);
 std::string c_comment_text(std::string_view text);
 
 // Text for one cell of a Markdown table: `\` and `|` are escaped with a
-// backslash, `&`, `<` and `>` become entities (no HTML gets through), and
-// each line break (\r\n, \n or \r) becomes `<br>` so the row stays one line;
-// other control characters become blanks.
+// backslash, and so is inline syntax (links, images, emphasis, code spans,
+// the links GitHub makes of bare URLs), so a profile's text reads as text (an
+// e-mail address stays a link to itself); `&`, `<` and `>` become entities
+// (no HTML gets through), and each line break (\r\n, \n or \r) becomes `<br>`
+// so the row stays one line; other control characters become blanks.
 //   markdown_table_cell("a|b\nc<d>") -> "a\|b<br>c&lt;d&gt;"
+//   markdown_table_cell("![x](https://h/i.png)") -> "!\[x\](https\://h/i.png)"
 std::string markdown_table_cell(std::string_view text);
 
 // Text for a double-quoted HTML attribute value placed in Markdown (the

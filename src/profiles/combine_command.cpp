@@ -1,10 +1,12 @@
 #include "profiles/combine_command.h"
 
 #include "base/error.h"
+#include "base/input_files.h"
 #include "base/logging.h"
 #include "base/output_set.h"
 #include "base/text.h"
 #include "model/object_builder.h"
+#include "profiles/required_chain.h"
 
 namespace caplume::profiles {
 
@@ -17,9 +19,12 @@ void combine_difference(const CombineOptions& o) {
             "The difference mode rewrites every input file; '--input-profiles' and the "
             "'--profile-*' options are not used");
     DocumentMap map = load_profiles_jsons(o.input);
+    check_required_chain_length(map, "combine does not follow so many (nothing was written)");
     if (map.empty()) throw base::Error("No profiles JSON files loaded from '" + o.input.value_or("") + "'");
     auto vk = model::initVulkanObject(o.api, o.registry);
     base::OutputSet outputs;
+    // The difference rewrites its inputs: in place when the output names the input.
+    base::permit_rewrite_when_same(*o.input, *o.output);
     save_profiles_jsons(difference_documents(*vk, map), o.output, o.format, outputs);
     outputs.commit();
 }

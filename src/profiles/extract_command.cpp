@@ -5,6 +5,7 @@
 #include "base/output_set.h"
 #include "base/text.h"
 #include "profiles/profile_extract.h"
+#include "profiles/profile_names.h"
 
 namespace caplume::profiles {
 
@@ -32,9 +33,9 @@ std::optional<Json> json_setting(const base::Options& o, const char* setting, co
 }  // namespace
 
 void main_extract(const base::Options& o) {
-    std::vector<std::string> names;
-    if (auto text = o.text("input_profiles")) names = base::split_name_list(*text);
-    if (names.empty()) throw base::Error("Extract command requires '--input-profiles'");
+    const std::optional<std::string> names_text = o.text("input_profiles");
+    if (!names_text || base::split_name_list(*names_text).empty())
+        throw base::Error("Extract command requires '--input-profiles'");
     std::optional<Json> contributors = json_setting(o, "contributors", "--contributors", true);
     std::optional<Json> history = json_setting(o, "history", "--history", false);
     ExtractMode mode = parse_extract_mode(o.text("mode").value_or("reference-required-profiles")).value();
@@ -46,6 +47,7 @@ void main_extract(const base::Options& o) {
     std::optional<std::string> input = o.text("input");
     DocumentMap map = load_profiles_jsons(input);
     if (map.empty()) throw base::Error("No profile files loaded from " + input.value_or(""));
+    const std::vector<std::string> names = profile_names_of_list(*names_text, map);
     std::optional<Json> document = extract_profile(map, names, mode, contributors, history);
     if (!document) throw base::ExitRequest(1);
 

@@ -30,6 +30,7 @@ class FormatFeatureFlagConverter {
 
     // The members of one format structure written out for every structure
     // kind valid for the version and extensions, each with its own flag names.
+    // Any other structure comes back alone, as it was.
     Json expand_format_struct(const std::string& source_struct, const Json& members,
                               model::VK_VERSION api_version,
                               const std::vector<std::string>& enabled_extensions) const;

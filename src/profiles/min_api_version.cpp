@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/input_files.h"
 #include "base/json_reader.h"
 #include "base/logging.h"
 #include "base/output_set.h"
@@ -12,7 +13,9 @@
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
 #include "profiles/profile_extract.h"
+#include "profiles/profile_names.h"
 #include "profiles/profile_validation.h"
+#include "profiles/required_chain.h"
 #include "registry/dependency_grammar.h"
 
 namespace caplume::profiles {
@@ -35,7 +38,7 @@ AvailableSchema::AvailableSchema(long header_version, std::string path, Json doc
 
 std::string AvailableSchema::file_name() const { return std::filesystem::path(path_).filename().string(); }
 
-bool AvailableSchema::accepts(const Json& document) const {
+bool AvailableSchema::accepts(const Json& document, base::SchemaViolation* violation) const {
     if (!compiled_->tried) {
         compiled_->tried = true;
         try {
@@ -46,7 +49,7 @@ bool AvailableSchema::accepts(const Json& document) const {
     }
     if (!compiled_->schema) return false;
     try {
-        return validate_profiles_json_data(document, *compiled_->schema);
+        return validate_profiles_json_data(document, *compiled_->schema, violation);
     } catch (const base::SchemaInvalidError& e) {
         base::log_error("The schema '" + path_ + "' cannot validate the profile: " + e.what());
         return false;
@@ -117,10 +120,12 @@ std::vector<AvailableSchema> schemas_in_cache(const SchemaCacheDir& cache, size_
 std::vector<AvailableSchema> load_available_schemas(const SchemaSources& sources) {
     if (sources.directory) {
         if (base::path_kind(*sources.directory) != base::PathKind::Directory)
-            throw base::Error("The schema directory '" + *sources.directory + "' given with --schemas " +
-                              (base::path_kind(*sources.directory) == base::PathKind::Missing
-                                   ? "does not exist"
-                                   : "is not a directory"));
+            throw base::Error(
+                "The schema directory '" + *sources.directory + "' given with --schemas " +
+                (base::path_kind(*sources.directory) == base::PathKind::Missing
+                     ? "does not exist; 'caplume schema -o " + base::join_path(*sources.directory, "") +
+                           "profiles-0.8.2-<header version>.json' writes one there from the registry"
+                     : "is not a directory"));
         auto found = schemas_in_directory(*sources.directory);
         if (!found.empty()) return found;
     } else {
@@ -160,11 +165,18 @@ const AvailableSchema* find_min_schema_for_profile(const Json& document,
     for (const auto& schema : schemas) {
         base::log_info("Checking schema '" + schema.file_name() + "'" +
                        (profile_name.empty() ? "" : " for profile '" + profile_name + "'") + "...");
-        if (!schema.accepts(document)) {
-            if (!passed)
+        base::SchemaViolation violation;
+        if (!schema.accepts(document, &violation)) {
+            if (!passed) {
+                // The reason, at every log level: without it the user cannot
+                // tell what to fix.
+                std::string reason = violation.message.empty() ? "." : ": " + violation.message;
+                if (std::string at = violation.location(); !violation.message.empty() && !at.empty())
+                    reason += " (at " + at + ")";
                 base::log_error("Profile '" + profile_name +
                                 "' failed schema validation against the newest schema '" +
-                                schema.file_name() + "'.");
+                                schema.file_name() + "'" + reason);
+            }
             return passed;
         }
         passed = &schema;
@@ -355,8 +367,7 @@ std::string optional_https_url(const base::Options& o, const char* setting, cons
 void main_min_api_version(const base::Options& o) {
     std::optional<std::string> input = o.text("input");
     std::set<std::string> filter;
-    if (auto names = o.text("input_profiles"))
-        for (auto& n : base::split_name_list(*names)) filter.insert(n);
+    const std::optional<std::string> names = o.text("input_profiles");
     MinApiVersionMode mode = o.text("mode").value_or("display") == "evaluate" ? MinApiVersionMode::EVALUATE
                                                                               : MinApiVersionMode::SHOW;
     OutputFormatType format = base::parse_output_format(o.text("format").value_or("pretty")).value();
@@ -378,6 +389,9 @@ void main_min_api_version(const base::Options& o) {
 
     DocumentMap map = load_profiles_jsons(input);
     if (map.empty()) throw base::Error("No profile files loaded from " + input.value_or(""));
+    check_required_chain_length(map, "min-api-version does not follow so many (nothing was written)");
+    if (names)
+        for (auto& n : profile_names_of_list(*names, map)) filter.insert(n);
     if (mode == MinApiVersionMode::SHOW) return display(map, filter);
 
     std::vector<AvailableSchema> schemas = load_available_schemas(sources);
@@ -439,6 +453,9 @@ void main_min_api_version(const base::Options& o) {
             base::log_warning("No profile was evaluated; nothing written to " + *output);
         } else {
             base::OutputSet outputs;
+            // Writing the evaluated versions in place is allowed when the
+            // output names the input itself.
+            base::permit_rewrite_when_same(input.value_or(""), *output);
             save_profiles_jsons(updated, output, format, outputs);
             outputs.commit();
             base::log_info("Updated profiles file(s) saved to " + *output);

@@ -36,7 +36,8 @@ class AvailableSchema {
     const Json& document() const { return document_; }
     // Whether the document passes the schema (compiled on first use; a
     // schema that does not compile logs an ERROR once and passes nothing).
-    bool accepts(const Json& document) const;
+    // The first reason of a failure goes to `violation` when given.
+    bool accepts(const Json& document, base::SchemaViolation* violation = nullptr) const;
 
   private:
     long header_version_;

@@ -123,7 +123,7 @@ TEST(MinApiVersion, MinimumSchemaIsTheEndOfTheUnbrokenRun) {
             EXPECT_EQ(found, nullptr);
             EXPECT_THAT(log.text(),
                         HasSubstr("ERROR: Profile 'VP_A' failed schema validation against the newest "
-                                  "schema 'profiles-0.8.2-303.json'."));
+                                  "schema 'profiles-0.8.2-303.json': "));
         } else {
             ASSERT_NE(found, nullptr) << c.expected;
             EXPECT_EQ(found->header_version(), c.expected);

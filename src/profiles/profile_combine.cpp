@@ -14,6 +14,8 @@
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
 #include "profiles/json_compare.h"
+#include "profiles/profile_names.h"
+#include "profiles/required_chain.h"
 
 namespace caplume::profiles {
 
@@ -729,7 +731,7 @@ std::vector<CombineInput> all_profiles(const DocumentMap& map) {
 }
 
 CombineConfig::CombineConfig(const std::optional<std::string>& input,
-                             const std::vector<std::string>& profile_names,
+                             const std::vector<std::string>& listed_names,
                              const std::optional<std::string>& api_version_text, CombineMode mode,
                              std::string_view origin)
     : merge_mode(mode) {
@@ -740,11 +742,22 @@ CombineConfig::CombineConfig(const std::optional<std::string>& input,
         api_version = *parts;
     }
     documents_ = std::make_shared<DocumentMap>(load_profiles_jsons(input));
+    check_required_chain_length(*documents_, "combine does not follow so many (nothing was written)");
     std::vector<CombineInput> found = all_profiles(*documents_);
-    if (profile_names.empty()) {
+    if (listed_names.empty()) {
         inputs = std::move(found);
         if (inputs.empty()) throw base::Error("No profiles found in '" + input.value_or("") + "'");
     } else {
+        // Names may hold commas (a device export's name does): items of the
+        // list that the loaded files define when joined again are one name.
+        std::set<std::string> known;
+        size_t longest = 0;
+        for (const auto& f : found) {
+            known.insert(f.name);
+            longest = std::max(longest, f.name.size());
+        }
+        const std::vector<std::string> profile_names = join_comma_names(
+            listed_names, [&](const std::string& n) { return known.count(n) != 0; }, longest);
         std::set<std::string> wanted(profile_names.begin(), profile_names.end());
         std::set<std::string> matched;
         for (auto& f : found)
@@ -756,12 +769,12 @@ CombineConfig::CombineConfig(const std::optional<std::string>& input,
         for (const auto& name : profile_names)
             if (!matched.count(name) && std::find(missing.begin(), missing.end(), name) == missing.end())
                 missing.push_back(name);
-        if (matched.empty())
-            throw base::Error("None of the profiles named in '" + std::string(origin) + "' was found in '" +
+        // A result combined from fewer inputs than asked for would be
+        // reported as the combination of all of them: a missing name (a typo,
+        // a file skipped for its base URL) ends the command.
+        if (!missing.empty())
+            throw base::Error("Profile(s) named in '" + std::string(origin) + "' not found in '" +
                               input.value_or("") + "': " + base::join(missing, ", "));
-        for (const auto& name : missing)
-            base::log_warning("Profile '" + name + "' named in '" + std::string(origin) +
-                              "' was not found; it is left out");
     }
     if (api_version_text || mode == CombineMode::Difference) return;
     // Without an explicit version the result targets the lowest input

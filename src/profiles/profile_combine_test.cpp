@@ -425,13 +425,8 @@ TEST(ProfileCombine, ProfileSelectionAndBadSettings) {
     tmp.write("empty/x.txt", "");
     {
         base::LogCapture logs;
-        CombineConfig config(tmp / "d", {"VP_T_a", "VP_T_nope"}, std::nullopt, CombineMode::Union);
+        CombineConfig config(tmp / "d", {"VP_T_a"}, std::nullopt, CombineMode::Union);
         EXPECT_EQ(config.inputs.size(), 1u);
-        EXPECT_NE(
-            logs.text().find("WARNING: Profile 'VP_T_nope' named in '--input-profiles' was not found; it is "
-                             "left out\n"),
-            std::string::npos)
-            << logs.text();
         EXPECT_NE(logs.text().find("is not an object; the file is ignored"), std::string::npos);
     }
     struct Case {
@@ -443,7 +438,12 @@ TEST(ProfileCombine, ProfileSelectionAndBadSettings) {
         {tmp / "d",
          {"VP_T_x", "VP_T_y"},
          std::nullopt,
-         "None of the profiles named in '--input-profiles' was found in '" + tmp / "d" + "': VP_T_x, VP_T_y"},
+         "Profile(s) named in '--input-profiles' not found in '" + tmp / "d" + "': VP_T_x, VP_T_y"},
+        // One name missing among found ones is as fatal as all of them.
+        {tmp / "d",
+         {"VP_T_a", "VP_T_nope"},
+         std::nullopt,
+         "Profile(s) named in '--input-profiles' not found in '" + tmp / "d" + "': VP_T_nope"},
         {tmp / "d",
          {},
          std::nullopt,

@@ -1,6 +1,7 @@
 #include "profiles/profile_files.h"
 
 #include <filesystem>
+#include <map>
 #include <string_view>
 
 #include "base/error.h"
@@ -50,11 +51,6 @@ std::optional<Json> read_json_file(const std::string& path, const char* what) {
     return std::nullopt;
 }
 
-bool string_starts_with(const Json& doc, const char* key, const std::string& prefix) {
-    auto it = doc.find(key);
-    return it != doc.end() && it->is_string() && base::starts_with(it->get_ref<const std::string&>(), prefix);
-}
-
 std::vector<std::string> directory_candidates(const std::string& dir, const std::string& prefix,
                                               bool warn_skipped) {
     std::vector<std::string> out;
@@ -84,9 +80,28 @@ namespace {
 
 std::string profiles_schema_prefix() { return base::schema_base_url() + "vulkan/profiles-0."; }
 
+// The text starts with the profiles schema prefix of a base URL in effect.
+bool has_profiles_schema_prefix(const std::string& text) {
+    for (const std::string& url : base::schema_base_urls())
+        if (base::starts_with(text, url) &&
+            base::starts_with(std::string_view(text).substr(url.size()), "vulkan/profiles-0."))
+            return true;
+    return false;
+}
+
+std::string accepted_base_urls_text() {
+    std::string out;
+    for (const std::string& url : base::schema_base_urls()) out += (out.empty() ? "'" : "', '") + url;
+    return out + "'";
+}
+
 std::string foreign_base_url_reason(const char* key, const std::string& foreign) {
-    return std::string("its \"") + key + "\" has the schema base URL '" + foreign + "' instead of '" +
-           base::schema_base_url() + "' (use --schema-base-url " + foreign + " to read it)";
+    const auto& urls = base::schema_base_urls();
+    std::string also;
+    for (const std::string& url : urls) also += " --schema-base-url " + url;
+    return std::string("its \"") + key + "\" has the schema base URL '" + foreign + "' instead of " +
+           (urls.size() == 1 ? "" : "one of ") + accepted_base_urls_text() + " (use" + also +
+           " --schema-base-url " + foreign + " to read it too)";
 }
 
 struct Mismatch {
@@ -100,7 +115,7 @@ std::optional<Mismatch> profile_mismatch(const Json& doc) {
     auto schema = doc.find("$schema");
     if (schema == doc.end() || !schema->is_string()) return Mismatch{"it has no \"$schema\" text"};
     const auto& text = schema->get_ref<const std::string&>();
-    if (base::starts_with(text, profiles_schema_prefix())) return std::nullopt;
+    if (has_profiles_schema_prefix(text)) return std::nullopt;
     if (auto foreign = base::foreign_schema_base_url(text))
         return Mismatch{foreign_base_url_reason("$schema", *foreign), true};
     return Mismatch{"its \"$schema\" does not start with '" + profiles_schema_prefix() + "'"};
@@ -117,9 +132,11 @@ std::optional<Json> load_profiles_json(const std::string& path) {
     auto doc = read_json_file(path, "Failed to load profile file");
     if (!doc) return std::nullopt;
     if (auto mismatch = profile_mismatch(*doc)) {
-        // Files of other tools pass silently, except profile files that only
-        // differ by their schema base URL: the user may want them read.
-        if (mismatch->foreign_base) base::log_warning("Skipping '" + path + "': " + mismatch->reason);
+        // Files of other tools pass silently; a file with profiles that is
+        // skipped for its `$schema` (missing, another tool's, another base
+        // URL) is worth a word: the user may have meant it to be read.
+        if (mismatch->foreign_base || (doc->is_object() && doc->contains("profiles")))
+            base::log_warning("Skipping '" + path + "': " + mismatch->reason);
         return std::nullopt;
     }
     base::log_info("Loading: " + path);
@@ -152,11 +169,42 @@ std::vector<std::string> profile_file_candidates(const std::string& path, bool w
     return {path};
 }
 
+namespace {
+
+// One profile defined in two files: which definition a command uses is
+// easily not the one the user meant.
+void warn_profiles_defined_twice(const DocumentMap& map) {
+    std::map<std::string, const std::string*> first_file;
+    for (const auto& [path, doc] : map) {
+        auto profiles = doc.find("profiles");
+        if (profiles == doc.end() || !profiles->is_object()) continue;
+        for (auto it = profiles->begin(); it != profiles->end(); ++it) {
+            auto [seen, added] = first_file.emplace(it.key(), &path);
+            if (!added)
+                base::log_warning("Profile '" + it.key() + "' is defined in two files, '" + *seen->second +
+                                  "' and '" + path + "'");
+        }
+    }
+}
+
+}  // namespace
+
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path) {
-    check_input_path(path);
     DocumentMap map;
+    if (check_input_path(path) == PathKind::Regular) {
+        // A file named by itself must be a profile file: skipping it would
+        // leave the user wondering why nothing happened.
+        auto doc = read_json_file(*path, "Failed to load profile file");
+        if (!doc) return map;
+        if (auto reason = not_a_profile_reason(*doc))
+            throw base::Error("'" + *path + "' is not a profile file: " + *reason);
+        base::log_info("Loading: " + *path);
+        map.set(*path, std::move(*doc));
+        return map;
+    }
     for (const auto& c : profile_file_candidates(*path))
         if (auto doc = load_profiles_json(c)) map.set(c, std::move(*doc));
+    warn_profiles_defined_twice(map);
     return map;
 }
 
@@ -170,7 +218,9 @@ bool is_profiles_schema(const Json& doc) {
             base::ends_with(s, "draft-07/schema#") && (base::starts_with(s, "http://json-schema.org/") ||
                                                        base::starts_with(s, "https://json-schema.org/"));
     }
-    return draft07 && string_starts_with(doc, "$id", profiles_schema_prefix());
+    auto id = doc.find("$id");
+    return draft07 && id != doc.end() && id->is_string() &&
+           has_profiles_schema_prefix(id->get<std::string>());
 }
 
 std::optional<Json> load_schema_json(const std::string& path) {

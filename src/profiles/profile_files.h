@@ -45,9 +45,9 @@ Json parse_json_text(const std::string& text);
 // member"), or nothing when it is one: an object with `profiles` and a
 // `$schema` text starting with "<schema base URL>vulkan/profiles-0.".
 std::optional<std::string> not_a_profile_reason(const Json& doc);
-// One profile file: the document, or nothing (not a profile file: silently,
-// but a WARNING when only its schema base URL differs from ours; unreadable
-// or malformed: an ERROR line).
+// One profile file: the document, or nothing (not a profile file: silently
+// for other JSON, a WARNING with the reason for a file with "profiles" whose
+// `$schema` is missing or not ours; unreadable or malformed: an ERROR line).
 std::optional<Json> load_profiles_json(const std::string& path);
 // For a file named by the user: why it is JSON but not a profile file, or
 // nothing (a profile file, or unreadable: the loaders report that).
@@ -58,12 +58,15 @@ std::optional<std::string> named_file_not_a_profile(const std::string& path);
 // kind of path.
 base::PathKind check_input_path(const std::optional<std::string>& path);
 // The candidate profile files of an input: every `*.json` entry of a
-// directory that is a regular file (not recursive, in listing order; other
+// directory that is a regular file (not recursive, sorted by name; other
 // entries are skipped, with a WARNING each when `warn_skipped`), else the
 // path itself. Throws base::Error("Cannot read directory '<path>': <reason>").
 std::vector<std::string> profile_file_candidates(const std::string& path, bool warn_skipped = true);
-// A file, or every `*.json` entry of a directory (not recursive, in listing
-// order). Throws base::Error for a path refused by check_input_path.
+// A file, or every `*.json` entry of a directory (not recursive, sorted by
+// name), with a WARNING for each profile defined in two files. Throws
+// base::Error for a path refused by check_input_path, and for a file named
+// by itself that is JSON but no profile file ("'<path>' is not a profile
+// file: <reason>").
 DocumentMap load_profiles_jsons(const std::optional<std::string>& path);
 
 // True when a parsed document is a profiles schema: an object whose "$schema"

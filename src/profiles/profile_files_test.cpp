@@ -49,6 +49,61 @@ TEST(LoadProfiles, DirectoryKeepsProfileFilesOnly) {
         << "a JSON file that is not a profile file is skipped silently";
 }
 
+// The same files give the same result on every machine: a directory is
+// read in name order, whatever order the file system lists it in.
+TEST(LoadProfiles, DirectoryIsReadInNameOrder) {
+    TempDir tmp;
+    const std::vector<std::string> names = {"h", "g", "f", "e", "d", "c", "b", "a", "B", "a0"};
+    for (const auto& n : names) tmp.write("dir/" + n + ".json", profile_text("VP_TEST_" + n));
+    DocumentMap map = load_profiles_jsons(tmp / "dir");
+    std::vector<std::string> order;
+    for (const auto& [path, doc] : map) order.push_back(base::file_name(path));
+    EXPECT_EQ(order, (std::vector<std::string>{"B.json", "a.json", "a0.json", "b.json", "c.json", "d.json",
+                                               "e.json", "f.json", "g.json", "h.json"}));
+}
+
+// Files with profiles that are not read say so: a WARNING in a directory,
+// an ERROR with the reason when the file is named by itself. Other JSON in
+// a directory (a schema, a graph file) passes silently.
+TEST(LoadProfiles, ProfileFilesThatAreNotReadAreNamed) {
+    TempDir tmp;
+    std::string no_schema = tmp.write("dir/a.json", R"({"profiles": {"VP_TEST_a": {}}})");
+    std::string other = tmp.write("dir/b.json", R"({"$schema": "http://json-schema.org/draft-07/schema#",
+        "profiles": {}})");
+    tmp.write("dir/c.json", profile_text("VP_TEST_c"));
+    tmp.write("dir/d.json", R"({"nodes": []})");
+    LogCapture log;
+    DocumentMap map = load_profiles_jsons(tmp / "dir");
+    EXPECT_EQ(map.size(), 1u);
+    EXPECT_EQ(log.text(), "WARNING: Skipping '" + no_schema + "': it has no \"$schema\" text\n" +
+                              "WARNING: Skipping '" + other +
+                              "': its \"$schema\" does not start with "
+                              "'https://schema.tavrune.org/vulkan/profiles-0.'\n" +
+                              "INFO: Loading: " + tmp / "dir/c.json\n");
+    for (const auto& [file, reason] : std::vector<std::pair<std::string, std::string>>{
+             {no_schema, "it has no \"$schema\" text"},
+             {tmp / "dir/d.json", "it has no \"profiles\" member"}}) {
+        try {
+            load_profiles_jsons(file);
+            ADD_FAILURE() << file;
+        } catch (const base::Error& e) {
+            EXPECT_EQ(e.what(), "'" + file + "' is not a profile file: " + reason);
+        }
+    }
+}
+
+TEST(LoadProfiles, ProfileDefinedInTwoFilesIsWarnedAbout) {
+    TempDir tmp;
+    std::string a = tmp.write("dir/a.json", profile_text("VP_TEST_x"));
+    std::string b = tmp.write("dir/b.json", profile_text("VP_TEST_y"));
+    std::string c = tmp.write("dir/c.json", profile_text("VP_TEST_x"));
+    base::LogCapture log(base::Level::Warning);
+    DocumentMap map = load_profiles_jsons(tmp / "dir");
+    EXPECT_EQ(map.size(), 3u);
+    EXPECT_EQ(log.text(),
+              "WARNING: Profile 'VP_TEST_x' is defined in two files, '" + a + "' and '" + c + "'\n");
+}
+
 TEST(LoadProfiles, FileIsLoadedWhateverItsName) {
     TempDir tmp;
     std::string p = tmp.write("profile.txt", profile_text("VP_TEST_a"));
@@ -87,7 +142,7 @@ TEST(LoadProfiles, BadInputIsReportedAndSkipped) {
          "Invalid UTF-8 byte"},
         {"100,000 levels", deep, "maximum nesting depth of 1000 exceeded"},
         {"top level is an array", "[1, 2]", ""},
-        {"$schema is not a string", R"({"$schema": 5, "profiles": {}})", ""},
+        {"$schema is not a string", R"({"$schema": 5, "profiles": {}})", "WARNING"},
         {"no profiles", R"({"$schema": ")" + kSchema + R"("})", ""},
     };
     for (const auto& c : cases) {
@@ -95,7 +150,10 @@ TEST(LoadProfiles, BadInputIsReportedAndSkipped) {
         std::string p = tmp.write("bad.json", c.content);
         LogCapture log;
         EXPECT_EQ(load_profiles_json(p), std::nullopt) << c.name;
-        if (*c.reason) {
+        if (std::string(c.reason) == "WARNING") {
+            // Profiles behind a `$schema` that is not ours: named, not silently skipped.
+            EXPECT_EQ(log.text(), "WARNING: Skipping '" + p + "': it has no \"$schema\" text\n") << c.name;
+        } else if (*c.reason) {
             EXPECT_THAT(log.text(), HasSubstr("ERROR: Failed to load profile file '" + p + "': ")) << c.name;
             EXPECT_THAT(log.text(), HasSubstr(c.reason)) << c.name;
         } else {

@@ -4,6 +4,7 @@
 
 #include "base/file_io.h"
 #include "base/logging.h"
+#include "base/schema_base_url.h"
 #include "base/text.h"
 #include "profiles/profile_files.h"
 
@@ -75,12 +76,31 @@ bool validate_profiles_json_data(const Json& document, const Json& schema) {
     }
 }
 
+namespace {
+
+void schema_unusable(SchemaValidationReport* report, std::string message) {
+    base::log_error(message);
+    if (!report) return;
+    report->schema_unusable = true;
+    report->schema_problem = std::move(message);
+}
+
+// Why a schema file given by the user could not be loaded (a file that
+// cannot be read or parsed has had its own ERROR line already).
+std::string unusable_schema_message(const std::string& schema_path) {
+    if (profile_file_unreadable(schema_path)) return "The schema file '" + schema_path + "' cannot be used";
+    return "The schema file '" + schema_path +
+           "' is not a profiles schema: it needs a draft-07 \"$schema\" and an \"$id\" starting with '" +
+           base::schema_base_url() + "vulkan/profiles-0.'";
+}
+
+}  // namespace
+
 bool validate_profiles_json(const std::string& document_path, const std::string& schema_path,
                             SchemaValidationReport* report) {
     auto schema = load_schema_json(schema_path);
     if (!schema) {
-        base::log_error("[ERROR] Invalid profile file: " + schema_path);
-        if (report) report->schema_unusable = true;
+        schema_unusable(report, unusable_schema_message(schema_path));
         return false;
     }
     auto document = load_profiles_json(document_path);
@@ -92,8 +112,7 @@ bool validate_profiles_json(const std::string& document_path, const std::string&
     try {
         return validate_file_document(document_path, *document, base::JsonSchema::compile(*schema), report);
     } catch (const base::SchemaInvalidError& e) {
-        base::log_error(std::string("The provided schema itself is invalid: ") + e.what());
-        if (report) report->schema_unusable = true;
+        schema_unusable(report, std::string("The provided schema itself is invalid: ") + e.what());
         return false;
     }
 }
@@ -123,15 +142,13 @@ int validate_profiles_jsons(const std::string& path, const std::string& schema_p
                             SchemaValidationReport* report) {
     auto schema = load_schema_json(schema_path);
     if (!schema) {
-        base::log_error("Invalid profile file: " + schema_path);
-        if (report) report->schema_unusable = true;
+        schema_unusable(report, unusable_schema_message(schema_path));
         return 0;
     }
     try {
         return validate_profiles_jsons_data(path, base::JsonSchema::compile(*schema), report);
     } catch (const base::SchemaInvalidError& e) {
-        base::log_error(std::string("The provided schema itself is invalid: ") + e.what());
-        if (report) report->schema_unusable = true;
+        schema_unusable(report, std::string("The provided schema itself is invalid: ") + e.what());
         return 0;
     }
 }

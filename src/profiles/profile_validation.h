@@ -34,6 +34,7 @@ struct SchemaValidationReport {
     std::vector<std::string> unreadable;    // candidates that are not JSON or cannot be read (an ERROR each)
     std::vector<std::string> not_profiles;  // JSON candidates that are not profile files (skipped)
     bool schema_unusable = false;  // the schema could not be loaded or compiled: nothing was validated
+    std::string schema_problem;    // why, as the ERROR line said
 
     bool failed() const { return schema_unusable || !failures.empty() || !unreadable.empty(); }
 };

@@ -119,9 +119,15 @@ TEST(ProfileValidation, UnusableSchemas) {
     SchemaValidationReport report;
     EXPECT_EQ(validate_profiles_jsons(tmp / "d", not_schema, &report), 0);
     EXPECT_TRUE(report.schema_unusable);
-    EXPECT_THAT(log.lines.str(), HasSubstr("ERROR: Invalid profile file: " + not_schema + "\n"));
+    // A schema is not called an invalid profile file: the line says what it lacks.
+    const std::string why =
+        "ERROR: The schema file '" + not_schema +
+        "' is not a profiles schema: it needs a draft-07 \"$schema\" and an \"$id\" starting "
+        "with 'https://schema.tavrune.org/vulkan/profiles-0.'\n";
+    EXPECT_EQ(log.lines.str(), why);
+    EXPECT_EQ(report.schema_problem + "\n", why.substr(7));
     EXPECT_FALSE(validate_profiles_json(tmp / "d/a.json", not_schema));
-    EXPECT_THAT(log.lines.str(), HasSubstr("ERROR: [ERROR] Invalid profile file: " + not_schema + "\n"));
+    EXPECT_EQ(log.lines.str(), why + why);
 
     Json bad_schema =
         parse_json_text(R"({"$schema": "http://json-schema.org/draft-07/schema#", "type": 12})");

@@ -32,6 +32,7 @@ Json report_json(const std::string& command, const std::optional<Json>& device,
             entry["file"] = p.file;
             entry["supported"] = p.supported;
             entry["errors"] = p.errors;
+            entry["not-stated"] = p.not_stated;
             list.push_back(std::move(entry));
         }
         out["profiles"] = std::move(list);

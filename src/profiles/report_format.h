@@ -33,6 +33,9 @@ struct ProfileVerdict {
     std::string file;
     bool supported = false;
     size_t errors = 0;
+    // check: requirements the device file does not state, so that the
+    // verdict is given with that caveat.
+    size_t not_stated = 0;
 };
 
 inline constexpr const char* kReportSchemaId = "https://schema.tavrune.org/caplume/report-1.json#";

@@ -9,6 +9,7 @@
 #include "base/regex.h"
 #include "base/text.h"
 #include "profiles/profile_files.h"
+#include "profiles/profile_names.h"
 
 namespace caplume::profiles {
 
@@ -77,7 +78,7 @@ void main_summary(const std::optional<std::string>& input, const std::optional<s
     if (map.empty()) throw base::Error("No profile files loaded from " + input.value_or(""));
 
     std::vector<std::string> filter;
-    if (input_profiles) filter = base::split_name_list(*input_profiles);
+    if (input_profiles) filter = profile_names_of_list(*input_profiles, map);
     auto selected = [&](const std::string& name) {
         return filter.empty() || std::find(filter.begin(), filter.end(), name) != filter.end();
     };

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/input_files.h"
 #include "base/text.h"
 #include "registry/xml_util.h"
 
@@ -93,6 +94,7 @@ std::unique_ptr<pugi::xml_document> load_registry_document(const std::string& pa
         throw base::Error("Cannot parse " + std::string(what) + " " + path + ": " + r.description() +
                           " at offset " + std::to_string(r.offset));
     check_root(*doc, what, "file '" + path + "'");
+    base::note_input_path(path);
     return doc;
 }
 

@@ -6,6 +6,7 @@
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
 #include "profiles/json_compare.h"
+#include "profiles/required_chain.h"
 
 namespace caplume::schema {
 
@@ -81,22 +82,34 @@ VK_VERSION VulkanProfilesDataValidation::profile_api_version(const Json& entry) 
 
 std::vector<DataIssue> VulkanProfilesDataValidation::validate_data_issues(const DocumentMap& map) const {
     std::vector<DataIssue> issues;
-    auto warn = [&](std::string message) {
-        issues.push_back({DataIssue::Severity::Warning, std::move(message)});
+    // The file and profile being analysed, which every issue carries.
+    const std::string* file = nullptr;
+    const std::string* profile = nullptr;
+    auto add = [&](DataIssue::Severity severity, std::string message) {
+        issues.push_back({severity, std::move(message), file ? *file : "", profile ? *profile : ""});
     };
-    auto fail = [&](std::string message) {
-        issues.push_back({DataIssue::Severity::Error, std::move(message)});
-    };
+    auto warn = [&](std::string message) { add(DataIssue::Severity::Warning, std::move(message)); };
+    auto fail = [&](std::string message) { add(DataIssue::Severity::Error, std::move(message)); };
 
+    // One error for a chain too long to follow, rather than one for each
+    // profile on it (a crafted file may hold a hundred thousand).
+    try {
+        profiles::check_required_chain_length(map, "no profile was analysed");
+    } catch (const base::Error& e) {
+        fail(e.what());
+        return issues;
+    }
     const ProfileIndex index(map);
     profiles::ProfileCollector collector(map);
     for (const auto& [path, document] : map) {
         const Json* profile_entries = member(document, "profiles");
         if (!profile_entries || !profile_entries->is_object()) continue;
         const Json* blocks = member(document, "capabilities");
+        file = &path;
         for (auto it = profile_entries->begin(); it != profile_entries->end(); ++it) {
             const std::string& name = it.key();
             const Json& entry = *it;
+            profile = &name;
             if (!entry.is_object()) {
                 fail("Profile '" + name + "' in '" + path + "' is not an object");
                 continue;

@@ -33,6 +33,8 @@ struct DataIssue {
     enum class Severity { Warning, Error };
     Severity severity = Severity::Warning;
     std::string message;
+    std::string file;     // the file defining the profile ("" when the issue is not one profile's)
+    std::string profile;  // the profile it is about ("" likewise)
     bool is_error() const { return severity == Severity::Error; }
     bool operator==(const DataIssue&) const = default;
 };

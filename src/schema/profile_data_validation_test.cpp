@@ -264,7 +264,7 @@ TEST_F(DataValidation, WholeMaps) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> docs;  // blocks, profiles
-        std::vector<DataIssue> want;
+        std::vector<std::pair<S, std::string>> want;
     };
     const std::string acme_issue =
         "Structure 'VkAcmeGadgetPropertiesACME' in profile 'VP_A' belongs to extension 'VK_ACME_gadget' "
@@ -334,36 +334,68 @@ TEST_F(DataValidation, WholeMaps) {
         for (const auto& [blocks, entries] : c.docs) docs.push_back(document(blocks, entries));
         auto map = map_of(std::move(docs));
         auto issues = validator().validate_data_issues(map);
-        EXPECT_EQ(issues, c.want) << (issues.empty() ? "" : issues.front().message);
+        // Each issue names the profile it is about and the file defining it
+        // (VP_A, in the last file).
+        const std::string file = "f" + std::to_string(c.docs.size() - 1) + ".json";
+        std::vector<std::pair<S, std::string>> seen;
+        for (const auto& issue : issues) {
+            EXPECT_EQ(issue.profile, "VP_A") << issue.message;
+            EXPECT_EQ(issue.file, file) << issue.message;
+            seen.emplace_back(issue.severity, issue.message);
+        }
+        EXPECT_EQ(seen, c.want) << (issues.empty() ? "" : issues.front().message);
         std::vector<std::string> texts;
-        for (const auto& issue : c.want) texts.push_back(issue.message);
+        for (const auto& [severity, message] : c.want) texts.push_back(message);
         EXPECT_EQ(validator().validate_data(map), texts);
     }
     EXPECT_THAT(validator().validate_data(profiles::DocumentMap()), IsEmpty());
 }
 
 TEST_F(DataValidation, LongChainsOfRequiredProfilesAreBounded) {
-    // VP_P0 -> VP_P1 -> ... -> VP_P<K+1>: the first reaches one profile too
-    // many, the second exactly as many as allowed; the last targets 1.3.
+    // VP_P0 -> VP_P1 -> ... -> VP_P<length-1>, the last targeting 1.3.
     const size_t k = VulkanProfilesDataValidation::kMaxRequiredProfiles;
+    auto chain = [&](size_t length) {
+        Json entries = Json::object();
+        for (size_t i = 0; i < length; ++i) {
+            Json entry =
+                Json::object({{"api-version", i + 1 == length ? "1.3.0" : "1.0.0"}, {"capabilities", {"b"}}});
+            if (i + 1 < length) entry["profiles"] = Json::array({"VP_P" + std::to_string(i + 1)});
+            entries["VP_P" + std::to_string(i)] = entry;
+        }
+        return map_of({document(R"({"b": {"features": {"VkGizmoInfo": {"gizmo": true}}}})", entries.dump())});
+    };
+    auto errors = [](const std::vector<DataIssue>& issues) {
+        return std::count_if(issues.begin(), issues.end(), [](const DataIssue& i) { return i.is_error(); });
+    };
+    // One profile too many at the head of the chain: one error, not one per
+    // profile, and nothing else is analysed.
+    auto issues = validator().validate_data_issues(chain(k + 2));
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].severity, DataIssue::Severity::Error);
+    EXPECT_EQ(issues[0].message, "Profile 'VP_P0' requires more than " + std::to_string(k) +
+                                     " profiles, directly or through others; no profile was analysed");
+    // Exactly as many as allowed: analysed, the version warnings reach the head.
+    issues = validator().validate_data_issues(chain(k + 1));
+    EXPECT_EQ(errors(issues), 0);
+    ASSERT_FALSE(issues.empty());
+    EXPECT_EQ(issues[0].message, "Profile 'VP_P0' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_P" +
+                                     std::to_string(k) + "' which targets newer Vulkan VK_VERSION_1_3");
+
+    // A short chain that reaches too many profiles side by side: that profile
+    // alone is left unchecked.
     Json entries = Json::object();
-    for (size_t i = 0; i <= k + 1; ++i) {
-        Json entry = Json::object({{"api-version", i == k + 1 ? "1.3.0" : "1.0.0"}, {"capabilities", {"b"}}});
-        if (i <= k) entry["profiles"] = Json::array({"VP_P" + std::to_string(i + 1)});
-        entries["VP_P" + std::to_string(i)] = entry;
+    Json wide = Json::array();
+    for (size_t i = 0; i <= k; ++i) {
+        wide.push_back("VP_Q" + std::to_string(i));
+        entries["VP_Q" + std::to_string(i)] = Json::object({{"capabilities", {"b"}}});
     }
-    auto map = map_of({document(R"({"b": {"features": {"VkGizmoInfo": {"gizmo": true}}}})", entries.dump())});
-    auto issues = validator().validate_data_issues(map);
-    ASSERT_GE(issues.size(), 2u);
-    EXPECT_EQ(issues[0],
-              (DataIssue{DataIssue::Severity::Error,
-                         "Profile 'VP_P0' requires more than " + std::to_string(k) +
-                             " profiles, directly or through others; its capabilities are not checked"}));
-    EXPECT_EQ(issues[1].message, "Profile 'VP_P1' targets Vulkan VK_VERSION_1_0 but inherits profile 'VP_P" +
-                                     std::to_string(k + 1) + "' which targets newer Vulkan VK_VERSION_1_3");
-    size_t errors =
-        std::count_if(issues.begin(), issues.end(), [](const DataIssue& i) { return i.is_error(); });
-    EXPECT_EQ(errors, 1u);
+    entries["VP_W"] = Json::object({{"capabilities", {"b"}}, {"profiles", wide}});
+    issues = validator().validate_data_issues(map_of({document(R"({"b": {}})", entries.dump())}));
+    ASSERT_EQ(errors(issues), 1);
+    EXPECT_EQ(issues.back().message,
+              "Profile 'VP_W' requires more than " + std::to_string(k) +
+                  " profiles, directly or through others; its capabilities are not checked");
+    EXPECT_EQ(issues.back().profile, "VP_W");
 }
 
 // The same checks on structures of the real registry.

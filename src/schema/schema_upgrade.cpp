@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/input_files.h"
 #include "base/logging.h"
 #include "base/text.h"
 #include "profiles/profile_files.h"
@@ -77,6 +78,8 @@ void main_schema_upgrade(const std::optional<std::string>& input, const std::opt
         upgraded.set(new_name, std::move(doc));
     }
     base::OutputSet outputs;
+    // Upgrading in place is allowed when the output names the input itself.
+    base::permit_rewrite_when_same(*input, *output);
     profiles::save_profiles_jsons(upgraded, output, format, outputs);
     outputs.commit();
     base::log_info("Upgraded " + std::to_string(upgraded.size()) + " profile schema(s) saved to " +

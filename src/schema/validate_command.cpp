@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/file_io.h"
+#include "base/json_reader.h"
 #include "base/json_schema.h"
 #include "base/logging.h"
 #include "base/text.h"
@@ -34,7 +35,8 @@ void run_schema_mode(const ValidateOptions& options, const model::VulkanObject& 
             int passed = profiles::validate_profiles_jsons_data(options.input, compiled, &report);
             base::log_info("Validated " + std::to_string(passed) + " file(s) against generated schema.");
         } catch (const base::SchemaInvalidError& e) {
-            base::log_error(std::string("The provided schema itself is invalid: ") + e.what());
+            report.schema_problem = std::string("The provided schema itself is invalid: ") + e.what();
+            base::log_error(report.schema_problem);
             report.schema_unusable = true;
         }
         return;
@@ -158,7 +160,27 @@ void main_validate(const base::Options& o) {
     std::optional<std::string> output = o.text("output");
     if (format != "text" && format != "json")
         throw base::Error("Unknown report format '" + format + "' (choose from text, json)");
-    ValidateResult result = main_validate(v);
+    // The text report is the log on standard error; an output path that
+    // received nothing would look like a clean run.
+    if (format == "text" && output && !output->empty())
+        throw base::Error(
+            "'--output' writes the JSON report: add '--format json', or redirect standard error "
+            "for the text report (2> " +
+            *output + ")");
+    ValidateResult result;
+    try {
+        result = main_validate(v);
+    } catch (const base::Error& e) {
+        // A run that stops on bad input still gives CI its report (an
+        // error without a message has been reported already).
+        if (format == "json" && *e.what())
+            profiles::write_report(output,
+                                   base::write_json(profiles::report_json(
+                                       "validate", std::nullopt, nullptr,
+                                       {{v.input, "", "error", "input", "", e.what(), Json(), Json()}})) +
+                                       "\n");
+        throw;
+    }
     if (format == "json") {
         std::string text = base::write_json(profiles::report_json("validate", std::nullopt, nullptr,
                                                                   validate_findings(v, result))) +
@@ -168,22 +190,41 @@ void main_validate(const base::Options& o) {
     if (result.failed()) throw base::ExitRequest(1);
 }
 
+namespace {
+
+// The ERROR line of a file that could not be loaded, with the reason.
+std::string unreadable_message(const std::string& path) {
+    try {
+        base::parse_json(base::read_file(path));
+    } catch (const base::Error& e) {
+        return "Failed to load profile file '" + path + "': " + e.what();
+    } catch (const std::bad_alloc&) {
+        return "Failed to load profile file '" + path + "': out of memory";
+    }
+    return "Failed to load profile file '" + path + "'";
+}
+
+}  // namespace
+
 std::vector<profiles::Finding> validate_findings(const ValidateOptions& options,
                                                  const ValidateResult& result) {
     std::vector<profiles::Finding> out;
-    auto add = [&](std::string file, std::string severity, std::string rule, std::string path,
-                   std::string message, Json actual) {
-        out.push_back({std::move(file), "", std::move(severity), std::move(rule), std::move(path),
-                       std::move(message), Json(), std::move(actual)});
+    auto add = [&](std::string file, std::string profile, std::string severity, std::string rule,
+                   std::string path, std::string message, Json actual) {
+        out.push_back({std::move(file), std::move(profile), std::move(severity), std::move(rule),
+                       std::move(path), std::move(message), Json(), std::move(actual)});
     };
     if (result.schema.schema_unusable)
-        add(options.schema.value_or(""), "error", "schema", "", "The schema cannot be used", Json());
+        add(options.schema.value_or(""), "", "error", "schema", "",
+            result.schema.schema_problem.empty() ? "The schema cannot be used" : result.schema.schema_problem,
+            Json());
     for (const auto& f : result.schema.failures)
-        add(f.path, "error", "schema", f.violation.location(), f.violation.message, f.violation.instance);
+        add(f.path, "", "error", "schema", f.violation.location(), f.violation.message, f.violation.instance);
     for (const auto& path : result.unreadable)
-        add(path, "error", "unreadable", "", "The file cannot be read or is not JSON", Json());
+        add(path, "", "error", "unreadable", "", unreadable_message(path), Json());
     for (const auto& issue : result.issues)
-        add(options.input, issue.is_error() ? "error" : "warning", "analysis", "", issue.message, Json());
+        add(issue.file.empty() ? options.input : issue.file, issue.profile,
+            issue.is_error() ? "error" : "warning", "analysis", "", issue.message, Json());
     return out;
 }
 

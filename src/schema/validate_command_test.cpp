@@ -167,8 +167,14 @@ TEST(ValidateCommand, GivenSchemaFiles) {
         std::string line;
     };
     const Case cases[] = {
-        {kMixed + "/a_base.json", "ERROR: [ERROR] Invalid profile file: " + not_schema + "\n"},
-        {kMixed, "ERROR: Invalid profile file: " + not_schema + "\n"},
+        {kMixed + "/a_base.json",
+         "ERROR: The schema file '" + not_schema +
+             "' is not a profiles schema: it needs a draft-07 \"$schema\" and an \"$id\" starting with "
+             "'https://schema.tavrune.org/vulkan/profiles-0.'\n"},
+        {kMixed,
+         "ERROR: The schema file '" + not_schema +
+             "' is not a profiles schema: it needs a draft-07 \"$schema\" and an \"$id\" starting with "
+             "'https://schema.tavrune.org/vulkan/profiles-0.'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

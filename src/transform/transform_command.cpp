@@ -3,10 +3,12 @@
 #include <unordered_set>
 
 #include "base/error.h"
+#include "base/input_files.h"
 #include "base/logging.h"
 #include "base/output_set.h"
 #include "base/text.h"
 #include "model/object_builder.h"
+#include "profiles/profile_names.h"
 #include "schema/validate_command.h"
 #include "transform/profile_checks.h"
 #include "transform/transform_bits.h"
@@ -36,9 +38,10 @@ void run_validation_before_transform(const TransformOptions& options) {
 
 }  // namespace
 
-std::vector<std::string> selected_profile_names(const std::optional<std::string>& input_profiles) {
+std::vector<std::string> selected_profile_names(const std::optional<std::string>& input_profiles,
+                                                const profiles::DocumentMap& map) {
     if (!input_profiles) return {};
-    return base::split_name_list(*input_profiles);
+    return profiles::profile_names_of_list(*input_profiles, map);
 }
 
 void check_selected_profiles(const profiles::DocumentMap& map, const std::vector<std::string>& selected) {
@@ -87,7 +90,7 @@ void main_transform(const TransformOptions& options) {
     if (map.empty())
         throw base::Error("No profiles JSON files loaded from '" + options.input.value_or("") + "'");
 
-    std::vector<std::string> selected = selected_profile_names(options.input_profiles);
+    std::vector<std::string> selected = selected_profile_names(options.input_profiles, map);
     check_selected_profiles(map, selected);
     check_profile_documents(map, uses_api_version(options.request));
 
@@ -96,6 +99,9 @@ void main_transform(const TransformOptions& options) {
 
     if (!selected.empty()) map = select_profiles(map, selected);
     base::OutputSet outputs;
+    // Rewriting profiles in place is this command's job, when asked for by
+    // naming the input itself as the output.
+    base::permit_rewrite_when_same(*options.input, *options.output);
     profiles::save_profiles_jsons(map, options.output, options.format, outputs);
     outputs.commit();
     base::log_info("Transformed profile files saved to " + options.output.value_or(""));

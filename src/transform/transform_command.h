@@ -29,7 +29,8 @@ struct TransformOptions {
 };
 
 // The selected profile names: split at commas, trimmed, empty ones dropped.
-std::vector<std::string> selected_profile_names(const std::optional<std::string>& input_profiles);
+std::vector<std::string> selected_profile_names(const std::optional<std::string>& input_profiles,
+                                                const profiles::DocumentMap& map);
 
 // Throws base::Error("Profile(s) specified in '--input-profiles' not found
 // in database: <names>") when a selected name is defined by no document.

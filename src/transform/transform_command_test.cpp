@@ -48,9 +48,10 @@ profiles::DocumentMap two_files() {
 }
 
 TEST(SelectionTest, NamesAreSplitTrimmedAndEmptiesDropped) {
-    EXPECT_EQ(selected_profile_names(std::nullopt), std::vector<std::string>{});
-    EXPECT_EQ(selected_profile_names(" , ,, "), std::vector<std::string>{});
-    EXPECT_EQ(selected_profile_names(" VP_A ,,VP_B, "), (std::vector<std::string>{"VP_A", "VP_B"}));
+    const profiles::DocumentMap none;
+    EXPECT_EQ(selected_profile_names(std::nullopt, none), std::vector<std::string>{});
+    EXPECT_EQ(selected_profile_names(" , ,, ", none), std::vector<std::string>{});
+    EXPECT_EQ(selected_profile_names(" VP_A ,,VP_B, ", none), (std::vector<std::string>{"VP_A", "VP_B"}));
 }
 
 TEST(SelectionTest, MissingProfilesAreNamedInOrder) {

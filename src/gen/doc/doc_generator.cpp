@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/file_io.h"
@@ -14,6 +15,9 @@
 #include "gen/c_text.h"
 #include "gen/printer.h"
 #include "model/object_builder.h"
+#include "profiles/profile_files.h"
+#include "profiles/profile_names.h"
+#include "profiles/required_chain.h"
 #include "schema/validate_command.h"
 
 namespace caplume::gen {
@@ -913,12 +917,22 @@ void main_doc(const base::Options& o) {
     std::string registry_path = model::resolve_registry_path(registry_option);
     VulkanRegistry registry(registry_path, api);
 
+    // Loaded as every other command loads profiles: named files must be
+    // profile files, unreadable ones are reported, directories are read in
+    // name order.
+    profiles::DocumentMap loaded = profiles::load_profiles_jsons(*input);
+    profiles::check_required_chain_length(loaded, "doc does not follow so many (nothing was written)");
     std::optional<NameList> filter;
-    if (auto names = o.text("input_profiles")) filter = base::split_name_list(*names);
-
+    // Names may hold commas: those the loaded files define are joined again.
+    if (auto names = o.text("input_profiles")) filter = profiles::profile_names_of_list(*names, loaded);
+    // Errors the generator reports (an unknown structure, a required-profile
+    // chain it cannot follow) leave the document incomplete: nothing is written.
+    const size_t errors_before = base::errors_logged();
     VulkanProfilesFiles files;
-    for (Json& doc : VulkanProfilesFiles::loadDocuments(*input))
-        files.json_profiles_database.add(std::move(doc));
+    // The generator needs both members; a profile file may lack "capabilities".
+    for (auto& [path, doc] : loaded)
+        if (doc.contains("profiles") && doc.contains("capabilities"))
+            files.json_profiles_database.add(std::move(doc));
     // Required profiles are resolved across every loaded file; a cycle among
     // them has no order to document.
     NameList roots;
@@ -935,12 +949,16 @@ void main_doc(const base::Options& o) {
             throw base::Error(
                 "Profile '" + cycle->front() +
                 "' requires itself through its required profiles: " + base::join(*cycle, " -> "));
+    auto stop_on_errors = [&] {
+        if (base::errors_logged() != errors_before)
+            throw base::Error("The documentation of '" + *input +
+                              "' has errors (above); nothing was written to '" + *output + "'");
+    };
     // A profile the model cannot read fully would be missing from the
-    // documentation or wrong in it: its ERRORs end the command, writing nothing.
-    const std::size_t errorsBefore = base::errors_logged();
+    // documentation or wrong in it: the generator does not run on it.
     for (const Json& doc : files.json_profiles_database.json_files())
         files.parseProfiles(registry, doc["profiles"], doc["capabilities"], filter);
-    if (base::errors_logged() != errorsBefore) throw base::ExitRequest(1);
+    stop_on_errors();
 
     if (filter) {
         NameList missing;
@@ -954,7 +972,12 @@ void main_doc(const base::Options& o) {
     // A document without a profile to compare is no documentation: the
     // generator has logged why, and an existing file stays as it was.
     if (generator.profiles().empty()) throw base::ExitRequest(1);
-    generator.generate(*output);
+    base::log_info("Generating '" + *output + "'...");
+    std::string text = generator.text();
+    stop_on_errors();
+    base::OutputSet out;
+    out.add(*output, std::move(text));
+    out.commit();
 }
 
 base::CommandSpec doc_command() {

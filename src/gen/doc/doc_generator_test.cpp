@@ -68,10 +68,13 @@ size_t source_cells(std::string_view line) {
 // header and every row have the header's column count in the source (a
 // section row has one bold cell); no HTML reaches a cell except the hover
 // spans the generator writes.
-::testing::AssertionResult renders_as_gfm_tables(const std::string& markdown) {
+// The document tree cmark-gfm reads from `markdown` with the given extensions
+// (as XML), or a failure.
+::testing::AssertionResult parse_gfm(const std::string& markdown, const std::string& extensions,
+                                     pugi::xml_document& doc) {
     ScratchDir dir;
     std::string md = dir.write("doc.md", markdown);
-    std::string command = "cmark-gfm -e table --sourcepos -t xml '" + md + "'";
+    std::string command = "cmark-gfm " + extensions + " --sourcepos -t xml '" + md + "'";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return ::testing::AssertionFailure() << "cannot run cmark-gfm";
     std::string xml;
@@ -79,8 +82,13 @@ size_t source_cells(std::string_view line) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) xml.append(buf, n);
     if (pclose(pipe) != 0)
         return ::testing::AssertionFailure() << "cmark-gfm failed (is it installed? scripts/setup)";
-    pugi::xml_document doc;
     if (!doc.load_string(xml.c_str())) return ::testing::AssertionFailure() << "cmark-gfm gave no XML";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult renders_as_gfm_tables(const std::string& markdown) {
+    pugi::xml_document doc;
+    if (auto parsed = parse_gfm(markdown, "-e table", doc); !parsed) return parsed;
 
     std::vector<std::string> lines = base::split(markdown, '\n');
     std::vector<bool> in_table(lines.size() + 1, false);
@@ -245,7 +253,7 @@ TEST(DocGenerator, HostileProfileText) {
             {"capabilities", {"b"}}}}},
          block,
          {"<i>"},
-         {"| VP_\\|&lt;i&gt; |"}},
+         {"| VP\\_\\|&lt;i&gt; |"}},
         {"string limit value",
          {{"VP_X_p", profile("1.0.0", {"b"})}},
          {{"b",
@@ -260,7 +268,7 @@ TEST(DocGenerator, HostileProfileText) {
            {{"formats", {{"VK_FORMAT_|<em>", {{"VkFormatProperties", {{"linearTilingFeatures", {"A|B"}}}}}}}},
             {"queueFamiliesProperties", {{{"Vk\"Q|<s>", {{"queueCount", 1}}}}}}}}},
          {"<em>", "<s>", "title=\"defined in Vk\"Q"},
-         {"| **VK_FORMAT_\\|&lt;em&gt;** |", "man/html/Vk%22Q%7C%3Cs%3E.html",
+         {"| **VK_FORMAT\\_\\|&lt;em&gt;** |", "man/html/Vk%22Q%7C%3Cs%3E.html",
           "title=\"defined in Vk&quot;Q&#124;&lt;s&gt; (Vulkan 1.0)\""}},
     };
     for (const Case& c : cases) {
@@ -273,6 +281,37 @@ TEST(DocGenerator, HostileProfileText) {
         for (const std::string& a : c.absent) EXPECT_THAT(text, Not(HasSubstr(a)));
         for (const std::string& p : c.present) EXPECT_THAT(text, HasSubstr(p));
     }
+}
+
+// Markdown's inline syntax in a profile's text stays text, as GitHub renders
+// it (tables, bare-URL links, strike-through): a profile can put no link, no
+// remote image and no emphasis into the document. (An e-mail address stays
+// a mailto link to the address the reader sees: GitHub finds it after
+// escapes are read.)
+TEST(DocGenerator, ProfileTextMakesNoInlineMarkdown) {
+    ScratchDir dir;
+    dir.write(
+        "p.json",
+        profile_file({{"VP_X_p",
+                       {{"version", 1},
+                        {"api-version", "1.0.0"},
+                        {"label", "![i](https://e.example/x.png) [l](https://e.example/) www.e.example"},
+                        {"description", "*a* _b_ `c` ~~d~~ m@e.example https://e.example/y __e__"},
+                        {"capabilities", {"b"}}}}},
+                     {{"b", Json::object()}}));
+    LogCapture log(base::Level::Critical);
+    std::string text = document_of(dir.path());
+    EXPECT_THAT(text, HasSubstr("e.example"));  // the text itself is there
+    pugi::xml_document doc;
+    ASSERT_TRUE(parse_gfm(text, "-e table -e autolink -e strikethrough", doc));
+    // The profile's text is in the tables; the document's own header has
+    // an image and the legends emphasis and code of their own.
+    for (const char* markup :
+         {"//table//image", "//table//emph", "//table//code", "//table//strikethrough",
+          "//table//strong[text = 'e']",
+          "//link[contains(@destination, 'e.example') and @destination != 'mailto:m@e.example']"})
+        EXPECT_TRUE(doc.select_nodes(markup).empty()) << markup;
+    EXPECT_TRUE(renders_as_gfm_tables(text));
 }
 
 // Faults of a plain reading of the rules, mended.

@@ -12,6 +12,7 @@
 #include "gen/vulkan_registry.h"
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
+#include "profiles/required_chain.h"
 #include "registry/registry_document.h"
 #include "schema/validate_command.h"
 #include "transform/transform_pipeline.h"
@@ -73,6 +74,7 @@ void main_library(const LibraryOptions& o) {
 
     profiles::check_input_path(o.input);
     profiles::DocumentMap map = profiles::load_profiles_jsons(o.input);
+    profiles::check_required_chain_length(map, "library does not follow so many (nothing was written)");
     if (!filter.empty() && !map.empty()) {
         NameList available, missing;
         for (const auto& [path, doc] : map)

@@ -53,6 +53,20 @@ VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties,
     return found;
 }
 
+// The device offers the extension in the requested specification version
+// or a newer one: an older version lacks what the newer one adds.
+VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties, std::size_t supportedSize, const VkExtensionProperties& requested) {
+    for (std::size_t i = 0, n = supportedSize; i < n; ++i) {
+        if (strncmp(supportedProperties[i].extensionName, requested.extensionName, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
+            const bool recent = supportedProperties[i].specVersion >= requested.specVersion;
+            VP_DEBUG_COND_MSGF(!recent, "Unsupported extension version: %s %u, the device offers %u", requested.extensionName, requested.specVersion, supportedProperties[i].specVersion);
+            return recent;
+        }
+    }
+    VP_DEBUG_MSGF("Unsupported extension: %s", requested.extensionName);
+    return false;
+}
+
 VPAPI_ATTR bool CheckExtension(const vpArray<const char*>& extensions, const char* extension) {
     for (const char* c : extensions) {
         if (strncmp(c, extension, VK_MAX_EXTENSION_NAME_SIZE) == 0) {

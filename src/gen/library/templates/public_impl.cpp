@@ -367,7 +367,7 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
                 bool variant_supported = true;
                 for (uint32_t i = 0; i < variant.deviceExtensionCount; ++i) {
                     if (!detail::CheckExtension(supported_device_extensions.data(), supported_device_extensions.size(),
-                                                variant.pDeviceExtensions[i].extensionName)) {
+                                                variant.pDeviceExtensions[i])) {
                         variant_supported = false;
                     }
                 }

@@ -1932,6 +1932,20 @@ VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties,
     return found;
 }
 
+// The device offers the extension in the requested specification version
+// or a newer one: an older version lacks what the newer one adds.
+VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties, std::size_t supportedSize, const VkExtensionProperties& requested) {
+    for (std::size_t i = 0, n = supportedSize; i < n; ++i) {
+        if (strncmp(supportedProperties[i].extensionName, requested.extensionName, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
+            const bool recent = supportedProperties[i].specVersion >= requested.specVersion;
+            VP_DEBUG_COND_MSGF(!recent, "Unsupported extension version: %s %u, the device offers %u", requested.extensionName, requested.specVersion, supportedProperties[i].specVersion);
+            return recent;
+        }
+    }
+    VP_DEBUG_MSGF("Unsupported extension: %s", requested.extensionName);
+    return false;
+}
+
 VPAPI_ATTR bool CheckExtension(const vpArray<const char*>& extensions, const char* extension) {
     for (const char* c : extensions) {
         if (strncmp(c, extension, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
@@ -2884,7 +2898,7 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
                 bool variant_supported = true;
                 for (uint32_t i = 0; i < variant.deviceExtensionCount; ++i) {
                     if (!detail::CheckExtension(supported_device_extensions.data(), supported_device_extensions.size(),
-                                                variant.pDeviceExtensions[i].extensionName)) {
+                                                variant.pDeviceExtensions[i])) {
                         variant_supported = false;
                     }
                 }
