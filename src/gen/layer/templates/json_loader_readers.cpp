@@ -585,6 +585,9 @@
     }
 
   private:
+    // Parsed profile files by path: path order decides which file a profile
+    // name is taken from.
+    std::map<std::string, Json::Value> profiles_file_roots_{};
     uint32_t profile_api_version_ = 0;
     std::vector<std::string> excluded_extensions_{};
     std::vector<std::string> excluded_formats_{};
