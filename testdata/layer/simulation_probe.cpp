@@ -25,6 +25,7 @@ static uint64_t Members(const T &s) {
 }
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.pApplicationName = "simulation probe";
@@ -41,6 +42,10 @@ int main() {
     std::vector<VkPhysicalDevice> devices(n);
     r = vkEnumeratePhysicalDevices(instance, &n, devices.data());
     std::printf("vkEnumeratePhysicalDevices: %d\n", r);
+    if (r != VK_SUCCESS) {
+        vkDestroyInstance(instance, nullptr);
+        return 0;
+    }
     if (n == 0) return 1;
     VkPhysicalDevice gpu = devices[0];
 
@@ -50,6 +55,7 @@ int main() {
     std::printf("deviceID: %u\n", core.deviceID);
     std::printf("apiVersion: %u.%u.%u\n", VK_API_VERSION_MAJOR(core.apiVersion), VK_API_VERSION_MINOR(core.apiVersion),
                 VK_API_VERSION_PATCH(core.apiVersion));
+    std::printf("maxImageDimension1D: %u\n", core.limits.maxImageDimension1D);
     std::printf("maxImageDimension2D: %u\n", core.limits.maxImageDimension2D);
 
     // Every Vulkan 1.1-1.4 structure, chained in the application's order.
@@ -117,6 +123,7 @@ int main() {
     vkGetPhysicalDeviceFeatures(gpu, &core_features);
     std::printf("feature textureCompressionETC2: %u %u\n", core_features.textureCompressionETC2,
                 features.features.textureCompressionETC2);
+    std::printf("feature geometryShader: %u %u\n", core_features.geometryShader, features.features.geometryShader);
     std::printf("feature textureCompressionASTC_LDR: %u %u\n", core_features.textureCompressionASTC_LDR,
                 features.features.textureCompressionASTC_LDR);
 
@@ -168,7 +175,8 @@ int main() {
 
     count = 0;
     vkGetPhysicalDeviceToolProperties(gpu, &count, nullptr);
-    std::vector<VkPhysicalDeviceToolProperties> tools(count, {VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TOOL_PROPERTIES});
+    std::vector<VkPhysicalDeviceToolProperties> tools(count);
+    for (auto &t : tools) t.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_TOOL_PROPERTIES;
     r = vkGetPhysicalDeviceToolProperties(gpu, &count, tools.data());
     std::printf("tools: %d %u", r, count);
     for (const auto &t : tools) std::printf(" [%s|%s|%s|0x%x]", t.name, t.version, t.layer, t.purposes);

@@ -222,8 +222,8 @@ VKAPI_ATTR void VKAPI_CALL GetPhysicalDeviceFormatProperties2Impl(VkPhysicalDevi
             pFormatProperties->formatProperties =
                 SimulatedFormatProperties(pdd, *loader, format, pFormatProperties->formatProperties);
         }
-        if (excluded || ((loader->layer_settings.simulate.capabilities & SIMULATE_FORMATS_BIT) &&
-                         !pdd->map_of_format_properties_3_.empty()))
+        // The 64-bit flags always agree with the 32-bit ones the layer reports.
+        if (excluded || (loader->layer_settings.simulate.capabilities & SIMULATE_FORMATS_BIT))
             FillFormatPropertiesPNextChain(pdd, pFormatProperties->pNext, format, excluded);
         LogFlush(&loader->layer_settings);
     } catch (...) {

@@ -64,7 +64,10 @@ VKAPI_ATTR VkResult VKAPI_CALL EnumeratePhysicalDevices(VkInstance instance, uin
             return dt->EnumeratePhysicalDevices(instance, count, results);
         });
         for (const VkPhysicalDevice physical_device : physical_devices) {
-            if (PhysicalDeviceData::Find(physical_device) != nullptr) continue;
+            if (const PhysicalDeviceData *known = PhysicalDeviceData::Find(physical_device)) {
+                if (result == VK_SUCCESS) result = known->load_result_;
+                continue;
+            }
             PhysicalDeviceData &pdd = PhysicalDeviceData::Create(physical_device, instance);
             EnumerateExtensions(dt, physical_device, pdd.device_extensions_);
             pdd.simulation_extensions_ = pdd.device_extensions_;

@@ -41,5 +41,15 @@
             LogMessage(&settings, DEBUG_REPORT_NOTIFICATION_BIT, "Found \"%s\" with Vulkan %s driver.\n",
                        pdd.physical_device_properties_.deviceName,
                        StringAPIVersion(pdd.physical_device_properties_.apiVersion).c_str());
-            if (result == VK_SUCCESS) result = json_loader->LoadDevice(pdd.physical_device_properties_.deviceName, &pdd);
+            if (result == VK_SUCCESS) {
+                try {
+                    result = json_loader->LoadDevice(pdd.physical_device_properties_.deviceName, &pdd);
+                } catch (const std::exception &e) {
+                    // A shape of profile JSON the readers did not foresee: the
+                    // device keeps what was read so far.
+                    LogMessage(&settings, DEBUG_REPORT_ERROR_BIT, "The profile could not be read: %s\n", e.what());
+                    result = settings.log.debug_fail_on_error ? VK_ERROR_INITIALIZATION_FAILED : VK_SUCCESS;
+                }
+                pdd.load_result_ = result;
+            }
 

@@ -51,7 +51,7 @@ class JsonLoader {
     VkResult LoadFile(const std::string &filename);
     void LogFoundProfiles();
     const Json::Value *FindRootFromProfileName(const std::string &profile_name) const;
-    void ReadProfileApiVersion();
+    bool ReadProfileApiVersion();
     // Profiles applied to a device: at its first enumeration.
     VkResult LoadDevice(const char *device_name, PhysicalDeviceData *pdd);
     VkResult ReadProfile(const char *device_name, const Json::Value &root,

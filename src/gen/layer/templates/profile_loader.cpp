@@ -156,8 +156,7 @@ VkResult JsonLoader::LoadProfilesDatabase() {
         for (const std::string &file : files) LoadFile(file);
     }
     LogFoundProfiles();
-    ReadProfileApiVersion();
-    return VK_SUCCESS;
+    return ReadProfileApiVersion() ? VK_SUCCESS : Failure();
 }
 
 void JsonLoader::LogFoundProfiles() {
@@ -188,7 +187,8 @@ std::string JsonLoader::ResolveProfileName(const std::string &name) const {
     return names.empty() ? name : names.front();
 }
 
-void JsonLoader::ReadProfileApiVersion() {
+bool JsonLoader::ReadProfileApiVersion() {
+    bool valid = true;
     const std::string name = ResolveProfileName(layer_settings.simulate.profile_name);
     const Json::Value *root = FindRootFromProfileName(name);
     if (root != nullptr) {
@@ -202,12 +202,14 @@ void JsonLoader::ReadProfileApiVersion() {
                        "Profile '%s' has no valid \"api-version\" (a \"major.minor.patch\" text), the device API "
                        "version is used.\n",
                        name.c_str());
+            valid = false;
         }
     }
     for (const std::string &extension : layer_settings.simulate.exclude_device_extensions)
         if (!extension.empty()) excluded_extensions_.push_back(extension);
     for (const std::string &format : layer_settings.simulate.exclude_formats)
         if (!format.empty()) excluded_formats_.push_back(format);
+    return valid;
 }
 
 void JsonLoader::CollectProfiles(const std::string &profile_name, std::vector<std::string> &path,
@@ -395,9 +397,7 @@ bool JsonLoader::ReadNamedFlags(const char *name, const Json::Value &parent, con
         }
         *flags |= bit;
     }
-    if (!valid)
-        LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
-                   "'%s' holds values that are not flag names of its type, they are skipped.\n", full.c_str());
+    if (!valid) ProfileProblem("'%s' holds values that are not flag names of its type, they are skipped.\n", full.c_str());
     return valid;
 }
 
@@ -665,11 +665,12 @@ bool JsonLoader::ReadBlock(const char *device_name, const Json::Value &block, co
 
     if (simulate & SIMULATE_EXTENSIONS_BIT) {
         const Json::Value &extensions = JsonMember(block, "extensions");
-        if (!extensions.isNull() && !extensions.isObject()) {
+        const bool wrong = !extensions.isNull() && !extensions.isObject();
+        if (wrong) {
             WarnWrongType((block_name + "::extensions").c_str(), "an object of extension names");
             failed = true;
         }
-        for (const std::string &name : extensions.getMemberNames()) {
+        for (const std::string &name : wrong ? std::vector<std::string>() : extensions.getMemberNames()) {
             if (name.size() >= VK_MAX_EXTENSION_NAME_SIZE) {
                 LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
                            "An extension name of %zu characters (longer than %d) is not an extension, it is "
@@ -738,11 +739,12 @@ bool JsonLoader::ReadBlock(const char *device_name, const Json::Value &block, co
 
     if (simulate & SIMULATE_FORMATS_BIT) {
         const Json::Value &formats = JsonMember(block, "formats");
-        if (!formats.isNull() && !formats.isObject()) {
+        const bool wrong = !formats.isNull() && !formats.isObject();
+        if (wrong) {
             WarnWrongType((block_name + "::formats").c_str(), "an object of format names");
             failed = true;
         }
-        for (const std::string &name : formats.getMemberNames())
+        for (const std::string &name : wrong ? std::vector<std::string>() : formats.getMemberNames())
             if (!GetFormat(device_name, enable_warnings, formats, name, &pdd_->map_of_format_properties_,
                            &pdd_->map_of_format_properties_3_))
                 failed = true;
@@ -770,6 +772,7 @@ VkResult JsonLoader::ReadProfile(const char *device_name, const Json::Value &roo
                                  const std::vector<std::vector<std::string>> &capabilities, bool requested_profile,
                                  bool enable_warnings) {
     bool failed = false;
+    read_problems_ = false;
     const Json::Value &blocks = JsonMember(root, "capabilities");
 
     uint32_t properties_api_version = 0;
@@ -830,7 +833,7 @@ VkResult JsonLoader::ReadProfile(const char *device_name, const Json::Value &roo
                        StringAPIVersion(pdd_->physical_device_properties_.apiVersion).c_str());
         }
     }
-    return failed ? Failure() : VK_SUCCESS;
+    return failed || read_problems_ ? Failure() : VK_SUCCESS;
 }
 
 // Whether a device queue family gives at least what a profile family asks,
