@@ -153,7 +153,6 @@ TEST(LayerReaders, HostileJsonUnderSanitizers) {
     }
 }
 
-
 // ---------------------------------------------------------------------------
 // The layer simulating a device from a profile file: a probe prints what the
 // application sees (testdata/layer/simulation_probe.cpp), run on lavapipe
@@ -162,7 +161,8 @@ TEST(LayerReaders, HostileJsonUnderSanitizers) {
 const char kSchema[] = "https://schema.tavrune.org/vulkan/profiles-0.8.2-303.json#";
 const char kAllSimulated[] =
     "VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_API_VERSION_BIT,SIMULATE_FEATURES_BIT,"
-    "SIMULATE_PROPERTIES_BIT,SIMULATE_EXTENSIONS_BIT,SIMULATE_FORMATS_BIT,SIMULATE_QUEUE_FAMILY_PROPERTIES_BIT";
+    "SIMULATE_PROPERTIES_BIT,SIMULATE_EXTENSIONS_BIT,SIMULATE_FORMATS_BIT,SIMULATE_QUEUE_FAMILY_PROPERTIES_"
+    "BIT";
 const char kFailOnError[] = "VK_TAVRUNE_PROFILES_DEBUG_FAIL_ON_ERROR=true";
 const char kAllReports[] =
     "VK_TAVRUNE_PROFILES_DEBUG_REPORTS=DEBUG_REPORT_NOTIFICATION_BIT,DEBUG_REPORT_WARNING_BIT,"
@@ -172,19 +172,20 @@ const char kAllReports[] =
 // that of the profiles object.
 std::string profile_file(const std::string& blocks, const std::string& profiles,
                          const std::string& schema = kSchema) {
-    return "{\"$schema\": \"" + schema + "\", \"capabilities\": {" + blocks + "}, \"profiles\": {" + profiles +
-           "}}";
+    return "{\"$schema\": \"" + schema + "\", \"capabilities\": {" + blocks + "}, \"profiles\": {" +
+           profiles + "}}";
 }
 // One profile using the blocks it names.
-std::string profile_entry(const std::string& name, const std::string& blocks, const std::string& required = "",
-                          const std::string& api_version = "1.2.100") {
+std::string profile_entry(const std::string& name, const std::string& blocks,
+                          const std::string& required = "", const std::string& api_version = "1.2.100") {
     return "\"" + name + "\": {\"version\": 1, \"api-version\": \"" + api_version +
            "\", \"label\": \"l\", \"description\": \"d\", \"capabilities\": [" + blocks + "]" +
            (required.empty() ? "" : ", \"profiles\": [" + required + "]") + "}";
 }
 // A file with one profile VP_TAVRUNE_test and one block `base`.
 std::string one_block(const std::string& block, const std::string& api_version = "1.2.100") {
-    return profile_file("\"base\": {" + block + "}", profile_entry("VP_TAVRUNE_test", "\"base\"", "", api_version));
+    return profile_file("\"base\": {" + block + "}",
+                        profile_entry("VP_TAVRUNE_test", "\"base\"", "", api_version));
 }
 
 class LayerSimulation : public ::testing::Test {
@@ -267,8 +268,9 @@ TEST_F(LayerSimulation, PropertiesAreReportedAndCheckedAgainstTheDevice) {
     // A smaller limit is simply reported, by both queries; not-modifiable
     // members keep the device's values.
     ProcessResult smaller = simulate(
-        one_block("\"properties\": {\"VkPhysicalDeviceProperties\": {\"deviceID\": 1234, \"deviceName\": \"fake\", "
-                  "\"limits\": {\"maxImageDimension2D\": 4096}}}"),
+        one_block(
+            "\"properties\": {\"VkPhysicalDeviceProperties\": {\"deviceID\": 1234, \"deviceName\": \"fake\", "
+            "\"limits\": {\"maxImageDimension2D\": 4096}}}"),
         {kFailOnError});
     ASSERT_TRUE(smaller.ok()) << smaller.output;
     EXPECT_EQ(fact(smaller.output, "vkEnumeratePhysicalDevices"), "0") << smaller.output;
@@ -276,7 +278,8 @@ TEST_F(LayerSimulation, PropertiesAreReportedAndCheckedAgainstTheDevice) {
     EXPECT_EQ(fact(smaller.output, "properties2 maxImageDimension2D"), "4096");
     EXPECT_EQ(fact(smaller.output, "deviceName"), native("deviceName"));
     EXPECT_EQ(fact(smaller.output, "deviceID"), native("deviceID"));
-    EXPECT_EQ(layer_lines(smaller.output, "WARNING") + layer_lines(smaller.output, "ERROR"), 0) << smaller.output;
+    EXPECT_EQ(layer_lines(smaller.output, "WARNING") + layer_lines(smaller.output, "ERROR"), 0)
+        << smaller.output;
 
     // Twice the device's limit: reported as asked, with the warning; with
     // fail-on-error the device enumeration fails.
@@ -285,8 +288,10 @@ TEST_F(LayerSimulation, PropertiesAreReportedAndCheckedAgainstTheDevice) {
     ProcessResult greater = simulate(twice);
     ASSERT_TRUE(greater.ok()) << greater.output;
     EXPECT_EQ(fact(greater.output, "maxImageDimension2D"), "32768");
-    EXPECT_THAT(greater.output, HasSubstr("WARNING: 'maxImageDimension2D' profile value (32768) is greater than "
-                                          "device (" + native("deviceName") + ") value (16384)\n"));
+    EXPECT_THAT(greater.output,
+                HasSubstr("WARNING: 'maxImageDimension2D' profile value (32768) is greater than "
+                          "device (" +
+                          native("deviceName") + ") value (16384)\n"));
     EXPECT_EQ(fact(greater.output, "vkEnumeratePhysicalDevices"), "0");
     ProcessResult failing = simulate(twice, {kFailOnError});
     ASSERT_TRUE(failing.ok()) << failing.output;
@@ -307,20 +312,30 @@ TEST_F(LayerSimulation, FeaturesFollowTheSimulationAndDefaultValueSettings) {
     };
     const Case cases[] = {
         {"features simulated (the default)", {}, "1 1", "1 1", true},
-        {"features not simulated", {"VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_PROPERTIES_BIT"}, "0 0", "1 1",
+        {"features not simulated",
+         {"VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_PROPERTIES_BIT"},
+         "0 0",
+         "1 1",
          false},
-        {"device values as defaults", {"VK_TAVRUNE_PROFILES_DEFAULT_FEATURE_VALUES=DEFAULT_FEATURE_VALUES_DEVICE"},
-         "1 1", "1 1", true},
-        {"false as defaults", {"VK_TAVRUNE_PROFILES_DEFAULT_FEATURE_VALUES=DEFAULT_FEATURE_VALUES_FALSE"}, "1 1",
-         "0 0", true},
+        {"device values as defaults",
+         {"VK_TAVRUNE_PROFILES_DEFAULT_FEATURE_VALUES=DEFAULT_FEATURE_VALUES_DEVICE"},
+         "1 1",
+         "1 1",
+         true},
+        {"false as defaults",
+         {"VK_TAVRUNE_PROFILES_DEFAULT_FEATURE_VALUES=DEFAULT_FEATURE_VALUES_FALSE"},
+         "1 1",
+         "0 0",
+         true},
     };
     for (const Case& c : cases) {
         ProcessResult r = simulate(profile, c.env);
         ASSERT_TRUE(r.ok()) << c.name << "\n" << r.output;
         EXPECT_EQ(fact(r.output, "feature textureCompressionETC2"), c.etc2) << c.name;
         EXPECT_EQ(fact(r.output, "feature geometryShader"), c.geometry) << c.name;
-        EXPECT_EQ(r.output.find("'textureCompressionETC2' profile value is enabled in the profile, but the device (" +
-                                native("deviceName") + ") does not support it") != std::string::npos,
+        EXPECT_EQ(r.output.find(
+                      "'textureCompressionETC2' profile value is enabled in the profile, but the device (" +
+                      native("deviceName") + ") does not support it") != std::string::npos,
                   c.warned)
             << c.name << "\n"
             << r.output;
@@ -328,16 +343,19 @@ TEST_F(LayerSimulation, FeaturesFollowTheSimulationAndDefaultValueSettings) {
 }
 
 TEST_F(LayerSimulation, ExtensionsAreTheRequiredOnesLessTheExcluded) {
-    ProcessResult r = simulate(
-        one_block("\"extensions\": {\"VK_KHR_maintenance1\": 2, \"VK_KHR_maintenance4\": 2, \"VK_KHR_surface\": 25}"),
-        {"VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_EXTENSIONS_BIT",
-         "VK_TAVRUNE_PROFILES_EXCLUDE_DEVICE_EXTENSIONS=VK_KHR_maintenance4", kAllReports});
+    ProcessResult r =
+        simulate(one_block("\"extensions\": {\"VK_KHR_maintenance1\": 2, \"VK_KHR_maintenance4\": 2, "
+                           "\"VK_KHR_surface\": 25}"),
+                 {"VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_EXTENSIONS_BIT",
+                  "VK_TAVRUNE_PROFILES_EXCLUDE_DEVICE_EXTENSIONS=VK_KHR_maintenance4", kAllReports});
     ASSERT_TRUE(r.ok()) << r.output;
     EXPECT_EQ(fact(r.output, "extensions"), "0 1 VK_KHR_maintenance1");
     EXPECT_EQ(fact(r.output, "extensions with capacity 0"), "5 0");  // VK_INCOMPLETE
-    EXPECT_THAT(r.output, HasSubstr("NOTIFICATION: Required VK_KHR_surface extension is an instance extension."));
+    EXPECT_THAT(r.output,
+                HasSubstr("NOTIFICATION: Required VK_KHR_surface extension is an instance extension."));
     // Excluding alone (no extension simulation) removes the extension from the device's own list.
-    ProcessResult excluded = simulate("", {"VK_TAVRUNE_PROFILES_EXCLUDE_DEVICE_EXTENSIONS=VK_KHR_maintenance4"});
+    ProcessResult excluded =
+        simulate("", {"VK_TAVRUNE_PROFILES_EXCLUDE_DEVICE_EXTENSIONS=VK_KHR_maintenance4"});
     ASSERT_TRUE(excluded.ok()) << excluded.output;
     EXPECT_THAT(native("extensions"), HasSubstr(" VK_KHR_maintenance4 "));
     EXPECT_THAT(fact(excluded.output, "extensions"), Not(HasSubstr(" VK_KHR_maintenance4 ")));
@@ -346,9 +364,11 @@ TEST_F(LayerSimulation, ExtensionsAreTheRequiredOnesLessTheExcluded) {
 
 TEST_F(LayerSimulation, QueueFamiliesAndFormatsComeFromTheProfile) {
     ProcessResult r = simulate(
-        one_block("\"queueFamiliesProperties\": [{\"VkQueueFamilyProperties\": {\"queueFlags\": "
-                  "[\"VK_QUEUE_COMPUTE_BIT\"], \"queueCount\": 1}}], \"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": "
-                  "{\"VkFormatProperties\": {\"optimalTilingFeatures\": [\"VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT\"]}}}"),
+        one_block(
+            "\"queueFamiliesProperties\": [{\"VkQueueFamilyProperties\": {\"queueFlags\": "
+            "[\"VK_QUEUE_COMPUTE_BIT\"], \"queueCount\": 1}}], \"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": "
+            "{\"VkFormatProperties\": {\"optimalTilingFeatures\": "
+            "[\"VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT\"]}}}"),
         {kAllSimulated, kFailOnError});
     ASSERT_TRUE(r.ok()) << r.output;
     EXPECT_EQ(fact(r.output, "vkEnumeratePhysicalDevices"), "0") << r.output;
@@ -363,10 +383,10 @@ TEST_F(LayerSimulation, QueueFamiliesAndFormatsComeFromTheProfile) {
     EXPECT_EQ(fact(r.output, "format 43"),
               "optimal 0x0 linear 0x0 buffer 0x0; 3: optimal 0x0 linear 0x0 buffer 0x0; image -11 0");
     // A family the device cannot give is reported, and fails the device with fail-on-error.
-    ProcessResult missing = simulate(
-        one_block("\"queueFamiliesProperties\": [{\"VkQueueFamilyProperties\": {\"queueFlags\": "
-                  "[\"VK_QUEUE_VIDEO_DECODE_BIT_KHR\"], \"queueCount\": 1}}]"),
-        {kAllSimulated, kFailOnError});
+    ProcessResult missing =
+        simulate(one_block("\"queueFamiliesProperties\": [{\"VkQueueFamilyProperties\": {\"queueFlags\": "
+                           "[\"VK_QUEUE_VIDEO_DECODE_BIT_KHR\"], \"queueCount\": 1}}]"),
+                 {kAllSimulated, kFailOnError});
     ASSERT_TRUE(missing.ok()) << missing.output;
     EXPECT_THAT(missing.output, HasSubstr("WARNING: Device (" + native("deviceName") +
                                           ") has no queue family that supports VkQueueFamilyProperties "
@@ -375,10 +395,11 @@ TEST_F(LayerSimulation, QueueFamiliesAndFormatsComeFromTheProfile) {
 }
 
 TEST_F(LayerSimulation, ExcludedFormatsReportNothingEvenWhenTheProfileHasThem) {
-    ProcessResult r = simulate(
-        one_block("\"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": {\"VkFormatProperties\": {\"optimalTilingFeatures\": "
-                  "[\"VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT\"]}}}"),
-        {kAllSimulated, "VK_TAVRUNE_PROFILES_EXCLUDE_FORMATS=VK_FORMAT_R8G8B8A8_UNORM"});
+    ProcessResult r =
+        simulate(one_block("\"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": {\"VkFormatProperties\": "
+                           "{\"optimalTilingFeatures\": "
+                           "[\"VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT\"]}}}"),
+                 {kAllSimulated, "VK_TAVRUNE_PROFILES_EXCLUDE_FORMATS=VK_FORMAT_R8G8B8A8_UNORM"});
     ASSERT_TRUE(r.ok()) << r.output;
     EXPECT_EQ(fact(r.output, "format 37"),
               "optimal 0x0 linear 0x0 buffer 0x0; 3: optimal 0x0 linear 0x0 buffer 0x0; image -11 0");
@@ -389,7 +410,8 @@ TEST_F(LayerSimulation, ApiVersionOverrideAndToolList) {
     ProcessResult r = simulate(profile);
     ASSERT_TRUE(r.ok()) << r.output;
     EXPECT_EQ(fact(r.output, "apiVersion"), "1.2.100");
-    ProcessResult device = simulate(profile, {"VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_FEATURES_BIT"});
+    ProcessResult device =
+        simulate(profile, {"VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_FEATURES_BIT"});
     ASSERT_TRUE(device.ok()) << device.output;
     EXPECT_EQ(fact(device.output, "apiVersion"), native("apiVersion"));
     // The layer's tool first, then the device's own (none on lavapipe).
@@ -399,7 +421,8 @@ TEST_F(LayerSimulation, ApiVersionOverrideAndToolList) {
 
 TEST_F(LayerSimulation, RequiredProfilesAreAppliedAndCheckedAsTheirOwn) {
     const std::string blocks =
-        "\"parent\": {\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxImageDimension1D\": "
+        "\"parent\": {\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": "
+        "{\"maxImageDimension1D\": "
         "2048}}}}, \"child\": {\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": "
         "{\"maxImageDimension2D\": 4096}}}}, \"greedy\": {\"properties\": {\"VkPhysicalDeviceProperties\": "
         "{\"limits\": {\"maxImageDimension3D\": 1000000}}}}";
@@ -409,7 +432,8 @@ TEST_F(LayerSimulation, RequiredProfilesAreAppliedAndCheckedAsTheirOwn) {
                     profile_entry("VP_TAVRUNE_greedy_child", "\"child\"", "\"VP_TAVRUNE_greedy\"") + ", " +
                     profile_entry("VP_TAVRUNE_greedy", "\"greedy\"") + ", " +
                     profile_entry("VP_TAVRUNE_orphan", "\"child\"", "\"VP_TAVRUNE_missing\""));
-    ProcessResult r = simulate(file, {"VK_TAVRUNE_PROFILES_PROFILE_NAME=VP_TAVRUNE_child", kFailOnError, kAllReports});
+    ProcessResult r =
+        simulate(file, {"VK_TAVRUNE_PROFILES_PROFILE_NAME=VP_TAVRUNE_child", kFailOnError, kAllReports});
     ASSERT_TRUE(r.ok()) << r.output;
     EXPECT_EQ(fact(r.output, "vkEnumeratePhysicalDevices"), "0") << r.output;
     EXPECT_EQ(fact(r.output, "maxImageDimension2D"), "4096");
@@ -418,8 +442,9 @@ TEST_F(LayerSimulation, RequiredProfilesAreAppliedAndCheckedAsTheirOwn) {
                                     "capabilities required by the requested 'VP_TAVRUNE_child' profile.\n"));
     ProcessResult alone = simulate(file, {"VK_TAVRUNE_PROFILES_PROFILE_NAME=VP_TAVRUNE_orphan"});
     EXPECT_EQ(fact(alone.output, "vkEnumeratePhysicalDevices"), "-13") << alone.output;  // VK_ERROR_UNKNOWN
-    EXPECT_THAT(alone.output,
-                HasSubstr("ERROR: - 'VP_TAVRUNE_missing' profile required by 'VP_TAVRUNE_orphan' not found.\n"));
+    EXPECT_THAT(
+        alone.output,
+        HasSubstr("ERROR: - 'VP_TAVRUNE_missing' profile required by 'VP_TAVRUNE_orphan' not found.\n"));
     // A requirement of the required profile that the device lacks fails the
     // device exactly as the profile's own would.
     ProcessResult greedy =
@@ -433,14 +458,17 @@ TEST_F(LayerSimulation, RequiredProfilesAreAppliedAndCheckedAsTheirOwn) {
 // base URL is among the settings', unchanged otherwise.
 TEST_F(LayerSimulation, SchemaBaseUrlsComeFromTheSettings) {
     const std::string exported = profile_file(
-        "\"base\": {\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxImageDimension2D\": 4096}}}}",
-        profile_entry("VP_TAVRUNE_test", "\"base\""), "https://example.org/exports/vulkan/profiles-0.8-latest.json#");
+        "\"base\": {\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxImageDimension2D\": "
+        "4096}}}}",
+        profile_entry("VP_TAVRUNE_test", "\"base\""),
+        "https://example.org/exports/vulkan/profiles-0.8-latest.json#");
     ProcessResult ignored = simulate(exported, {kAllReports});
     ASSERT_TRUE(ignored.ok()) << ignored.output;
     EXPECT_EQ(fact(ignored.output, "maxImageDimension2D"), native("maxImageDimension2D"));
     EXPECT_THAT(ignored.output, Not(HasSubstr("NOTIFICATION: Loading")));
     ProcessResult accepted = simulate(
-        exported, {"VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS=https://schema.tavrune.org/,https://example.org/exports/"});
+        exported,
+        {"VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS=https://schema.tavrune.org/,https://example.org/exports/"});
     ASSERT_TRUE(accepted.ok()) << accepted.output;
     EXPECT_EQ(fact(accepted.output, "maxImageDimension2D"), "4096");
 }
@@ -455,7 +483,8 @@ TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
     std::string nested(100000, '[');
     nested += std::string(100000, ']');
     std::string priorities;
-    for (int i = 0; i < 20; ++i) priorities += std::string(i ? ", " : "") + "\"VK_QUEUE_GLOBAL_PRIORITY_MEDIUM\"";
+    for (int i = 0; i < 20; ++i)
+        priorities += std::string(i ? ", " : "") + "\"VK_QUEUE_GLOBAL_PRIORITY_MEDIUM\"";
     std::string luid;
     for (int i = 0; i < 64; ++i) luid += std::string(i ? ", " : "") + "1";
     struct Case {
@@ -465,54 +494,65 @@ TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
         const char* line;   // part of the one log line
     };
     const Case cases[] = {
-        {"$schema not a string", "{\"$schema\": 5, \"capabilities\": {\"base\": {}}, \"profiles\": {" + entry + "}}",
+        {"$schema not a string",
+         "{\"$schema\": 5, \"capabilities\": {\"base\": {}}, \"profiles\": {" + entry + "}}",
          "vkEnumeratePhysicalDevices", "JSON element \"$schema\" is not a string"},
-        {"profiles a list", "{\"$schema\": \"" + std::string(kSchema) + "\", \"capabilities\": {}, \"profiles\": []}",
+        {"profiles a list",
+         "{\"$schema\": \"" + std::string(kSchema) + "\", \"capabilities\": {}, \"profiles\": []}",
          "vkCreateInstance", "JSON element \"profiles\" is not an object"},
         {"capabilities of numbers",
-         profile_file("\"base\": {}", "\"VP_TAVRUNE_test\": {\"api-version\": \"1.2.100\", \"capabilities\": [1, 2]}"),
+         profile_file("\"base\": {}",
+                      "\"VP_TAVRUNE_test\": {\"api-version\": \"1.2.100\", \"capabilities\": [1, 2]}"),
          "vkEnumeratePhysicalDevices", "must be block names or lists of block names"},
         {"api-version not a version",
-         profile_file("\"base\": {}", "\"VP_TAVRUNE_test\": {\"api-version\": \"x\", \"capabilities\": [\"base\"]}"),
+         profile_file("\"base\": {}",
+                      "\"VP_TAVRUNE_test\": {\"api-version\": \"x\", \"capabilities\": [\"base\"]}"),
          "vkCreateInstance", "has no valid \"api-version\""},
         {"not JSON", "{\"$schema\": ", "vkCreateInstance", "Fail to parse file"},
         {"100,000 nested arrays", nested, "vkCreateInstance", "Fail to parse file"},
         {"root not an object", "[1]", "vkCreateInstance", "Json document root is not an object"},
         {"top-level capabilities a string",
-         "{\"$schema\": \"" + std::string(kSchema) + "\", \"capabilities\": \"x\", \"profiles\": {" + entry + "}}",
+         "{\"$schema\": \"" + std::string(kSchema) + "\", \"capabilities\": \"x\", \"profiles\": {" + entry +
+             "}}",
          "vkEnumeratePhysicalDevices", "The capability block 'base' is not an object"},
         {"block a number", profile_file("\"base\": 7", entry), "vkEnumeratePhysicalDevices",
          "The capability block 'base' is not an object"},
         {"features a list", block("\"features\": []"), "vkEnumeratePhysicalDevices", "base::features"},
-        {"properties a string", block("\"properties\": \"p\""), "vkEnumeratePhysicalDevices", "base::properties"},
+        {"properties a string", block("\"properties\": \"p\""), "vkEnumeratePhysicalDevices",
+         "base::properties"},
         {"extensions a list", block("\"extensions\": [1]"), "vkEnumeratePhysicalDevices", "base::extensions"},
         {"extension version a string", block("\"extensions\": {\"VK_EXT_mesh_shader\": \"one\"}"),
          "vkEnumeratePhysicalDevices", "VK_EXT_mesh_shader"},
-        {"300-character extension name", block("\"extensions\": {\"VK_KHR_" + std::string(292, 'x') + "\": 1}"),
-         "vkEnumeratePhysicalDevices", "An extension name of 299 characters"},
+        {"300-character extension name",
+         block("\"extensions\": {\"VK_KHR_" + std::string(292, 'x') + "\": 1}"), "vkEnumeratePhysicalDevices",
+         "An extension name of 299 characters"},
         {"formats a list", block("\"formats\": [1]"), "vkEnumeratePhysicalDevices", "base::formats"},
-        {"format entry a list", block("\"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": []}"), "vkEnumeratePhysicalDevices",
-         "VK_FORMAT_R8G8B8A8_UNORM"},
+        {"format entry a list", block("\"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": []}"),
+         "vkEnumeratePhysicalDevices", "VK_FORMAT_R8G8B8A8_UNORM"},
         {"queue families an object", block("\"queueFamiliesProperties\": {}"), "vkEnumeratePhysicalDevices",
          "base::queueFamiliesProperties"},
         {"queue count a string",
          block("\"queueFamiliesProperties\": [{\"VkQueueFamilyProperties\": {\"queueCount\": \"1\"}}]"),
          "vkEnumeratePhysicalDevices", "queueCount"},
         {"20 queue priorities",
-         block("\"queueFamiliesProperties\": [{\"VkQueueFamilyGlobalPriorityPropertiesKHR\": {\"priorities\": [" +
+         block("\"queueFamiliesProperties\": [{\"VkQueueFamilyGlobalPriorityPropertiesKHR\": "
+               "{\"priorities\": [" +
                priorities + "]}}]"),
          "vkEnumeratePhysicalDevices", "holds more than 16 priorities"},
-        {"structure a number", block("\"features\": {\"VkPhysicalDeviceFeatures\": 3}"), "vkEnumeratePhysicalDevices",
-         "VkPhysicalDeviceFeatures"},
-        {"feature a string", block("\"features\": {\"VkPhysicalDeviceFeatures\": {\"geometryShader\": \"yes\"}}"),
+        {"structure a number", block("\"features\": {\"VkPhysicalDeviceFeatures\": 3}"),
+         "vkEnumeratePhysicalDevices", "VkPhysicalDeviceFeatures"},
+        {"feature a string",
+         block("\"features\": {\"VkPhysicalDeviceFeatures\": {\"geometryShader\": \"yes\"}}"),
          "vkEnumeratePhysicalDevices", "geometryShader"},
         {"limits a list", block("\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": []}}"),
          "vkEnumeratePhysicalDevices", "VkPhysicalDeviceLimits"},
         {"over-long maxComputeWorkGroupCount",
-         block("\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxComputeWorkGroupCount\": [1, 2, 3, "
+         block("\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxComputeWorkGroupCount\": "
+               "[1, 2, 3, "
                "4, 5]}}}"),
          "vkEnumeratePhysicalDevices", "maxComputeWorkGroupCount"},
-        {"64-byte deviceLUID", block("\"properties\": {\"VkPhysicalDeviceIDProperties\": {\"deviceLUID\": [" + luid + "]}}"),
+        {"64-byte deviceLUID",
+         block("\"properties\": {\"VkPhysicalDeviceIDProperties\": {\"deviceLUID\": [" + luid + "]}}"),
          "vkEnumeratePhysicalDevices", "deviceLUID"},
     };
     for (const Case& c : cases) {
