@@ -24,12 +24,14 @@ static uint64_t Members(const T &s) {
     return Digest(reinterpret_cast<const char *>(&s) + offset, sizeof(T) - offset);
 }
 
-int main() {
+// With the argument "1.0" the application asks for a Vulkan 1.0 instance
+// (without VK_KHR_get_physical_device_properties2).
+int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     VkApplicationInfo app{};
     app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
     app.pApplicationName = "simulation probe";
-    app.apiVersion = VK_API_VERSION_1_3;
+    app.apiVersion = argc > 1 && std::strcmp(argv[1], "1.0") == 0 ? VK_API_VERSION_1_0 : VK_API_VERSION_1_3;
     VkInstanceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
     info.pApplicationInfo = &app;

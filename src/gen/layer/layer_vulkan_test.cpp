@@ -210,7 +210,8 @@ class LayerSimulation : public ::testing::Test {
 
     // The probe with the layer; the profile (when given) is written to a file
     // named by the profile_file setting.
-    ProcessResult simulate(const std::string& profile, std::vector<std::string> env = {}) {
+    ProcessResult simulate(const std::string& profile, std::vector<std::string> env = {},
+                           const std::vector<std::string>& args = {}) {
         if (!profile.empty()) {
             fs::path file = run_->dir() / ("profile" + std::to_string(++files_) + ".json");
             std::ofstream(file) << profile;
@@ -218,7 +219,9 @@ class LayerSimulation : public ::testing::Test {
         }
         env.push_back("VK_LAYER_PATH=" + kLayerDir.string());
         env.push_back("VK_INSTANCE_LAYERS=VK_LAYER_TAVRUNE_profiles");
-        return run_->run({probe_.string()}, env);
+        std::vector<std::string> argv = {probe_.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_->run(argv, env);
     }
 
     // The value of the probe's line "<key>: <value>", or "(missing)".
@@ -473,11 +476,47 @@ TEST_F(LayerSimulation, SchemaBaseUrlsComeFromTheSettings) {
     EXPECT_EQ(fact(accepted.output, "maxImageDimension2D"), "4096");
 }
 
-// Malformed profiles: the application goes on (VK_SUCCESS) with one log line
-// naming the problem; with fail-on-error the instance creation (for a file the
-// layer cannot take) or the device enumeration (for a profile it cannot apply)
-// fails instead.
-TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
+// A Vulkan 1.0 application without VK_KHR_get_physical_device_properties2
+// gets the extension added to its instance (the layer needs the queries) and
+// still sees the profile's values.
+TEST_F(LayerSimulation, VulkanOneZeroApplicationsGetTheQueryExtension) {
+    ProcessResult r = simulate(
+        one_block(
+            "\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxImageDimension2D\": 4096}}}",
+            "1.0.100"),
+        {kAllReports, "VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_PROPERTIES_BIT"}, {"1.0"});
+    ASSERT_TRUE(r.ok()) << r.output;
+    EXPECT_THAT(r.output,
+                HasSubstr("NOTIFICATION: The Profiles Layer requires the "
+                          "VK_KHR_get_physical_device_properties2 extension, but it was not included in "
+                          "VkInstanceCreateInfo::ppEnabledExtensionNames, adding the extension.\n"));
+    EXPECT_EQ(fact(r.output, "vkEnumeratePhysicalDevices"), "0");
+    EXPECT_EQ(fact(r.output, "maxImageDimension2D"), "4096");
+    EXPECT_EQ(fact(r.output, "properties2 maxImageDimension2D"), "4096");
+}
+
+// Portability emulation on a device without VK_KHR_portability_subset: the
+// extension is counted, and appended when the application's array has room.
+TEST_F(LayerSimulation, PortabilityEmulationAddsTheExtension) {
+    ProcessResult r = simulate("", {"VK_TAVRUNE_PROFILES_EMULATE_PORTABILITY=true"});
+    ASSERT_TRUE(r.ok()) << r.output;
+    const std::string native_list = native("extensions");
+    ASSERT_THAT(native_list, Not(HasSubstr("VK_KHR_portability_subset")));
+    const std::string count = native_list.substr(2, native_list.find(' ', 2) - 2);
+    EXPECT_EQ(fact(r.output, "extensions"), "0 " + std::to_string(std::stoi(count) + 1) +
+                                                native_list.substr(native_list.find(' ', 2)) +
+                                                " VK_KHR_portability_subset");
+}
+
+// Malformed profile files, each with the call that fails with fail-on-error
+// and a part of the one log line it gives.
+struct MalformedCase {
+    const char* name;
+    std::string profile;
+    const char* fails;
+    const char* line;
+};
+std::vector<MalformedCase> malformed_cases() {
     const std::string entry = profile_entry("VP_TAVRUNE_test", "\"base\"");
     auto block = [](const std::string& text) { return one_block(text); };
     std::string nested(100000, '[');
@@ -487,13 +526,7 @@ TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
         priorities += std::string(i ? ", " : "") + "\"VK_QUEUE_GLOBAL_PRIORITY_MEDIUM\"";
     std::string luid;
     for (int i = 0; i < 64; ++i) luid += std::string(i ? ", " : "") + "1";
-    struct Case {
-        const char* name;
-        std::string profile;
-        const char* fails;  // the call that fails with fail-on-error
-        const char* line;   // part of the one log line
-    };
-    const Case cases[] = {
+    return {
         {"$schema not a string",
          "{\"$schema\": 5, \"capabilities\": {\"base\": {}}, \"profiles\": {" + entry + "}}",
          "vkEnumeratePhysicalDevices", "JSON element \"$schema\" is not a string"},
@@ -555,7 +588,14 @@ TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
          block("\"properties\": {\"VkPhysicalDeviceIDProperties\": {\"deviceLUID\": [" + luid + "]}}"),
          "vkEnumeratePhysicalDevices", "deviceLUID"},
     };
-    for (const Case& c : cases) {
+}
+
+// Malformed profiles: the application goes on (VK_SUCCESS) with one log line
+// naming the problem; with fail-on-error the instance creation (for a file the
+// layer cannot take) or the device enumeration (for a profile it cannot apply)
+// fails instead.
+TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
+    for (const MalformedCase& c : malformed_cases()) {
         for (bool fail_on_error : {false, true}) {
             std::vector<std::string> env = {kAllSimulated};
             if (fail_on_error) env.push_back(kFailOnError);
@@ -575,6 +615,68 @@ TEST_F(LayerSimulation, MalformedProfilesGiveOneLineEachAndNoCrash) {
             }
         }
     }
+}
+
+// The layer built with AddressSanitizer and UndefinedBehaviorSanitizer (and
+// the programs that load it): the malformed profiles give no report, and two
+// threads creating and destroying instances at once work.
+TEST(LayerUnderSanitizers, MalformedProfilesAndTwoThreads) {
+    LavapipeRun run;
+    const std::vector<std::string> sanitize = {"-std=c++17",
+                                               "-O1",
+                                               "-g",
+                                               "-fsanitize=address,undefined",
+                                               "-fno-sanitize-recover=undefined",
+                                               "-fno-omit-frame-pointer"};
+    std::vector<std::string> argv = {"g++"};
+    argv.insert(argv.end(), sanitize.begin(), sanitize.end());
+    argv.insert(argv.end(), {"-fPIC", "-shared", "-Wl,-Bsymbolic", "-DVK_ENABLE_BETA_EXTENSIONS", "-I",
+                             CAPLUME_VULKAN_INCLUDE});
+    for (const auto& dir : layer_includes()) argv.insert(argv.end(), {"-I", dir.string()});
+    const fs::path library = run.dir() / "libsanitized.so";
+    argv.insert(argv.end(), {kGenerated.string(), CAPLUME_LAYER_RUNTIME_DIR "/layer_exports.cpp",
+                             CAPLUME_LAYER_RUNTIME_DIR "/strto_compat.cpp", CAPLUME_LAYER_SETTINGS_LIBRARY,
+                             "-ljsoncpp", "-o", library.string()});
+    ProcessResult layer = testing::run_process(argv, {}, std::chrono::seconds(1200));
+    ASSERT_TRUE(layer.ok()) << layer.output.substr(0, 20000);
+    std::vector<std::string> flags = sanitize;
+    flags.push_back("-pthread");
+    for (const char* program : {"simulation_probe", "instance_threads"}) {
+        ProcessResult b =
+            build_vulkan({.sources = {std::string(CAPLUME_TESTDATA_DIR "/layer/") + program + ".cpp"},
+                          .output = run.dir() / program,
+                          .flags = flags});
+        ASSERT_TRUE(b.ok()) << b.output;
+    }
+    run.add_layer("VK_LAYER_TAVRUNE_profiles", library);
+    const std::vector<std::string> sanitizer_env = {"ASAN_OPTIONS=detect_leaks=0",
+                                                    "UBSAN_OPTIONS=print_stacktrace=1"};
+    auto run_with = [&](const char* program, const std::string& profile, std::vector<std::string> env) {
+        const fs::path file = run.dir() / "profile.json";
+        std::ofstream(file) << profile;
+        env.insert(env.end(), sanitizer_env.begin(), sanitizer_env.end());
+        env.push_back("VK_TAVRUNE_PROFILES_PROFILE_FILE=" + file.string());
+        env.push_back(kAllSimulated);
+        return run.run({(run.dir() / program).string()}, env);
+    };
+    auto clean = [](const ProcessResult& r) {
+        return r.ok() && r.output.find("AddressSanitizer") == std::string::npos &&
+               r.output.find("runtime error") == std::string::npos;
+    };
+    for (const MalformedCase& c : malformed_cases()) {
+        for (bool fail_on_error : {false, true}) {
+            std::vector<std::string> env;
+            if (fail_on_error) env.push_back(kFailOnError);
+            ProcessResult r = run_with("simulation_probe", c.profile, env);
+            EXPECT_TRUE(clean(r)) << c.name << (fail_on_error ? " (fail-on-error)\n" : "\n") << r.output;
+            EXPECT_THAT(r.output, HasSubstr(c.line)) << c.name;
+        }
+    }
+    const std::string limited = one_block(
+        "\"properties\": {\"VkPhysicalDeviceProperties\": {\"limits\": {\"maxImageDimension2D\": 4096}}}");
+    ProcessResult threads = run_with("instance_threads", limited, {});
+    EXPECT_TRUE(clean(threads)) << threads.output;
+    EXPECT_THAT(threads.output, HasSubstr("threads done, failures: 0"));
 }
 
 }  // namespace
