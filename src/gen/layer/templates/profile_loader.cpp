@@ -630,31 +630,54 @@ bool JsonLoader::GetQueueFamilyProperties(const char *device_name, const Json::V
     return false;
 }
 
+// The first permutation p of the device family indices, in lexicographic
+// order, where every device family i with p[i] < length satisfies profile
+// family p[i]. Searched depth first in that order; indices from `length` on
+// constrain nothing and are interchangeable, so only the smallest unused one
+// is tried at a position, which keeps the search small on devices with many
+// families.
+static bool FindQueueFamilyPermutation(const ArrayOfVkQueueFamilyProperties &device,
+                                       const ArrayOfVkQueueFamilyProperties &profile, size_t position,
+                                       std::vector<size_t> &permutation, std::vector<bool> &used) {
+    if (position == device.size()) return true;
+    bool free_tried = false;
+    for (size_t index = 0; index < device.size(); ++index) {
+        if (used[index]) continue;
+        if (index >= profile.size()) {
+            if (free_tried) continue;
+            free_tried = true;
+        } else if (!QueueFamilyAndExtensionsMatch(device[position], profile[index])) {
+            continue;
+        }
+        used[index] = true;
+        permutation[position] = index;
+        if (FindQueueFamilyPermutation(device, profile, position + 1, permutation, used)) return true;
+        used[index] = false;
+    }
+    return false;
+}
+
 bool JsonLoader::OrderQueueFamilyProperties(ArrayOfVkQueueFamilyProperties *qfp) {
     if (qfp->empty()) return true;
     const ArrayOfVkQueueFamilyProperties &device = pdd_->device_queue_family_properties_;
     const size_t length = qfp->size();
     if (device.size() < length) return false;
     std::vector<size_t> permutation(device.size());
-    for (size_t i = 0; i < permutation.size(); ++i) permutation[i] = i;
-    do {
-        bool fits = true;
-        for (size_t i = 0; i < permutation.size() && fits; ++i)
-            if (permutation[i] < length) fits = QueueFamilyAndExtensionsMatch(device[i], (*qfp)[permutation[i]]);
-        if (!fits) continue;
-        size_t used = permutation.size();
-        while (used > 0 && permutation[used - 1] >= length) --used;
-        ArrayOfVkQueueFamilyProperties ordered(used);
-        for (size_t i = 0; i < used; ++i) {
-            if (permutation[i] < length) ordered[i] = (*qfp)[permutation[i]];
-            CopyUnsetQueueFamilyProperties(device[i], &ordered[i]);
-        }
-        *qfp = std::move(ordered);
-        return true;
-    } while (std::next_permutation(permutation.begin(), permutation.end()));
-    LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
-               "Device supports all individual profile queue families, but not all of them simultaneously.\n");
-    return false;
+    std::vector<bool> used(device.size(), false);
+    if (!FindQueueFamilyPermutation(device, *qfp, 0, permutation, used)) {
+        LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
+                   "Device supports all individual profile queue families, but not all of them simultaneously.\n");
+        return false;
+    }
+    size_t used_positions = permutation.size();
+    while (used_positions > 0 && permutation[used_positions - 1] >= length) --used_positions;
+    ArrayOfVkQueueFamilyProperties ordered(used_positions);
+    for (size_t i = 0; i < used_positions; ++i) {
+        if (permutation[i] < length) ordered[i] = (*qfp)[permutation[i]];
+        CopyUnsetQueueFamilyProperties(device[i], &ordered[i]);
+    }
+    *qfp = std::move(ordered);
+    return true;
 }
 
 bool JsonLoader::ReadBlock(const char *device_name, const Json::Value &block, const std::string &block_name,
