@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,64 @@ TEST(LayerReaders, HostileJsonUnderSanitizers) {
             ++warnings;
         }
     }
+}
+
+// The profile loader against a fake device of ours (no driver), built with
+// AddressSanitizer and UndefinedBehaviorSanitizer: queue family placement
+// with gaps and on many families, and required profiles forming a diamond
+// with a cycle (each applied once, required ones first).
+TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
+    LavapipeRun run;
+    std::vector<std::string> argv = {"g++",
+                                     "-std=c++17",
+                                     "-O0",
+                                     "-g",
+                                     "-fsanitize=address,undefined",
+                                     "-fno-sanitize-recover=undefined",
+                                     "-fno-omit-frame-pointer",
+                                     "-Wall",
+                                     "-Werror",
+                                     "-Wno-unused-function",
+                                     "-I",
+                                     CAPLUME_VULKAN_INCLUDE};
+    for (const auto& dir : layer_includes()) argv.insert(argv.end(), {"-I", dir.string()});
+    argv.insert(argv.end(), {CAPLUME_TESTDATA_DIR "/layer/loader_harness.cpp",
+                             CAPLUME_LAYER_RUNTIME_DIR "/strto_compat.cpp", CAPLUME_LAYER_SETTINGS_LIBRARY,
+                             "-ljsoncpp", "-o", (run.dir() / "harness").string()});
+    ProcessResult b = testing::run_process(argv, {}, std::chrono::seconds(900));
+    ASSERT_TRUE(b.ok()) << b.output.substr(0, 20000);
+    ProcessResult r = testing::run_process(
+        {(run.dir() / "harness").string(), run.dir().string()},
+        {"ASAN_OPTIONS=detect_leaks=1", "UBSAN_OPTIONS=print_stacktrace=1"}, std::chrono::seconds(60));
+    ASSERT_TRUE(r.ok()) << r.output;
+    EXPECT_THAT(r.output, Not(HasSubstr("CHECK FAILED")));
+    EXPECT_THAT(r.output, Not(HasSubstr("runtime error")));
+    EXPECT_THAT(r.output, HasSubstr("=== done"));
+    // The log of each case: only families that cannot all be given at once say so.
+    std::map<std::string, std::string> logs;
+    std::string name;
+    for (const auto& line : base::split(r.output, '\n')) {
+        if (line.rfind("=== ", 0) == 0)
+            name = line.substr(4);
+        else
+            logs[name] += line + "\n";
+    }
+    const std::string together =
+        "WARNING: Device supports all individual profile queue families, but not all of them simultaneously.";
+    EXPECT_THAT(logs["three profile families on four device families"], Not(HasSubstr("WARNING")));
+    EXPECT_THAT(logs["a gap filled from the device family"], Not(HasSubstr("WARNING")));
+    EXPECT_THAT(logs["each supported, not all at once"], HasSubstr(together));
+    EXPECT_THAT(logs["more profile families than device families"], Not(HasSubstr("WARNING")));
+    EXPECT_THAT(logs["sixteen device families, one that none gives"], HasSubstr(together));
+    // Required profiles, each once, required ones first.
+    std::string applied;
+    for (const auto& line : base::split(r.output, '\n')) {
+        const size_t at = line.find("- Overriding device capabilities with the '");
+        if (at == std::string::npos) continue;
+        const size_t start = at + std::string("- Overriding device capabilities with the '").size();
+        applied += line.substr(start, line.find('\'', start) - start) + " ";
+    }
+    EXPECT_EQ(applied, "VP_TAVRUNE_d VP_TAVRUNE_b VP_TAVRUNE_c VP_TAVRUNE_a ");
 }
 
 // ---------------------------------------------------------------------------
