@@ -1059,6 +1059,7 @@ std::string VulkanProfilesLayerGenerator::text() const {
     out += generate_add_promoted_extensions();
     out += generate_json_get_value();
     out += fixed("undef_get_value.cpp");
+    out += fixed("profile_loader.cpp");
     out += fixed("instance.cpp");
     out += generate_fill_physical_device_pnext_chain();
     out += generate_fill_queue_family_properties_pnext_chain();

@@ -304,14 +304,23 @@ TEST(LayerFile, SectionOrder) {
         "void JsonLoader::AddPromotedExtensions(",
         "bool JsonLoader::GetStruct(",
         "#undef GET_VALUE\n#undef GET_ARRAY",
+        "VkResult JsonLoader::LoadFile(",
+        "VkResult JsonLoader::LoadDevice(",
+        "VkResult JsonLoader::ReadProfile(",
         "VkResult LayerSetupCreateInstance(",
+        "VKAPI_ATTR VkResult VKAPI_CALL CreateInstance(",
         "void FillPNextChain(",
         "void FillQueueFamilyPropertiesPNextChain(",
+        "GetPhysicalDeviceFormatProperties2Impl(",
+        "EnumerateDeviceExtensionProperties(VkPhysicalDevice physicalDevice",
         "#define TRANSFER_VALUE(",
         "void TransferValue(",
         "#undef TRANSFER_VALUE",
         "void LoadDeviceFormats(",
+        "static void LoadQueueFamilyProperties(",
         "EnumeratePhysicalDevices(VkInstance instance",
+        "json_loader->LoadDevice(",
+        "pdd.simulation_extensions_.erase(",
         "GetInstanceProcAddr(VkInstance instance, const char *pName) {"};
     size_t at = 0;
     for (const char* piece : in_order) {

@@ -13,14 +13,16 @@
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <vulkan/layer/vk_layer_settings.hpp>
 
 static const char kLayerName[] = "VK_LAYER_TAVRUNE_profiles";
 
-// Profile files are accepted when their `$schema` starts with one of these
-// followed by "vulkan/profiles".
+// Profile files are accepted when their `$schema` holds one of these followed
+// by "vulkan/profiles"; the `schema_base_urls` setting replaces the list (for
+// example to simulate a device description exported under another base URL).
 static const char* const kSchemaBaseUrls[] = {"https://schema.tavrune.org/"};
 
 enum SimulateCapabilityBits {
@@ -71,6 +73,7 @@ static const ProfileSettingInfo kProfileSettings[] = {
      "DEFAULT_FEATURE_VALUES_DEVICE"},
     {"unknown_feature_values", "VK_TAVRUNE_PROFILES_UNKNOWN_FEATURE_VALUES", SETTING_STRING,
      "UNKNOWN_FEATURE_VALUES_UNSUPPORTED"},
+    {"schema_base_urls", "VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS", SETTING_LIST, "https://schema.tavrune.org/"},
     {"debug_reports", "VK_TAVRUNE_PROFILES_DEBUG_REPORTS", SETTING_FLAGS,
      "DEBUG_REPORT_WARNING_BIT,DEBUG_REPORT_ERROR_BIT"},
     {"debug_fail_on_error", "VK_TAVRUNE_PROFILES_DEBUG_FAIL_ON_ERROR", SETTING_BOOL, "false"},
@@ -110,6 +113,7 @@ struct ProfileLayerSettings {
         std::vector<std::string> exclude_formats;
         DefaultFeatureValues default_feature_values = DEFAULT_FEATURE_VALUES_DEVICE;
         UnknownFeatureValues unknown_feature_values = UNKNOWN_FEATURE_VALUES_UNSUPPORTED;
+        std::vector<std::string> schema_base_urls{std::begin(kSchemaBaseUrls), std::end(kSchemaBaseUrls)};
     } simulate;
     struct Log {
         DebugActionFlags debug_reports = DEBUG_REPORT_WARNING_BIT | DEBUG_REPORT_ERROR_BIT;
@@ -166,6 +170,23 @@ inline DebugActionFlags ProfileDebugActionBit(const std::string& name) {
     return 0;
 }
 
+// Lists from the environment are also split at ':' on Linux, which cuts
+// "https://host/" in two: a scheme is joined again with the part after it.
+inline std::vector<std::string> JoinUrlParts(const std::vector<std::string>& parts) {
+    std::vector<std::string> urls;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if ((part == "http" || part == "https" || part == "file") && i + 1 < parts.size() &&
+            parts[i + 1].rfind("//", 0) == 0) {
+            urls.push_back(part + ":" + parts[i + 1]);
+            ++i;
+        } else if (!part.empty()) {
+            urls.push_back(part);
+        }
+    }
+    return urls;
+}
+
 // Reads the settings of one instance: its VkLayerSettingsCreateInfoEXT
 // first, then the environment, then the defaults above. A setting that is
 // not set keeps its default.
@@ -208,6 +229,11 @@ inline void InitProfilesLayerSettings(const VkInstanceCreateInfo* pCreateInfo,
     flag("emulate_portability", s.emulate_portability);
     list("exclude_device_extensions", s.exclude_device_extensions);
     list("exclude_formats", s.exclude_formats);
+    if (vkuHasLayerSetting(set, "schema_base_urls")) {
+        std::vector<std::string> parts;
+        vkuGetLayerSettingValues(set, "schema_base_urls", parts);
+        s.schema_base_urls = JoinUrlParts(parts);
+    }
     std::string choice;
     if (vkuHasLayerSetting(set, "default_feature_values")) {
         vkuGetLayerSettingValue(set, "default_feature_values", choice);

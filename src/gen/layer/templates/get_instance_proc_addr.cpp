@@ -11,6 +11,18 @@ VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetInstanceProcAddr(VkInstance instance
     GET_PROC_ADDR(EnumerateInstanceExtensionProperties);
     GET_PROC_ADDR(EnumeratePhysicalDevices);
     GET_PROC_ADDR(DestroyInstance);
+    GET_PROC_ADDR(EnumerateDeviceExtensionProperties);
+    GET_PROC_ADDR(GetPhysicalDeviceProperties);
+    GET_PROC_ADDR(GetPhysicalDeviceFeatures);
+    GET_PROC_ADDR(GetPhysicalDeviceFormatProperties);
+    GET_PROC_ADDR(GetPhysicalDeviceImageFormatProperties);
+    GET_PROC_ADDR(GetPhysicalDeviceQueueFamilyProperties);
+    GET_PROC_ADDR_ALIAS(GetPhysicalDeviceFormatProperties2, GetPhysicalDeviceFormatProperties2Impl);
+    GET_PROC_ADDR_ALIAS(GetPhysicalDeviceFormatProperties2KHR, GetPhysicalDeviceFormatProperties2Impl);
+    GET_PROC_ADDR_ALIAS(GetPhysicalDeviceImageFormatProperties2, GetPhysicalDeviceImageFormatProperties2Impl);
+    GET_PROC_ADDR_ALIAS(GetPhysicalDeviceImageFormatProperties2KHR, GetPhysicalDeviceImageFormatProperties2Impl);
+    GET_PROC_ADDR_ALIAS(GetPhysicalDeviceToolProperties, GetPhysicalDeviceToolPropertiesImpl);
+    GET_PROC_ADDR_ALIAS(GetPhysicalDeviceToolPropertiesEXT, GetPhysicalDeviceToolPropertiesImpl);
     GET_PROC_ADDR_ALIAS(GetPhysicalDeviceProperties2, GetPhysicalDeviceProperties2Impl);
     GET_PROC_ADDR_ALIAS(GetPhysicalDeviceProperties2KHR, GetPhysicalDeviceProperties2Impl);
     GET_PROC_ADDR_ALIAS(GetPhysicalDeviceFeatures2, GetPhysicalDeviceFeatures2Impl);

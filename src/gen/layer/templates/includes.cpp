@@ -10,6 +10,9 @@
 #include <mutex>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <functional>
 #include <vector>
 #include <unordered_map>

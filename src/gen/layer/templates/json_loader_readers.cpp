@@ -163,8 +163,18 @@
     // Value readers. The profile is a file the user chose: every JSON type is
     // checked before access, and a value of the wrong form is skipped with a
     // warning instead of being read.
+    // A value of the profile that cannot be read: one warning, and the profile
+    // read counts as failed (which matters with fail-on-error).
+    PROFILES_PRINTF(2, 3) void ProfileProblem(const char *message, ...) {
+        va_list args;
+        va_start(args, message);
+        const std::string text = vformat(message, args);
+        va_end(args);
+        read_problems_ = true;
+        LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT, "%s", text.c_str());
+    }
     void WarnWrongType(const char *name, const char *expected) {
-        LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
+        ProfileProblem(
                    "'%s' must be %s in the profile, the value is ignored.\n", name, expected);
     }
     void Written(const void *address) {
@@ -399,7 +409,7 @@
             bool found = false;
             const uint64_t bit = VkStringToUint64(item.asString(), &found);
             if (!found) {
-                LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT, "'%s' has an unknown value name, skipped: %s\n",
+                ProfileProblem("'%s' has an unknown value name, skipped: %s\n",
                            name, item.asString().c_str());
                 continue;
             }
@@ -433,7 +443,7 @@
             bool found = false;
             new_value = VkStringToUint64(value.asString(), &found);
             if (!found) {
-                LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT, "'%s' has an unknown value name, skipped: %s\n",
+                ProfileProblem("'%s' has an unknown value name, skipped: %s\n",
                            name, value.asString().c_str());
                 return true;
             }
@@ -470,7 +480,7 @@
         }
         const Json::ArrayIndex count = value.size();
         if (count > N)
-            LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
+            ProfileProblem(
                        "'%s' has %u elements, more than the %u it can hold; the rest is ignored.\n", name,
                        static_cast<unsigned>(count), static_cast<unsigned>(N));
         int read = 0;
@@ -495,7 +505,7 @@
         }
         const std::string text = value.asString();
         if (text.size() > N - 1)
-            LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
+            ProfileProblem(
                        "'%s' is longer than the %u characters it can hold; it is cut.\n", name,
                        static_cast<unsigned>(N - 1));
         const std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
@@ -518,7 +528,7 @@
         }
         if (dest == nullptr) return -1;
         if (value.size() > capacity)
-            LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT,
+            ProfileProblem(
                        "'%s' has %u elements, more than the %u it can hold; the rest is ignored.\n", name,
                        static_cast<unsigned>(value.size()), static_cast<unsigned>(capacity));
         uint32_t n = 0;
@@ -529,7 +539,7 @@
             }
             const VkImageLayout layout = StringToImageLayout(value[i].asString());
             if (layout == VK_IMAGE_LAYOUT_UNDEFINED && value[i].asString() != "VK_IMAGE_LAYOUT_UNDEFINED") {
-                LogMessage(&layer_settings, DEBUG_REPORT_WARNING_BIT, "'%s' has an unknown value name, skipped: %s\n",
+                ProfileProblem("'%s' has an unknown value name, skipped: %s\n",
                            name, value[i].asString().c_str());
                 continue;
             }
@@ -585,6 +595,11 @@
     }
 
   private:
+    // Parsed profile files by path: path order decides which file a profile
+    // name is taken from.
+    std::map<std::string, Json::Value> profiles_file_roots_{};
+    // Set by ProfileProblem while a profile is read.
+    bool read_problems_ = false;
     uint32_t profile_api_version_ = 0;
     std::vector<std::string> excluded_extensions_{};
     std::vector<std::string> excluded_formats_{};

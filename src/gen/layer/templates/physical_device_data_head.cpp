@@ -65,6 +65,10 @@ class PhysicalDeviceData {
     std::vector<VkImageLayout> pCopySrcLayouts_{};
     std::vector<VkImageLayout> pCopyDstLayouts_{};
 
+    // The result of applying the profiles, given again by every later
+    // enumeration (the loader enumerates before the application does).
+    VkResult load_result_ = VK_SUCCESS;
+
     bool vulkan_1_1_properties_written_ = false;
     bool vulkan_1_2_properties_written_ = false;
     bool vulkan_1_3_properties_written_ = false;

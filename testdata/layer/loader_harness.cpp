@@ -1,0 +1,99 @@
+// Calls the profile loader of the generated layer directly, against a fake
+// device of ours (no driver): queue family placement on a device with four
+// families, a device with many families, and required profiles that form a
+// diamond and a cycle. A broken post-condition prints "CHECK FAILED".
+#include "profiles_generated.cpp"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+void check(bool ok, const char *what) {
+    if (!ok) std::fprintf(stderr, "CHECK FAILED: %s\n", what);
+}
+
+QueueFamilyProperties family(VkQueueFlags flags, uint32_t count, uint32_t timestamp_bits = 0) {
+    QueueFamilyProperties f;
+    f.properties_2.queueFamilyProperties.queueFlags = flags;
+    f.properties_2.queueFamilyProperties.queueCount = count;
+    f.properties_2.queueFamilyProperties.timestampValidBits = timestamp_bits;
+    return f;
+}
+
+VkQueueFlags flags_of(const QueueFamilyProperties &f) { return f.properties_2.queueFamilyProperties.queueFlags; }
+uint32_t count_of(const QueueFamilyProperties &f) { return f.properties_2.queueFamilyProperties.queueCount; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) return 2;
+    const std::string dir = argv[1];
+    requested_version = VK_API_VERSION_1_4;
+    JsonLoader &loader = JsonLoader::Create();
+    loader.layer_settings.log.debug_reports =
+        DEBUG_REPORT_NOTIFICATION_BIT | DEBUG_REPORT_WARNING_BIT | DEBUG_REPORT_ERROR_BIT;
+    VkPhysicalDevice device = reinterpret_cast<VkPhysicalDevice>(static_cast<uintptr_t>(0x1000));
+    PhysicalDeviceData &pdd = PhysicalDeviceData::Create(device, VK_NULL_HANDLE);
+    pdd.physical_device_properties_.apiVersion = VK_API_VERSION_1_4;
+    pdd.physical_device_properties_.limits.maxImageDimension2D = 16384;
+    loader.pdd_ = &pdd;
+
+    std::fprintf(stderr, "=== three profile families on four device families\n");
+    pdd.device_queue_family_properties_ = {family(VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT | VK_QUEUE_TRANSFER_BIT, 1, 64),
+                                           family(VK_QUEUE_COMPUTE_BIT, 4, 48), family(VK_QUEUE_TRANSFER_BIT, 2, 32),
+                                           family(VK_QUEUE_VIDEO_DECODE_BIT_KHR, 1, 16)};
+    ArrayOfVkQueueFamilyProperties wanted = {family(VK_QUEUE_TRANSFER_BIT, 2), family(VK_QUEUE_COMPUTE_BIT, 4),
+                                             family(VK_QUEUE_GRAPHICS_BIT, 1)};
+    check(loader.OrderQueueFamilyProperties(&wanted), "three families placed");
+    check(wanted.size() == 3, "the free last device family is dropped");
+    if (wanted.size() == 3) {
+        check(flags_of(wanted[0]) == VK_QUEUE_GRAPHICS_BIT && count_of(wanted[0]) == 1, "graphics at index 0");
+        check(flags_of(wanted[1]) == VK_QUEUE_COMPUTE_BIT && count_of(wanted[1]) == 4, "compute at index 1");
+        check(flags_of(wanted[2]) == VK_QUEUE_TRANSFER_BIT && count_of(wanted[2]) == 2, "transfer at index 2");
+        check(wanted[0].properties_2.queueFamilyProperties.timestampValidBits == 64, "unset field from the device");
+    }
+
+    std::fprintf(stderr, "=== a gap filled from the device family\n");
+    wanted = {family(VK_QUEUE_VIDEO_DECODE_BIT_KHR, 1), family(VK_QUEUE_GRAPHICS_BIT, 0)};
+    check(loader.OrderQueueFamilyProperties(&wanted), "two families placed");
+    check(wanted.size() == 4, "placed at indices 0 and 3");
+    if (wanted.size() == 4) {
+        check(flags_of(wanted[0]) == VK_QUEUE_GRAPHICS_BIT && count_of(wanted[0]) == 1, "graphics, count from device");
+        check(flags_of(wanted[1]) == VK_QUEUE_COMPUTE_BIT && count_of(wanted[1]) == 4, "gap 1 is the device's");
+        check(flags_of(wanted[2]) == VK_QUEUE_TRANSFER_BIT && count_of(wanted[2]) == 2, "gap 2 is the device's");
+        check(flags_of(wanted[3]) == VK_QUEUE_VIDEO_DECODE_BIT_KHR, "video decode at index 3");
+    }
+
+    std::fprintf(stderr, "=== each supported, not all at once\n");
+    wanted = {family(VK_QUEUE_COMPUTE_BIT, 4), family(VK_QUEUE_COMPUTE_BIT, 3)};
+    check(!loader.OrderQueueFamilyProperties(&wanted), "two families wanting the one compute family");
+
+    std::fprintf(stderr, "=== more profile families than device families\n");
+    wanted = {family(0, 1), family(0, 1), family(0, 1), family(0, 1), family(0, 1)};
+    check(!loader.OrderQueueFamilyProperties(&wanted), "five families on four");
+
+    std::fprintf(stderr, "=== sixteen device families, one that none gives\n");
+    pdd.device_queue_family_properties_.assign(16, family(VK_QUEUE_GRAPHICS_BIT, 1));
+    wanted = {family(VK_QUEUE_GRAPHICS_BIT, 2)};
+    check(!loader.OrderQueueFamilyProperties(&wanted), "no place for a family of two queues");
+
+    std::fprintf(stderr, "=== required profiles: a diamond with a cycle\n");
+    const std::string file = dir + "/profiles.json";
+    std::ofstream(file)
+        << R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-303.json#",
+  "capabilities": {"a": {"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 1024}}}},
+                   "d": {"properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 2048}}}}},
+  "profiles": {
+    "VP_TAVRUNE_a": {"api-version": "1.3.0", "capabilities": ["a"], "profiles": ["VP_TAVRUNE_b", "VP_TAVRUNE_c"]},
+    "VP_TAVRUNE_b": {"api-version": "1.3.0", "capabilities": ["d"], "profiles": ["VP_TAVRUNE_d"]},
+    "VP_TAVRUNE_c": {"api-version": "1.3.0", "capabilities": ["d"], "profiles": ["VP_TAVRUNE_d"]},
+    "VP_TAVRUNE_d": {"api-version": "1.3.0", "capabilities": ["d"], "profiles": ["VP_TAVRUNE_a"]}}})";
+    loader.layer_settings.simulate.profile_file = file;
+    loader.layer_settings.simulate.profile_name = "VP_TAVRUNE_a";
+    check(loader.LoadProfilesDatabase() == VK_SUCCESS, "the file loads");
+    check(loader.LoadDevice("harness device", &pdd) == VK_SUCCESS, "the profiles apply");
+    check(pdd.physical_device_properties_.limits.maxImageDimension2D == 1024, "the requested profile applies last");
+    std::fprintf(stderr, "=== done\n");
+    return 0;
+}
