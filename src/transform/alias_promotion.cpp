@@ -16,6 +16,7 @@
 #include "transform/document_access.h"
 #include "transform/profile_checks.h"
 #include "transform/required_pull.h"
+#include "transform/version_blocks.h"
 
 namespace caplume::transform {
 
@@ -540,19 +541,85 @@ BlockPlan block_reaches(EnabledExtensions& enabled, Reaches& known, const Json& 
     return out;
 }
 
+// The profiles of the document of exactly `version` that list the block.
+std::vector<std::string> profiles_listing(const Json& document, const std::string& block,
+                                          VK_VERSION version) {
+    std::vector<std::string> out;
+    const Json* entries = object_member(document, "profiles");
+    if (!entries) return out;
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const Json* list = member(it.value(), "capabilities");
+        if (!it.value().is_object() || !list) continue;
+        std::vector<std::string> used = profiles::collect_block_names(*list);
+        if (std::find(used.begin(), used.end(), block) != used.end() &&
+            profile_api_version(it.value(), it.key()) == version)
+            out.push_back(it.key());
+    }
+    return out;
+}
+
+// A block that profiles of several versions share gets the names the
+// oldest of them can use; what the names of a newer version add goes into
+// that version's block, listed by its profiles right after the shared one.
+// Returns whether blocks were created.
+bool pull_aliases_shared_block(AliasPull& pull, const std::vector<Reach*>& reaches, Json& document,
+                               const std::string& name) {
+    std::vector<VK_VERSION> versions;
+    for (const Reach* reach : reaches)
+        if (std::find(versions.begin(), versions.end(), reach->version()) == versions.end())
+            versions.push_back(reach->version());
+    std::sort(versions.begin(), versions.end());
+    auto of_version = [&](VK_VERSION v) {
+        std::vector<Reach*> out;
+        for (Reach* reach : reaches)
+            if (reach->version() == v) out.push_back(reach);
+        return out;
+    };
+    const Json original = *block_of(document, name);
+    pull_aliases_block(pull, of_version(versions.front()), *block_of(document, name));
+    bool created = false;
+    for (size_t i = 1; i < versions.size(); ++i) {
+        Json newer = original;
+        const std::vector<Reach*> own = of_version(versions[i]);
+        pull_aliases_block(pull, own, newer);
+        const Json added = added_members(*block_of(document, name), newer);
+        if (added.empty()) continue;
+        for (const std::string& profile : profiles_listing(document, name, versions[i])) {
+            const bool existed = block_of(document, version_block_name(name, versions[i])) != nullptr;
+            Json& target = claim_version_block(document, profile, name, versions[i], added);
+            created = created || !existed;
+            merge_into_version_block(pull.vk, target, added);
+            pull_aliases_block(pull, own, target);
+        }
+    }
+    return created;
+}
+
 void pull_aliases_with(AliasPull& pull, Reaches& known, Json& document, const BlockPlan& plan) {
     Json* blocks = object_member(document, "capabilities");
     if (!blocks) return;
     // Blocks by name: a consolidated document may hold many.
     std::unordered_map<std::string, Json*> by_name;
-    for (auto it = blocks->begin(); it != blocks->end(); ++it) by_name.try_emplace(it.key(), &it.value());
+    auto index = [&] {
+        by_name.clear();
+        Json* all = object_member(document, "capabilities");
+        for (auto it = all->begin(); it != all->end(); ++it) by_name.try_emplace(it.key(), &it.value());
+    };
+    index();
     std::vector<Reach*> reaches;
     for (const auto& [name, ids] : plan) {
         auto block = by_name.find(name);
         if (block == by_name.end() || !block->second->is_object()) continue;
         reaches.clear();
         for (size_t id : ids) reaches.push_back(known[id]);
-        pull_aliases_block(pull, reaches, *block->second);
+        const bool mixed = std::any_of(reaches.begin(), reaches.end(), [&](const Reach* r) {
+            return r->version() != reaches.front()->version();
+        });
+        if (!mixed) {
+            pull_aliases_block(pull, reaches, *block->second);
+        } else if (pull_aliases_shared_block(pull, reaches, document, name)) {
+            index();  // the blocks moved
+        }
     }
 }
 
@@ -667,6 +734,9 @@ void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersi
             if (collections) collections->finish(document, entry, std::move(parents));
             continue;
         }
+        // What the profile's version adds to a block that older profiles
+        // share goes into its version block.
+        VersionBlocks shared(vk, document, name, version);
         if (Json* extensions = ensure_object(*block_of(document, *primary), "extensions")) {
             // Names are appended to the map directly: the set says which it
             // holds, where a lookup in the map would scan it for each name.
@@ -690,6 +760,7 @@ void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersi
             if (const Json* features = object_member(*block, "features"))
                 profiles::add_true_features(*features, context.features);
         }
+        shared.settle();
         // What children of this profile collect from it.
         if (collections) collections->finish(document, entry, std::move(parents));
     }

@@ -14,6 +14,7 @@
 #include "transform/canonical.h"
 #include "transform/document_access.h"
 #include "transform/profile_checks.h"
+#include "transform/version_blocks.h"
 
 namespace caplume::transform {
 
@@ -79,65 +80,6 @@ const Json* single_own_block(const Json& document, const Json& entry) {
     if (names.size() != 1) return nullptr;
     const Json* block = member(*blocks, names.front());
     return block && block->is_object() ? block : nullptr;
-}
-
-// Whether another profile of the document, of an older version, lists the
-// block.
-bool shared_with_older(const Json& document, const std::string& profile, const std::string& block,
-                       VK_VERSION version) {
-    const Json* entries = object_member(document, "profiles");
-    if (!entries) return false;
-    for (auto it = entries->begin(); it != entries->end(); ++it) {
-        if (it.key() == profile || !it->is_object()) continue;
-        const Json* list = member(*it, "capabilities");
-        if (!list) continue;
-        std::vector<std::string> used = profiles::collect_block_names(*list);
-        if (std::find(used.begin(), used.end(), block) == used.end()) continue;
-        VK_VERSION other = VK_VERSION::V1_0();
-        try {
-            other = profile_api_version(*it, it.key());
-        } catch (const base::Error&) {
-            continue;  // reported by the checks before the pipeline
-        }
-        if (other < version) return true;
-    }
-    return false;
-}
-
-// The block that follows `name` in the document's blocks, if any.
-std::optional<std::string> next_block_name(const Json& document, const std::string& name) {
-    const Json* blocks = object_member(document, "capabilities");
-    if (!blocks) return std::nullopt;
-    for (auto it = blocks->begin(); it != blocks->end(); ++it)
-        if (it.key() == name) {
-            ++it;
-            if (it == blocks->end()) return std::nullopt;
-            return it.key();
-        }
-    return std::nullopt;
-}
-
-// Lists `added` right after the entry that names `after` (directly or as an
-// alternative), unless the list already names it.
-void list_after(Json& list, const std::string& after, const std::string& added) {
-    if (!list.is_array()) return;
-    for (const Json& item : list)
-        if (item.is_string() && item.get<std::string>() == added) return;
-    Json updated = Json::array();
-    bool placed = false;
-    for (const Json& item : list) {
-        updated.push_back(item);
-        if (placed) continue;
-        bool names = item.is_string() && item.get<std::string>() == after;
-        if (item.is_array())
-            for (const Json& n : item) names = names || (n.is_string() && n.get<std::string>() == after);
-        if (names) {
-            updated.push_back(added);
-            placed = true;
-        }
-    }
-    if (!placed) updated.push_back(added);
-    list = std::move(updated);
 }
 
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
@@ -213,6 +155,9 @@ class Pull {
         Json& entry() { return document["profiles"][name]; }
         // The round of the stages under way (see pull_single).
         int round = 0;
+        // The block the primary stage folds the profile's core requirements
+        // into.
+        std::optional<std::string> primary_target;
     };
 
     ExtensionVersions closure(VK_VERSION version, const std::vector<std::string>& names,
@@ -237,6 +182,7 @@ class Pull {
     void transition_stage(Profile& p);
     void primary_stage(Profile& p);
     void extension_stage(Profile& p);
+    void fold_block(Profile& p, const std::string& name);
 
     // Creates the block (before the block `before` in the document's
     // blocks, or at the end) unless it exists. An existing block is the
@@ -383,6 +329,9 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
     update_context_from_capabilities(parents, context);
     const std::vector<std::string> block_names =
         profiles::collect_block_names(entry.value("capabilities", Json()));
+    // What the profile's version adds to a block older profiles share goes
+    // into its version block.
+    VersionBlocks shared(vk_, document, name, version);
     for (size_t i = 0; i < block_names.size(); ++i) {
         Json* block = block_of(document, block_names[i]);
         if (!block) continue;
@@ -391,6 +340,7 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
         // after the last.
         if (i + 1 < block_names.size()) update_context_from_capabilities(*block, context);
     }
+    shared.settle();
 }
 
 void Pull::dependencies_of_file(Json& document, const DocumentMap* map) {
@@ -508,7 +458,8 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
     else if (!caps->is_array())
         return;
 
-    Profile p{map, document, name, profile_api_version(entry, name), Json::object(), {}, {}, {}, {}, 0};
+    Profile p{map, document, name,        profile_api_version(entry, name), Json::object(), {}, {}, {},
+              {},  0,        std::nullopt};
     std::vector<std::string> required = profiles::string_items(member(entry, "profiles"));
     if (!required.empty()) {
         p.parents = parents_collection(map, entry);
@@ -524,6 +475,10 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
     const CapabilityContext inherited = p.context;
     constexpr int kMaxRounds = 4;
     for (int round = 0; round < kMaxRounds; ++round) {
+        // What the stages add to a block that older profiles share goes
+        // into the profile's version block (the primary stage writes there
+        // directly), settled before the next round reads the blocks.
+        VersionBlocks shared(vk_, document, name, p.version);
         // The dependency pull of every block ran before the first round;
         // a later round runs it again, as the features it sees have grown.
         p.round = round;
@@ -549,11 +504,15 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
         else
             primary_stage(p);
         extension_stage(p);
+        shared.settle();
         auto [extensions_after, features_after] = p.enabled();
         if (extensions_after.size() == extensions_before.size() &&
             features_after.size() == features_before.size())
             break;
     }
+    // What the extension stage added to the primary block after it was
+    // folded is folded and completed too, as a second pull would.
+    if (p.primary_target) fold_block(p, *p.primary_target);
     // What children of this profile collect from it.
     collections(map).finish(p.document, p.entry(), std::move(p.parents));
 }
@@ -668,7 +627,7 @@ void Pull::primary_stage(Profile& p) {
     // profile's core requirements: they go into a block of its own version,
     // listed right after the shared one.
     const bool shared = shared_with_older(p.document, p.name, *primary, p.version);
-    const std::string target = shared ? *primary + "_vulkan" + version_suffix(p.version) : *primary;
+    const std::string target = shared ? version_block_name(*primary, p.version) : *primary;
 
     auto [enabled_exts, enabled_features] = p.enabled();
 
@@ -699,19 +658,20 @@ void Pull::primary_stage(Profile& p) {
         Json content = Json::object();
         if (!core.features.empty()) content["features"] = core.features;
         if (!core.properties.empty()) content["properties"] = core.properties;
-        std::string after = *primary;
-        claim_block(p.document, target, content, p.entry(),
-                    "the Vulkan " + std::to_string(p.version.major()) + "." +
-                        std::to_string(p.version.minor()) + " requirements of profile '" + p.name +
-                        "' on the shared block '" + *primary + "'",
-                    next_block_name(p.document, *primary));
-        list_after(p.entry()["capabilities"], *primary, target);
+        claim_version_block(p.document, p.name, *primary, p.version, content);
     }
 
     Json& block = *block_of(p.document, target);
     merge_into_block(block, "features", core.features);
     merge_properties_into_block(vk_, block, core.properties);
+    p.primary_target = target;
+    fold_block(p, target);
+}
 
+void Pull::fold_block(Profile& p, const std::string& name) {
+    Json* found = block_of(p.document, name);
+    if (!found) return;
+    Json& block = *found;
     // The whole block folded into the bundles of the version and completed.
     Json* block_features = member(block, "features");
     Json* block_properties = member(block, "properties");

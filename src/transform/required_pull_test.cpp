@@ -287,6 +287,43 @@ TEST(RequiredPull, ABlockSharedWithAnOlderProfileGetsNoNewerRequirements) {
     EXPECT_EQ(testing::text(doc_of(map)), testing::text(first));
 }
 
+TEST(RequiredPull, ExtensionRequirementsOfANewerProfileStayOutOfASharedBlock) {
+    // The extension stage and the dependency pull gather an extension's
+    // requirements at the profile's version: for the newer profile they
+    // name core structures the older profile sharing the block does not
+    // have. They go into the newer profile's own block.
+    LogCapture log;
+    struct Case {
+        const char* older;
+        const char* newer;
+        const char* base;
+    } cases[] = {
+        {"1.0.0", "1.3.0", R"({"extensions": {"VK_KHR_dynamic_rendering": 1}})"},
+        {"1.1.0", "1.2.0", R"({"extensions": {"VK_KHR_8bit_storage": 1}})"},
+        {"1.1.0", "1.2.0",
+         R"({"extensions": {"VK_KHR_timeline_semaphore": 2, "VK_KHR_buffer_device_address": 1}})"},
+        {"1.0.0", "1.1.0", R"({"extensions": {"VK_KHR_multiview": 1, "VK_KHR_16bit_storage": 1}})"},
+        {"1.2.0", "1.3.0",
+         R"({"extensions": {"VK_KHR_synchronization2": 1, "VK_EXT_inline_uniform_block": 1}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.older) + " " + c.newer + " " + c.base);
+        auto map = one_file(document(std::string(R"({"base": )") + c.base + "}",
+                                     R"({"VP_T_old": )" + profile(c.older, R"(["base"])") +
+                                         R"(, "VP_T_new": )" + profile(c.newer, R"(["base"])") + "}"));
+        pull_required_capabilities_stage(vk(), kPull, map);
+        const Json& doc = doc_of(map);
+        const std::string own = std::string("base_vulkan1") + c.newer[2];
+        EXPECT_EQ(testing::text(doc["profiles"]["VP_T_new"]["capabilities"]),
+                  R"(["base", ")" + own + R"("])");
+        EXPECT_EQ(testing::text(doc["profiles"]["VP_T_old"]["capabilities"]), R"(["base"])");
+        EXPECT_THAT(schema::VulkanProfilesDataValidation(vk()).validate_data(map), ::testing::IsEmpty());
+        Json first = doc;
+        pull_required_capabilities_stage(vk(), kPull, map);
+        EXPECT_EQ(testing::text(doc_of(map)), testing::text(first));
+    }
+}
+
 const char* kParent12 = R"({"version": 1, "api-version": "1.2.0", "label": "l", "description": "d",
                             "capabilities": ["pb"]})";
 
