@@ -751,7 +751,10 @@ void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersi
                                              ignore_extension_versions ? Json(1) : Json(spec_version));
             }
         }
-        for (const std::string& block_name : profiles::collect_block_names(*member(entry, "capabilities"))) {
+        const std::vector<std::string> block_names =
+            profiles::collect_block_names(*member(entry, "capabilities"));
+        add_stated_properties(document, block_names, context);
+        for (const std::string& block_name : block_names) {
             Json* block = block_of(document, block_name);
             if (!block) continue;
             pull_extension_dependencies_capabilities_block(vk, version, pull, *block, &context, name);
@@ -824,7 +827,37 @@ void strip_promoted_extensions_capabilities_block(const VulkanObject& vk, VK_VER
     for (auto it = extensions->begin(); it != extensions->end(); ++it)
         if (model::is_extension_promoted_to_version(vk, it.key(), version)) promoted.push_back(it.key());
     for (const std::string& name : promoted) extensions->erase(name);
+    ExtensionSet remaining;
+    for (auto it = extensions->begin(); it != extensions->end(); ++it) remaining.insert(it.key());
     if (extensions->empty()) block.erase("extensions");
+    if (promoted.empty()) return;
+    // A structure named after a stripped extension, whose every member the
+    // block also states under a core name, only repeats them: it goes too,
+    // else a later alias pull, no longer reaching the name, would drop it.
+    for (const char* key : {"features", "properties"}) {
+        Json* category = object_member(block, key);
+        if (!category) continue;
+        std::vector<std::string> redundant;
+        for (auto it = category->begin(); it != category->end(); ++it) {
+            if (!it->is_object() || it->empty() || !model::is_extension_struct_name(vk, it.key()) ||
+                isStructExtensionEnabled(vk, it.key(), version, remaining))
+                continue;
+            bool repeated = true;
+            for (auto m = it->begin(); repeated && m != it->end(); ++m) {
+                bool found = false;
+                for (const model::CapabilityAlias& alias :
+                     model::gatherStructCapabilityAliases(vk, it.key(), m.key()))
+                    if (alias.is_struct() && alias.struct_ != it.key() &&
+                        !model::is_extension_struct_name(vk, alias.struct_))
+                        if (const Json* other = object_member(*category, alias.struct_);
+                            other && other->contains(alias.member))
+                            found = true;
+                repeated = found;
+            }
+            if (repeated) redundant.push_back(it.key());
+        }
+        for (const std::string& name : redundant) category->erase(name);
+    }
 }
 
 void strip_promoted_extensions_profiles_file(const VulkanObject& vk, Json& document) {

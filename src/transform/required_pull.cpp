@@ -64,10 +64,32 @@ void merge_into_block(Json& block, const std::string& key, const Json& source) {
 
 // Pulled properties merged into a block: a value the block states stays
 // unless the pulled requirement is stronger by the member's limit type.
+// A member the block states under another name of it is merged there, so
+// the block never states one member twice with different values.
 void merge_properties_into_block(const VulkanObject& vk, Json& block, const Json& source) {
     if (!source.is_object() || source.empty()) return;
-    if (Json* target = ensure_object(block, "properties"))
-        profiles::merge_properties_by_limit_type(vk, *target, source);
+    Json* target = ensure_object(block, "properties");
+    if (!target) return;
+    Json renamed = Json::object();
+    for (auto s = source.begin(); s != source.end(); ++s) {
+        if (!s->is_object()) continue;
+        for (auto m = s->begin(); m != s->end(); ++m) {
+            std::string structure = s.key(), name = m.key();
+            const Json* own = object_member(*target, structure);
+            if (!own || !own->contains(name))
+                for (const model::CapabilityAlias& alias :
+                     model::gatherStructCapabilityAliases(vk, s.key(), m.key()))
+                    if (const Json* other =
+                            alias.is_struct() ? object_member(*target, alias.struct_) : nullptr;
+                        other && other->contains(alias.member)) {
+                        structure = alias.struct_;
+                        name = alias.member;
+                        break;
+                    }
+            renamed[structure][name] = *m;
+        }
+    }
+    profiles::merge_properties_by_limit_type(vk, *target, renamed);
 }
 
 // The profile's only block, when its list names exactly one block (an
@@ -83,6 +105,41 @@ const Json* single_own_block(const Json& document, const Json& entry) {
 }
 
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
+
+// A pulled true feature that the block states false under another name of
+// the member: the stated name gets the requirement too, else the block
+// would ask for the member and not ask for it at once.
+void raise_stated_aliases(const VulkanObject& vk, Json& block, const Json& pulled) {
+    Json* stated = object_member(block, "features");
+    if (!stated || !pulled.is_object()) return;
+    for (auto s = pulled.begin(); s != pulled.end(); ++s) {
+        if (!s->is_object()) continue;
+        for (auto m = s->begin(); m != s->end(); ++m) {
+            if (!m->is_boolean() || !m->get<bool>()) continue;
+            for (const model::CapabilityAlias& alias :
+                 model::gatherStructCapabilityAliases(vk, s.key(), m.key())) {
+                if (!alias.is_struct()) continue;
+                Json* structure = object_member(*stated, alias.struct_);
+                Json* value = structure ? member(*structure, alias.member) : nullptr;
+                if (value && value->is_boolean() && !value->get<bool>()) *value = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void add_stated_properties(Json& document, const std::vector<std::string>& block_names,
+                           CapabilityContext& context) {
+    // A value a later block states is as much the profile's as one an
+    // earlier block states: a pulled default must not contradict either.
+    for (const std::string& name : block_names)
+        if (const Json* block = block_of(document, name))
+            if (const Json* properties = object_member(*block, "properties"))
+                profiles::deep_merge_dict(context.stated, *properties);
+}
+
+namespace {
 
 // More required profiles than any real profile has; past this the pull
 // stops with an error rather than spend unbounded time.
@@ -312,14 +369,19 @@ void Pull::dependencies_of_block(VK_VERSION version, Json& block, const Capabili
                             .features;
         Json kept = filter_features_against_context(vk_, features, ctx.features, settings_.override_core);
         if (!kept.empty()) {
+            raise_stated_aliases(vk_, block, kept);
             merge_into_block(block, "features", kept);
             profiles::add_true_features(kept, enabled_features);
         }
         Json properties = profiles::gatherSatisfiedExtensionRequiredProperties(
             vk_, ext, version, enabled_exts, enabled_features, settings_.ignore_unsupported);
+        if (properties.empty()) continue;
         merge_properties_into_block(
             vk_, block,
-            filter_properties_against_context(vk_, properties, ctx.properties, settings_.override_core));
+            drop_stated_properties(
+                vk_,
+                filter_properties_against_context(vk_, properties, ctx.properties, settings_.override_core),
+                ctx.stated));
     }
 }
 
@@ -329,6 +391,7 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
     update_context_from_capabilities(parents, context);
     const std::vector<std::string> block_names =
         profiles::collect_block_names(entry.value("capabilities", Json()));
+    add_stated_properties(document, block_names, context);
     // What the profile's version adds to a block older profiles share goes
     // into its version block.
     VersionBlocks shared(vk_, document, name, version);
@@ -706,10 +769,12 @@ void Pull::extension_stage(Profile& p) {
             if (!block) break;
             Json kept = filter_features_against_context(vk_, satisfied.features, p.explicit_context.features,
                                                         settings_.override_core);
+            raise_stated_aliases(vk_, *block, kept);
             merge_into_block(*block, "features", kept);
             profiles::add_true_features(kept, enabled_features);
             Json properties = profiles::gatherSatisfiedExtensionRequiredProperties(
                 vk_, ext, p.version, enabled_exts, enabled_features, settings_.ignore_unsupported);
+            if (properties.empty()) continue;
             merge_properties_into_block(
                 vk_, *block,
                 filter_properties_against_context(vk_, properties, p.explicit_context.properties,
