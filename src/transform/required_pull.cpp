@@ -141,6 +141,9 @@ void add_stated_properties(Json& document, const std::vector<std::string>& block
 
 namespace {
 
+bool feature_held(const VulkanObject& vk, const ContextFeatures& held, const std::string& structure,
+                  const std::string& member);
+
 // More required profiles than any real profile has; past this the pull
 // stops with an error rather than spend unbounded time.
 constexpr size_t kMaxRequiredProfiles = 1000;
@@ -748,6 +751,22 @@ void Pull::fold_block(Profile& p, const std::string& name) {
                                         &p.explicit_context);
     if (features_ok && !whole.features.empty()) *block_features = std::move(whole.features);
     if (properties_ok && !whole.properties.empty()) *block_properties = std::move(whole.properties);
+    // A false that asks for nothing gives way to a true the profile states
+    // for the member elsewhere, under any of its names (an alternative, an
+    // extension structure the fold keeps): both would read as a contradiction.
+    if (Json* folded = object_member(block, "features")) {
+        const profiles::FeatureSet listed = p.enabled().second;
+        for (auto s = folded->begin(); s != folded->end(); ++s) {
+            if (!s->is_object()) continue;
+            std::vector<std::string> dropped;
+            for (auto m = s->begin(); m != s->end(); ++m)
+                if (m->is_boolean() && !m->get<bool>() &&
+                    (feature_held(vk_, p.explicit_context.features, s.key(), m.key()) ||
+                     feature_held(vk_, listed, s.key(), m.key())))
+                    dropped.push_back(m.key());
+            for (const std::string& name : dropped) s->erase(name);
+        }
+    }
 }
 
 void Pull::extension_stage(Profile& p) {
