@@ -821,19 +821,19 @@ void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore
 }
 
 void strip_promoted_extensions_capabilities_block(const VulkanObject& vk, VK_VERSION version, Json& block) {
-    Json* extensions = object_member(block, "extensions");
-    if (!extensions) return;
-    std::vector<std::string> promoted;
-    for (auto it = extensions->begin(); it != extensions->end(); ++it)
-        if (model::is_extension_promoted_to_version(vk, it.key(), version)) promoted.push_back(it.key());
-    for (const std::string& name : promoted) extensions->erase(name);
     ExtensionSet remaining;
-    for (auto it = extensions->begin(); it != extensions->end(); ++it) remaining.insert(it.key());
-    if (extensions->empty()) block.erase("extensions");
-    if (promoted.empty()) return;
-    // A structure named after a stripped extension, whose every member the
-    // block also states under a core name, only repeats them: it goes too,
-    // else a later alias pull, no longer reaching the name, would drop it.
+    if (Json* extensions = object_member(block, "extensions")) {
+        std::vector<std::string> promoted;
+        for (auto it = extensions->begin(); it != extensions->end(); ++it)
+            if (model::is_extension_promoted_to_version(vk, it.key(), version)) promoted.push_back(it.key());
+        for (const std::string& name : promoted) extensions->erase(name);
+        for (auto it = extensions->begin(); it != extensions->end(); ++it) remaining.insert(it.key());
+        if (extensions->empty()) block.erase("extensions");
+    }
+    // A structure named after an extension the block does not keep, whose
+    // every member the block also states under a core name, only repeats
+    // them: it goes too, else the output would depend on whether a pull
+    // before the strip still reached the name (a second run changed it).
     for (const char* key : {"features", "properties"}) {
         Json* category = object_member(block, key);
         if (!category) continue;
