@@ -788,6 +788,7 @@ bool any_block_shared(const DocumentMap& map) {
 
 void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_extension_versions,
                                             Json& document, const DocumentMap* map) {
+    block_lists_changed();  // other transforms may have run since
     std::optional<ParentCollections> collections;
     if (map) collections.emplace(*map);
     pull_promoted_extensions_with(vk, promoted_by_version(vk), ignore_extension_versions, document,
@@ -802,6 +803,7 @@ void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore
     // can need dependencies at the older one's version, which only the next
     // pass adds. Passes run until one changes nothing (bounded), so a
     // second run of the pull finds nothing to add.
+    block_lists_changed();  // other transforms may have run since
     const std::vector<std::string> order = profiles::get_topologically_sorted_file_keys(map);
     // Without a block that several profiles use, one pass settles.
     const int passes = any_block_shared(map) ? 4 : 1;

@@ -673,6 +673,7 @@ void Pull::transition_stage(Profile& p) {
         for (const Json& item : list)
             if (!(item.is_string() && item.get<std::string>() == block_name)) reordered.push_back(item);
         list = std::move(reordered);
+        block_lists_changed();
         update_context_from_capabilities(*block, p.context);
     }
 }
@@ -864,6 +865,7 @@ void Pull::split_disjunction(Json& document, const std::string& profile_name, co
         if (!placed) updated.push_back(variants);
         *list = std::move(updated);
     }
+    block_lists_changed();
 }
 
 bool feature_held(const VulkanObject& vk, const ContextFeatures& held, const std::string& structure,
@@ -943,21 +945,25 @@ void pull_extension_dependencies_capabilities_block(const VulkanObject& vk, VK_V
 
 void pull_extension_dependencies_profiles_file(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                Json& document, const DocumentMap* map) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).dependencies_of_file(document, map);
 }
 
 void pull_extension_dependencies_profiles_files(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                 DocumentMap& map) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).dependencies_of_files(map);
 }
 
 void pull_required_capabilities_profiles_files(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                DocumentMap& map) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).required_of_files(map);
 }
 
 void pull_required_capabilities_stage(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                       DocumentMap& map) {
+    block_lists_changed();  // other transforms may have run since
     Pull run(vk, pull);
     run.dependencies_of_files(map);
     run.required_of_files(map);
@@ -966,6 +972,7 @@ void pull_required_capabilities_stage(const VulkanObject& vk, const std::vector<
 void pull_required_capabilities_single_profile(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                DocumentMap& map, const std::string& profile_name,
                                                std::set<std::string>& processed) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).required_of_profile(map, profile_name, processed);
 }
 

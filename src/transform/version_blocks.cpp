@@ -1,6 +1,7 @@
 #include "transform/version_blocks.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/error.h"
 #include "profiles/capability_rules.h"
@@ -11,25 +12,64 @@ namespace caplume::transform {
 
 using model::VK_VERSION;
 
-bool shared_with_older(const Json& document, const std::string& profile, const std::string& block,
-                       VK_VERSION version) {
-    const Json* entries = object_member(document, "profiles");
-    if (!entries) return false;
-    for (auto it = entries->begin(); it != entries->end(); ++it) {
-        if (it.key() == profile || !it->is_object()) continue;
+namespace {
+
+// Which profiles of a document list each block, with their versions. Asked
+// for every profile a pull visits, so it is kept until a list changes: the
+// pulls say so (block_lists_changed) when they start and whenever they list
+// a block somewhere.
+struct BlockUsers {
+    const Json* document = nullptr;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, VK_VERSION>>> listers;
+};
+
+thread_local BlockUsers known_users;
+
+const BlockUsers& block_users(const Json& document, const Json& entries) {
+    BlockUsers& cache = known_users;
+    if (cache.document == &document) return cache;
+    cache = BlockUsers{&document, {}};
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (!it->is_object()) continue;
         const Json* list = member(*it, "capabilities");
         if (!list) continue;
-        std::vector<std::string> used = profiles::collect_block_names(*list);
-        if (std::find(used.begin(), used.end(), block) == used.end()) continue;
-        VK_VERSION other = VK_VERSION::V1_0();
+        VK_VERSION version = VK_VERSION::V1_0();
         try {
-            other = profile_api_version(*it, it.key());
+            version = profile_api_version(*it, it.key());
         } catch (const base::Error&) {
             continue;  // reported by the checks before the pipeline
         }
-        if (other < version) return true;
+        for (const std::string& block : profiles::collect_block_names(*list))
+            cache.listers[block].emplace_back(it.key(), version);
     }
-    return false;
+    return cache;
+}
+
+}  // namespace
+
+void block_lists_changed() { known_users = BlockUsers{}; }
+
+bool shared_with_older(const Json& document, const std::string& profile, const std::string& block,
+                       VK_VERSION version) {
+    return !shared_with_older(document, profile, std::vector<std::string>{block}, version).empty();
+}
+
+std::vector<std::string> shared_with_older(const Json& document, const std::string& profile,
+                                           const std::vector<std::string>& blocks, VK_VERSION version) {
+    std::vector<std::string> out;
+    const Json* entries = object_member(document, "profiles");
+    if (!entries) return out;
+    const BlockUsers& users = block_users(document, *entries);
+    for (const std::string& block : blocks) {
+        auto found = users.listers.find(block);
+        if (found == users.listers.end()) continue;
+        for (const auto& [name, other] : found->second)
+            if (name != profile && other < version) {
+                out.push_back(block);
+                break;
+            }
+    }
+    return out;
 }
 
 std::string version_block_name(const std::string& block, VK_VERSION version) {
@@ -84,6 +124,7 @@ Json& claim_version_block(Json& document, const std::string& profile, const std:
         blocks = std::move(rebuilt);
     }
     if (Json* list = member(entry, "capabilities")) list_after(*list, shared, name);
+    block_lists_changed();
     return blocks[name];
 }
 
@@ -144,10 +185,9 @@ VersionBlocks::VersionBlocks(const model::VulkanObject& vk, Json& document, std:
     const Json* entry = entries ? member(*entries, profile_) : nullptr;
     const Json* list = entry ? member(*entry, "capabilities") : nullptr;
     if (!list) return;
-    for (const std::string& name : profiles::collect_block_names(*list))
-        if (Json* block = block_of(document_, name);
-            block && shared_with_older(document_, profile_, name, version_))
-            shared_.emplace_back(name, *block);
+    for (const std::string& name :
+         shared_with_older(document_, profile_, profiles::collect_block_names(*list), version_))
+        if (Json* block = block_of(document_, name)) shared_.emplace_back(name, *block);
 }
 
 void VersionBlocks::settle() {

@@ -16,9 +16,15 @@
 namespace caplume::transform {
 
 // Whether another profile of the document, of an older version, lists the
-// block.
+// block. The answers are kept per document until block_lists_changed(),
+// which a transform calls when it starts and whenever it changes a list.
 bool shared_with_older(const Json& document, const std::string& profile, const std::string& block,
                        model::VK_VERSION version);
+// The blocks of `blocks` that another profile of an older version lists.
+std::vector<std::string> shared_with_older(const Json& document, const std::string& profile,
+                                           const std::vector<std::string>& blocks, model::VK_VERSION version);
+
+void block_lists_changed();
 
 // The name of the block that takes a profile's additions to `block` at
 // `version`.
