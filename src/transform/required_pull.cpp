@@ -253,6 +253,21 @@ class Pull {
     void claim_block(Json& document, const std::string& name, const Json& content, const Json& owner,
                      const std::string& purpose, std::optional<std::string> before = std::nullopt);
 
+    // What the blocks of the profile the dependency pull is on state
+    // (merged on first need), unless the context brings its own.
+    const Json& stated_for(const CapabilityContext& ctx) {
+        if (!ctx.stated.empty() || !stated_document_) return ctx.stated;
+        if (!stated_cache_) {
+            CapabilityContext merged;
+            add_stated_properties(*stated_document_, stated_blocks_, merged);
+            stated_cache_ = std::move(merged.stated);
+        }
+        return *stated_cache_;
+    }
+    Json* stated_document_ = nullptr;
+    std::vector<std::string> stated_blocks_;
+    std::optional<Json> stated_cache_;
+
     const VulkanObject& vk_;
     const std::vector<PullBits>& pull_;
     PullSettings settings_;
@@ -384,7 +399,7 @@ void Pull::dependencies_of_block(VK_VERSION version, Json& block, const Capabili
             drop_stated_properties(
                 vk_,
                 filter_properties_against_context(vk_, properties, ctx.properties, settings_.override_core),
-                ctx.stated));
+                stated_for(ctx)));
     }
 }
 
@@ -394,7 +409,11 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
     update_context_from_capabilities(parents, context);
     const std::vector<std::string> block_names =
         profiles::collect_block_names(entry.value("capabilities", Json()));
-    add_stated_properties(document, block_names, context);
+    // What the profile's blocks state is merged only if a pulled property
+    // needs it (most blocks pull none).
+    stated_document_ = &document;
+    stated_blocks_ = block_names;
+    stated_cache_.reset();
     // What the profile's version adds to a block older profiles share goes
     // into its version block.
     VersionBlocks shared(vk_, document, name, version);
@@ -406,6 +425,7 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
         // after the last.
         if (i + 1 < block_names.size()) update_context_from_capabilities(*block, context);
     }
+    stated_document_ = nullptr;
     shared.settle();
 }
 
