@@ -251,8 +251,16 @@ TEST(RequiredPull, CompletingValuesAskForNothing) {
     const Json& properties = doc_of(map)["capabilities"]["base"]["properties"];
     for (const char* member :
          {"pointSizeGranularity", "lineWidthGranularity", "storageTexelBufferOffsetSingleTexelAlignment",
-          "uniformTexelBufferOffsetSingleTexelAlignment", "minInterpolationOffset"})
+          "uniformTexelBufferOffsetSingleTexelAlignment", "minInterpolationOffset", "deviceUUID"})
         EXPECT_THAT(values_of(properties, member), ::testing::IsEmpty()) << member;
+    // At 1.4: pointer arrays cannot be written (the library refuses arrays of
+    // dynamic size) and an identifier asks for its very value.
+    auto map14 =
+        one_file(document(R"({"base": {}})", R"({"VP_T_a": )" + profile("1.4.0", R"(["base"])") + "}"));
+    pull_required_capabilities_stage(vk(), kPull, map14);
+    const Json& properties14 = doc_of(map14)["capabilities"]["base"]["properties"];
+    for (const char* member : {"pCopySrcLayouts", "pCopyDstLayouts", "optimalTilingLayoutUUID", "driverUUID"})
+        EXPECT_THAT(values_of(properties14, member), ::testing::IsEmpty()) << member;
     // Completion still writes what asks for nothing where more is stronger.
     EXPECT_THAT(values_of(properties, "maxGeometryShaderInvocations"), ElementsAre("0"));
     EXPECT_THAT(values_of(properties, "maxImageDimension2D"), ElementsAre("4096"));
