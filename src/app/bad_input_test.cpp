@@ -490,7 +490,16 @@ TEST_F(BadInput, Transform) {
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json", "--pull",
           "required-capabilities", "promoted-extensions", "aliases", "--consolidate", "--strip",
           "helper-values", "duplication", "promoted-extensions", "--sort"},
-         kCycleWarnings,
+         // The promoted extensions include one that asks for one of two
+         // features: the required pull after the promoted pull makes that a
+         // choice, which consolidating the profiles of the cycle (each the
+         // other's required profile) makes mandatory.
+         kCycleWarnings + "WARNING: Profile 'VP_A_b': consolidation made the alternatives b_shaderFloat16, "
+                          "b_shaderInt8 of "
+                          "its required profiles mandatory\n"
+                          "WARNING: Profile 'VP_B_b': consolidation made the alternatives b_shaderFloat16, "
+                          "b_shaderInt8 of "
+                          "its required profiles mandatory\n",
          0,
          "out.json"},
         {"every transform over unknown names: warnings, the rest kept",

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/logging.h"
@@ -300,9 +302,24 @@ std::string count_member_name(const Struct& s, const std::string& array_name) {
 }
 
 bool is_count_member(const Struct& s, const std::string& name) {
-    for (const Member& m : s.members)
-        if (is_array_member(m) && count_member_name(s, m.name) == name) return true;
-    return false;
+    // Asked for every member of every structure each input combines: the
+    // count members of a structure are found once. (A thread's own table
+    // needs no lock; an entry is checked against the structure's name and
+    // size, since a later model may reuse the address.)
+    struct Counts {
+        std::string structure;
+        size_t members = 0;
+        std::unordered_set<std::string> names;
+    };
+    thread_local std::unordered_map<const Struct*, Counts> known;
+    Counts& c = known[&s];
+    if (c.structure != s.name || c.members != s.members.size()) {
+        c = Counts{s.name, s.members.size(), {}};
+        for (const Member& m : s.members)
+            if (is_array_member(m))
+                if (std::string count = count_member_name(s, m.name); !count.empty()) c.names.insert(count);
+    }
+    return c.names.count(name) != 0;
 }
 
 bool is_empty_value(const Json& v) {
@@ -1085,8 +1102,12 @@ RequirementForm requirement_form(const CombineInput& input) {
 VulkanProfilesCombineGenerator::Capabilities VulkanProfilesCombineGenerator::weakest_guarantee(
     const CombineInput& input) const {
     RequirementForm form = requirement_form(input);
+    // One block is its own guarantee: no union of it with nothing.
+    if (form.groups.empty() && form.mandatory.size() == 1) return gather_block(*form.mandatory.front());
     std::vector<Capabilities> parts;
-    for (const Json* block : form.mandatory) parts.push_back(gather_block(*block));
+    std::unordered_set<const Json*> gathered;
+    for (const Json* block : form.mandatory)
+        if (gathered.insert(block).second) parts.push_back(gather_block(*block));
     // Met through any one alternative: only what every alternative asks
     // for is certain.
     for (const auto& group : form.groups) {
@@ -1117,9 +1138,14 @@ CombinedProfile VulkanProfilesCombineGenerator::combine_profile(const std::vecto
     }
     // Everything every input asks for, its required profiles included; a
     // choice of alternatives stays a choice.
+    // A block reached from several inputs (a required profile they share)
+    // adds nothing the second time: the union of a block with itself is the
+    // block.
+    std::unordered_set<const Json*> gathered;
     for (const CombineInput& input : inputs) {
         RequirementForm form = requirement_form(input);
-        for (const Json* block : form.mandatory) parts.push_back(gather_block(*block));
+        for (const Json* block : form.mandatory)
+            if (gathered.insert(block).second) parts.push_back(gather_block(*block));
         for (const auto& group : form.groups) {
             std::vector<std::pair<std::string, Json>> alternatives;
             for (const auto& alternative : group)

@@ -515,8 +515,16 @@ std::optional<Json> get_member_unsupported_default(const VulkanObject& vk, std::
         if (is_bool_type(m->type) && m->fixedSizeArray.empty()) return Json(false);
         return std::nullopt;
     }
-    if (m->type != "char" && member_is_list(vk, *m)) return Json::array();
     std::vector<std::string> parts = limit_type_parts(*m);
+    if (m->type != "char" && member_is_list(vk, *m)) {
+        // An empty list asks for nothing, except of a pointer array (which
+        // cannot be written at all) and of an identifier such as a UUID
+        // (exact: it asks for that very value).
+        const bool fixed = std::find(parts.begin(), parts.end(), "noauto") != parts.end() ||
+                           std::find(parts.begin(), parts.end(), "exact") != parts.end();
+        if (m->pointer || fixed) return std::nullopt;
+        return Json::array();
+    }
     auto only = [&](std::initializer_list<std::string_view> allowed) {
         if (parts.empty()) return false;
         for (const std::string& p : parts)

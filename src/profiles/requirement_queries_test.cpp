@@ -193,6 +193,10 @@ TEST_F(RealRequirements, UnsupportedDefaultsAskForNothing) {
         {"VkPhysicalDeviceLimits", "maxImageDimension2D", Json(0)},
         {"VkPhysicalDeviceLimits", "maxComputeWorkGroupSize", j("[]")},
         {"VkPhysicalDeviceLimits", "framebufferColorSampleCounts", j("[]")},
+        // A pointer array cannot be written; an identifier asks for its value.
+        {"VkPhysicalDeviceVulkan14Properties", "pCopySrcLayouts", std::nullopt},
+        {"VkPhysicalDeviceVulkan14Properties", "optimalTilingLayoutUUID", std::nullopt},
+        {"VkPhysicalDeviceIDProperties", "deviceUUID", std::nullopt},
         {"VkPhysicalDeviceLimits", "strictLines", Json(false)},
         // Where less is stricter, 0 would be the strictest requirement.
         {"VkPhysicalDeviceLimits", "minMemoryMapAlignment", std::nullopt},

@@ -16,6 +16,7 @@
 #include "transform/document_access.h"
 #include "transform/profile_checks.h"
 #include "transform/required_pull.h"
+#include "transform/version_blocks.h"
 
 namespace caplume::transform {
 
@@ -540,19 +541,85 @@ BlockPlan block_reaches(EnabledExtensions& enabled, Reaches& known, const Json& 
     return out;
 }
 
+// The profiles of the document of exactly `version` that list the block.
+std::vector<std::string> profiles_listing(const Json& document, const std::string& block,
+                                          VK_VERSION version) {
+    std::vector<std::string> out;
+    const Json* entries = object_member(document, "profiles");
+    if (!entries) return out;
+    for (auto it = entries->begin(); it != entries->end(); ++it) {
+        const Json* list = member(it.value(), "capabilities");
+        if (!it.value().is_object() || !list) continue;
+        std::vector<std::string> used = profiles::collect_block_names(*list);
+        if (std::find(used.begin(), used.end(), block) != used.end() &&
+            profile_api_version(it.value(), it.key()) == version)
+            out.push_back(it.key());
+    }
+    return out;
+}
+
+// A block that profiles of several versions share gets the names the
+// oldest of them can use; what the names of a newer version add goes into
+// that version's block, listed by its profiles right after the shared one.
+// Returns whether blocks were created.
+bool pull_aliases_shared_block(AliasPull& pull, const std::vector<Reach*>& reaches, Json& document,
+                               const std::string& name) {
+    std::vector<VK_VERSION> versions;
+    for (const Reach* reach : reaches)
+        if (std::find(versions.begin(), versions.end(), reach->version()) == versions.end())
+            versions.push_back(reach->version());
+    std::sort(versions.begin(), versions.end());
+    auto of_version = [&](VK_VERSION v) {
+        std::vector<Reach*> out;
+        for (Reach* reach : reaches)
+            if (reach->version() == v) out.push_back(reach);
+        return out;
+    };
+    const Json original = *block_of(document, name);
+    pull_aliases_block(pull, of_version(versions.front()), *block_of(document, name));
+    bool created = false;
+    for (size_t i = 1; i < versions.size(); ++i) {
+        Json newer = original;
+        const std::vector<Reach*> own = of_version(versions[i]);
+        pull_aliases_block(pull, own, newer);
+        const Json added = added_members(*block_of(document, name), newer);
+        if (added.empty()) continue;
+        for (const std::string& profile : profiles_listing(document, name, versions[i])) {
+            const bool existed = block_of(document, version_block_name(name, versions[i])) != nullptr;
+            Json& target = claim_version_block(document, profile, name, versions[i], added);
+            created = created || !existed;
+            merge_into_version_block(pull.vk, target, added);
+            pull_aliases_block(pull, own, target);
+        }
+    }
+    return created;
+}
+
 void pull_aliases_with(AliasPull& pull, Reaches& known, Json& document, const BlockPlan& plan) {
     Json* blocks = object_member(document, "capabilities");
     if (!blocks) return;
     // Blocks by name: a consolidated document may hold many.
     std::unordered_map<std::string, Json*> by_name;
-    for (auto it = blocks->begin(); it != blocks->end(); ++it) by_name.try_emplace(it.key(), &it.value());
+    auto index = [&] {
+        by_name.clear();
+        Json* all = object_member(document, "capabilities");
+        for (auto it = all->begin(); it != all->end(); ++it) by_name.try_emplace(it.key(), &it.value());
+    };
+    index();
     std::vector<Reach*> reaches;
     for (const auto& [name, ids] : plan) {
         auto block = by_name.find(name);
         if (block == by_name.end() || !block->second->is_object()) continue;
         reaches.clear();
         for (size_t id : ids) reaches.push_back(known[id]);
-        pull_aliases_block(pull, reaches, *block->second);
+        const bool mixed = std::any_of(reaches.begin(), reaches.end(), [&](const Reach* r) {
+            return r->version() != reaches.front()->version();
+        });
+        if (!mixed) {
+            pull_aliases_block(pull, reaches, *block->second);
+        } else if (pull_aliases_shared_block(pull, reaches, document, name)) {
+            index();  // the blocks moved
+        }
     }
 }
 
@@ -667,6 +734,9 @@ void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersi
             if (collections) collections->finish(document, entry, std::move(parents));
             continue;
         }
+        // What the profile's version adds to a block that older profiles
+        // share goes into its version block.
+        VersionBlocks shared(vk, document, name, version);
         if (Json* extensions = ensure_object(*block_of(document, *primary), "extensions")) {
             // Names are appended to the map directly: the set says which it
             // holds, where a lookup in the map would scan it for each name.
@@ -681,7 +751,10 @@ void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersi
                                              ignore_extension_versions ? Json(1) : Json(spec_version));
             }
         }
-        for (const std::string& block_name : profiles::collect_block_names(*member(entry, "capabilities"))) {
+        const std::vector<std::string> block_names =
+            profiles::collect_block_names(*member(entry, "capabilities"));
+        add_stated_properties(document, block_names, context);
+        for (const std::string& block_name : block_names) {
             Json* block = block_of(document, block_name);
             if (!block) continue;
             pull_extension_dependencies_capabilities_block(vk, version, pull, *block, &context, name);
@@ -690,6 +763,7 @@ void pull_promoted_extensions_with(const VulkanObject& vk, const PromotedByVersi
             if (const Json* features = object_member(*block, "features"))
                 profiles::add_true_features(*features, context.features);
         }
+        shared.settle();
         // What children of this profile collect from it.
         if (collections) collections->finish(document, entry, std::move(parents));
     }
@@ -714,6 +788,7 @@ bool any_block_shared(const DocumentMap& map) {
 
 void pull_promoted_extensions_profiles_file(const VulkanObject& vk, bool ignore_extension_versions,
                                             Json& document, const DocumentMap* map) {
+    block_lists_changed();  // other transforms may have run since
     std::optional<ParentCollections> collections;
     if (map) collections.emplace(*map);
     pull_promoted_extensions_with(vk, promoted_by_version(vk), ignore_extension_versions, document,
@@ -728,6 +803,7 @@ void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore
     // can need dependencies at the older one's version, which only the next
     // pass adds. Passes run until one changes nothing (bounded), so a
     // second run of the pull finds nothing to add.
+    block_lists_changed();  // other transforms may have run since
     const std::vector<std::string> order = profiles::get_topologically_sorted_file_keys(map);
     // Without a block that several profiles use, one pass settles.
     const int passes = any_block_shared(map) ? 4 : 1;
@@ -747,13 +823,43 @@ void pull_promoted_extensions_profiles_files(const VulkanObject& vk, bool ignore
 }
 
 void strip_promoted_extensions_capabilities_block(const VulkanObject& vk, VK_VERSION version, Json& block) {
-    Json* extensions = object_member(block, "extensions");
-    if (!extensions) return;
-    std::vector<std::string> promoted;
-    for (auto it = extensions->begin(); it != extensions->end(); ++it)
-        if (model::is_extension_promoted_to_version(vk, it.key(), version)) promoted.push_back(it.key());
-    for (const std::string& name : promoted) extensions->erase(name);
-    if (extensions->empty()) block.erase("extensions");
+    ExtensionSet remaining;
+    if (Json* extensions = object_member(block, "extensions")) {
+        std::vector<std::string> promoted;
+        for (auto it = extensions->begin(); it != extensions->end(); ++it)
+            if (model::is_extension_promoted_to_version(vk, it.key(), version)) promoted.push_back(it.key());
+        for (const std::string& name : promoted) extensions->erase(name);
+        for (auto it = extensions->begin(); it != extensions->end(); ++it) remaining.insert(it.key());
+        if (extensions->empty()) block.erase("extensions");
+    }
+    // A structure named after an extension the block does not keep, whose
+    // every member the block also states under a core name, only repeats
+    // them: it goes too, else the output would depend on whether a pull
+    // before the strip still reached the name (a second run changed it).
+    for (const char* key : {"features", "properties"}) {
+        Json* category = object_member(block, key);
+        if (!category) continue;
+        std::vector<std::string> redundant;
+        for (auto it = category->begin(); it != category->end(); ++it) {
+            if (!it->is_object() || it->empty() || !model::is_extension_struct_name(vk, it.key()) ||
+                isStructExtensionEnabled(vk, it.key(), version, remaining))
+                continue;
+            bool repeated = true;
+            for (auto m = it->begin(); repeated && m != it->end(); ++m) {
+                bool found = false;
+                for (const model::CapabilityAlias& alias :
+                     model::gatherStructCapabilityAliases(vk, it.key(), m.key()))
+                    if (alias.is_struct() && alias.struct_ != it.key() &&
+                        !model::is_extension_struct_name(vk, alias.struct_))
+                        if (const Json* other = object_member(*category, alias.struct_);
+                            other && other->contains(alias.member))
+                            found = true;
+                repeated = found;
+            }
+            if (repeated) redundant.push_back(it.key());
+        }
+        for (const std::string& name : redundant) category->erase(name);
+    }
 }
 
 void strip_promoted_extensions_profiles_file(const VulkanObject& vk, Json& document) {

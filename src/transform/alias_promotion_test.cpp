@@ -169,9 +169,10 @@ TEST(AliasPullTest, LargeStructureKeepsItsMembersOnceInTheirOrder) {
 }
 
 TEST(AliasPullTest, SharedBlockKeepsStructuresAnyUserReaches) {
-    // The 1.3 profile cannot reach the KHR structure; the 1.2 profile that
-    // enables the extension can, so it stays, and the core name is added
-    // for the 1.3 profile.
+    // The 1.2 profile that enables the extension reaches the KHR structure,
+    // so it stays in the shared block; the core names only the 1.3 profile
+    // reaches go into its own block, listed right after the shared one (the
+    // 1.2 profile would be asked for a 1.3 structure otherwise).
     const char* block = R"({"extensions": {"VK_KHR_dynamic_rendering": 1},
         "features": {"VkPhysicalDeviceDynamicRenderingFeaturesKHR": {"dynamicRendering": true}}})";
     for (const std::vector<std::string>& order :
@@ -179,10 +180,39 @@ TEST(AliasPullTest, SharedBlockKeepsStructuresAnyUserReaches) {
         SCOPED_TRACE(order[0]);
         profiles::DocumentMap map = one_file(shared_block_document(block, order));
         run_twice(map, {{PullBits::ALIASES}, false, {}, false});
-        const Json& features = map.find("a.json")->at("capabilities").at("b").at("features");
-        EXPECT_TRUE(features.contains("VkPhysicalDeviceDynamicRenderingFeaturesKHR")) << text(features);
-        EXPECT_TRUE(features.contains("VkPhysicalDeviceDynamicRenderingFeatures")) << text(features);
-        EXPECT_TRUE(features.contains("VkPhysicalDeviceVulkan13Features")) << text(features);
+        const Json& doc = *map.find("a.json");
+        EXPECT_EQ(
+            text(doc.at("capabilities").at("b").at("features")),
+            text(json(R"({"VkPhysicalDeviceDynamicRenderingFeaturesKHR": {"dynamicRendering": true}})")));
+        const Json& own = doc.at("capabilities").at("b_vulkan13").at("features");
+        EXPECT_TRUE(own.contains("VkPhysicalDeviceDynamicRenderingFeatures")) << text(own);
+        EXPECT_TRUE(own.contains("VkPhysicalDeviceVulkan13Features")) << text(own);
+        EXPECT_EQ(text(doc.at("profiles").at("P1.3.0").at("capabilities")),
+                  text(json(R"(["b", "b_vulkan13"])")));
+        EXPECT_EQ(text(doc.at("profiles").at("P1.2.0").at("capabilities")), text(json(R"(["b"])")));
+    }
+}
+
+TEST(PromotedPullTest, SharedBlockGetsOnlyWhatItsOldestUserNeeds) {
+    // A 1.0 and a 1.3 profile share `b`: the extensions promoted to 1.1-1.3
+    // (and what they require) are the 1.3 profile's alone, so they go into
+    // its own block, listed right after `b`; `b` stays as the 1.0 profile
+    // needs it.
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"1.3.0", "1.0.0"}, std::vector<std::string>{"1.0.0", "1.3.0"}}) {
+        SCOPED_TRACE(order[0]);
+        profiles::DocumentMap map = one_file(shared_block_document(
+            R"({"extensions": {"VK_KHR_swapchain": 70, "VK_KHR_surface": 25}})", order));
+        run_twice(map, {{PullBits::PROMOTED_EXTENSIONS}, false, {}, false});
+        const Json& doc = *map.find("a.json");
+        EXPECT_EQ(text(doc.at("capabilities").at("b")),
+                  text(json(R"({"extensions": {"VK_KHR_swapchain": 70, "VK_KHR_surface": 25}})")));
+        const Json& own = doc.at("capabilities").at("b_vulkan13");
+        EXPECT_TRUE(own.at("extensions").contains("VK_KHR_timeline_semaphore")) << text(own);
+        EXPECT_TRUE(own.at("extensions").contains("VK_KHR_dynamic_rendering")) << text(own);
+        EXPECT_EQ(text(doc.at("profiles").at("P1.3.0").at("capabilities")),
+                  text(json(R"(["b", "b_vulkan13"])")));
+        EXPECT_EQ(text(doc.at("profiles").at("P1.0.0").at("capabilities")), text(json(R"(["b"])")));
     }
 }
 

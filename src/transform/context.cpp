@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "model/registry_queries.h"
 #include "profiles/capability_rules.h"
+#include "profiles/profile_combine.h"
 
 namespace caplume::transform {
 
@@ -99,6 +100,37 @@ Json filter_features_against_context(const model::VulkanObject& vk, const Json& 
         for (const auto& [member, value] : members.items()) {
             if (!is_true(value)) continue;
             if (override_core || !context_has_feature(vk, context, structure, member)) kept[member] = value;
+        }
+        if (!kept.empty()) out[structure] = std::move(kept);
+    }
+    return out;
+}
+
+Json drop_stated_properties(const model::VulkanObject& vk, const Json& properties, const Json& stated) {
+    if (!stated.is_object() || stated.empty() || !properties.is_object()) return properties;
+    // Met by the registry's limit type of the member: the stated value is
+    // the one that meets both.
+    auto met = [&](const std::string& structure, const std::string& property, const Json& value,
+                   std::string_view definition) {
+        const Json* have = get_parent_property_value(stated, structure, property, vk);
+        return have && profiles::stronger_requirement(vk, definition, property, *have, value) == *have;
+    };
+    Json out = Json::object();
+    for (const auto& [structure, members] : properties.items()) {
+        if (!members.is_object()) continue;
+        Json kept = Json::object();
+        for (const auto& [key, value] : members.items()) {
+            if (structure == kDeviceProperties && value.is_object()) {
+                Json sub = Json::object();
+                for (const auto& [property, v] : value.items())
+                    if (!met(structure, property, v,
+                             key == "sparseProperties" ? "VkPhysicalDeviceSparseProperties"
+                                                       : "VkPhysicalDeviceLimits"))
+                        sub[property] = v;
+                if (!sub.empty()) kept[key] = std::move(sub);
+            } else if (!met(structure, key, value, structure)) {
+                kept[key] = value;
+            }
         }
         if (!kept.empty()) out[structure] = std::move(kept);
     }

@@ -26,6 +26,9 @@ struct CapabilityContext {
     ContextFeatures features;
     Json properties = Json::object();
     ExtensionSet extensions;
+    // What the profile's own blocks state, all of them: a pulled value they
+    // already meet (under any name of the member) is not written again.
+    Json stated = Json::object();
 };
 
 // The value of `property` of `structure` in a properties map, looked up
@@ -53,6 +56,10 @@ Json filter_features_against_context(const model::VulkanObject& vk, const Json& 
 // as are emptied sub-maps and structures.
 Json filter_properties_against_context(const model::VulkanObject& vk, const Json& properties,
                                        const Json& context_properties, bool override_core);
+
+// The candidate properties less those that `stated` meets under the
+// member's name or an alias (a weaker stated value leaves the candidate).
+Json drop_stated_properties(const model::VulkanObject& vk, const Json& properties, const Json& stated);
 
 // Adds a block (or any map with `extensions`, `features`, `properties`) to
 // the context.

@@ -172,9 +172,12 @@ void fold_and_remove(const VulkanObject& vk, Json& section, const Json& context,
             winner = next->second;
         }
         if (marked.count(winner) || winner == "VkPhysicalDeviceProperties") continue;
-        const Json* members = object_member(section, structure);
-        if (!members) continue;
-        for (auto m = members->begin(); m != members->end(); ++m) {
+        const Json* found = object_member(section, structure);
+        if (!found) continue;
+        // A copy: creating the winner below adds a member to the section,
+        // which moves the section's members.
+        const Json members = *found;
+        for (auto m = members.begin(); m != members.end(); ++m) {
             const std::string target = member_in(vk, winner, structure, m.key());
             const Json* held = value_at(&section, winner, target);
             Json actual = profiles::merge_capability_value(target, value_at(&context, winner, target), held);

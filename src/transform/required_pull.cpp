@@ -14,6 +14,7 @@
 #include "transform/canonical.h"
 #include "transform/document_access.h"
 #include "transform/profile_checks.h"
+#include "transform/version_blocks.h"
 
 namespace caplume::transform {
 
@@ -63,10 +64,32 @@ void merge_into_block(Json& block, const std::string& key, const Json& source) {
 
 // Pulled properties merged into a block: a value the block states stays
 // unless the pulled requirement is stronger by the member's limit type.
+// A member the block states under another name of it is merged there, so
+// the block never states one member twice with different values.
 void merge_properties_into_block(const VulkanObject& vk, Json& block, const Json& source) {
     if (!source.is_object() || source.empty()) return;
-    if (Json* target = ensure_object(block, "properties"))
-        profiles::merge_properties_by_limit_type(vk, *target, source);
+    Json* target = ensure_object(block, "properties");
+    if (!target) return;
+    Json renamed = Json::object();
+    for (auto s = source.begin(); s != source.end(); ++s) {
+        if (!s->is_object()) continue;
+        for (auto m = s->begin(); m != s->end(); ++m) {
+            std::string structure = s.key(), name = m.key();
+            const Json* own = object_member(*target, structure);
+            if (!own || !own->contains(name))
+                for (const model::CapabilityAlias& alias :
+                     model::gatherStructCapabilityAliases(vk, s.key(), m.key()))
+                    if (const Json* other =
+                            alias.is_struct() ? object_member(*target, alias.struct_) : nullptr;
+                        other && other->contains(alias.member)) {
+                        structure = alias.struct_;
+                        name = alias.member;
+                        break;
+                    }
+            renamed[structure][name] = *m;
+        }
+    }
+    profiles::merge_properties_by_limit_type(vk, *target, renamed);
 }
 
 // The profile's only block, when its list names exactly one block (an
@@ -81,66 +104,45 @@ const Json* single_own_block(const Json& document, const Json& entry) {
     return block && block->is_object() ? block : nullptr;
 }
 
-// Whether another profile of the document, of an older version, lists the
-// block.
-bool shared_with_older(const Json& document, const std::string& profile, const std::string& block,
-                       VK_VERSION version) {
-    const Json* entries = object_member(document, "profiles");
-    if (!entries) return false;
-    for (auto it = entries->begin(); it != entries->end(); ++it) {
-        if (it.key() == profile || !it->is_object()) continue;
-        const Json* list = member(*it, "capabilities");
-        if (!list) continue;
-        std::vector<std::string> used = profiles::collect_block_names(*list);
-        if (std::find(used.begin(), used.end(), block) == used.end()) continue;
-        VK_VERSION other = VK_VERSION::V1_0();
-        try {
-            other = profile_api_version(*it, it.key());
-        } catch (const base::Error&) {
-            continue;  // reported by the checks before the pipeline
-        }
-        if (other < version) return true;
-    }
-    return false;
-}
-
-// The block that follows `name` in the document's blocks, if any.
-std::optional<std::string> next_block_name(const Json& document, const std::string& name) {
-    const Json* blocks = object_member(document, "capabilities");
-    if (!blocks) return std::nullopt;
-    for (auto it = blocks->begin(); it != blocks->end(); ++it)
-        if (it.key() == name) {
-            ++it;
-            if (it == blocks->end()) return std::nullopt;
-            return it.key();
-        }
-    return std::nullopt;
-}
-
-// Lists `added` right after the entry that names `after` (directly or as an
-// alternative), unless the list already names it.
-void list_after(Json& list, const std::string& after, const std::string& added) {
-    if (!list.is_array()) return;
-    for (const Json& item : list)
-        if (item.is_string() && item.get<std::string>() == added) return;
-    Json updated = Json::array();
-    bool placed = false;
-    for (const Json& item : list) {
-        updated.push_back(item);
-        if (placed) continue;
-        bool names = item.is_string() && item.get<std::string>() == after;
-        if (item.is_array())
-            for (const Json& n : item) names = names || (n.is_string() && n.get<std::string>() == after);
-        if (names) {
-            updated.push_back(added);
-            placed = true;
-        }
-    }
-    if (!placed) updated.push_back(added);
-    list = std::move(updated);
-}
-
 std::string version_suffix(VK_VERSION v) { return std::to_string(v.major()) + std::to_string(v.minor()); }
+
+// A pulled true feature that the block states false under another name of
+// the member: the stated name gets the requirement too, else the block
+// would ask for the member and not ask for it at once.
+void raise_stated_aliases(const VulkanObject& vk, Json& block, const Json& pulled) {
+    Json* stated = object_member(block, "features");
+    if (!stated || !pulled.is_object()) return;
+    for (auto s = pulled.begin(); s != pulled.end(); ++s) {
+        if (!s->is_object()) continue;
+        for (auto m = s->begin(); m != s->end(); ++m) {
+            if (!m->is_boolean() || !m->get<bool>()) continue;
+            for (const model::CapabilityAlias& alias :
+                 model::gatherStructCapabilityAliases(vk, s.key(), m.key())) {
+                if (!alias.is_struct()) continue;
+                Json* structure = object_member(*stated, alias.struct_);
+                Json* value = structure ? member(*structure, alias.member) : nullptr;
+                if (value && value->is_boolean() && !value->get<bool>()) *value = true;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void add_stated_properties(Json& document, const std::vector<std::string>& block_names,
+                           CapabilityContext& context) {
+    // A value a later block states is as much the profile's as one an
+    // earlier block states: a pulled default must not contradict either.
+    for (const std::string& name : block_names)
+        if (const Json* block = block_of(document, name))
+            if (const Json* properties = object_member(*block, "properties"))
+                profiles::deep_merge_dict(context.stated, *properties);
+}
+
+namespace {
+
+bool feature_held(const VulkanObject& vk, const ContextFeatures& held, const std::string& structure,
+                  const std::string& member);
 
 // More required profiles than any real profile has; past this the pull
 // stops with an error rather than spend unbounded time.
@@ -213,6 +215,9 @@ class Pull {
         Json& entry() { return document["profiles"][name]; }
         // The round of the stages under way (see pull_single).
         int round = 0;
+        // The block the primary stage folds the profile's core requirements
+        // into.
+        std::optional<std::string> primary_target;
     };
 
     ExtensionVersions closure(VK_VERSION version, const std::vector<std::string>& names,
@@ -237,6 +242,7 @@ class Pull {
     void transition_stage(Profile& p);
     void primary_stage(Profile& p);
     void extension_stage(Profile& p);
+    void fold_block(Profile& p, const std::string& name);
 
     // Creates the block (before the block `before` in the document's
     // blocks, or at the end) unless it exists. An existing block is the
@@ -246,6 +252,21 @@ class Pull {
     // must already hold `content`, else the generated name collides.
     void claim_block(Json& document, const std::string& name, const Json& content, const Json& owner,
                      const std::string& purpose, std::optional<std::string> before = std::nullopt);
+
+    // What the blocks of the profile the dependency pull is on state
+    // (merged on first need), unless the context brings its own.
+    const Json& stated_for(const CapabilityContext& ctx) {
+        if (!ctx.stated.empty() || !stated_document_) return ctx.stated;
+        if (!stated_cache_) {
+            CapabilityContext merged;
+            add_stated_properties(*stated_document_, stated_blocks_, merged);
+            stated_cache_ = std::move(merged.stated);
+        }
+        return *stated_cache_;
+    }
+    Json* stated_document_ = nullptr;
+    std::vector<std::string> stated_blocks_;
+    std::optional<Json> stated_cache_;
 
     const VulkanObject& vk_;
     const std::vector<PullBits>& pull_;
@@ -366,14 +387,19 @@ void Pull::dependencies_of_block(VK_VERSION version, Json& block, const Capabili
                             .features;
         Json kept = filter_features_against_context(vk_, features, ctx.features, settings_.override_core);
         if (!kept.empty()) {
+            raise_stated_aliases(vk_, block, kept);
             merge_into_block(block, "features", kept);
             profiles::add_true_features(kept, enabled_features);
         }
         Json properties = profiles::gatherSatisfiedExtensionRequiredProperties(
             vk_, ext, version, enabled_exts, enabled_features, settings_.ignore_unsupported);
+        if (properties.empty()) continue;
         merge_properties_into_block(
             vk_, block,
-            filter_properties_against_context(vk_, properties, ctx.properties, settings_.override_core));
+            drop_stated_properties(
+                vk_,
+                filter_properties_against_context(vk_, properties, ctx.properties, settings_.override_core),
+                stated_for(ctx)));
     }
 }
 
@@ -383,6 +409,14 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
     update_context_from_capabilities(parents, context);
     const std::vector<std::string> block_names =
         profiles::collect_block_names(entry.value("capabilities", Json()));
+    // What the profile's blocks state is merged only if a pulled property
+    // needs it (most blocks pull none).
+    stated_document_ = &document;
+    stated_blocks_ = block_names;
+    stated_cache_.reset();
+    // What the profile's version adds to a block older profiles share goes
+    // into its version block.
+    VersionBlocks shared(vk_, document, name, version);
     for (size_t i = 0; i < block_names.size(); ++i) {
         Json* block = block_of(document, block_names[i]);
         if (!block) continue;
@@ -391,6 +425,8 @@ void Pull::dependencies_of_profile(Json& document, const Json& entry, const std:
         // after the last.
         if (i + 1 < block_names.size()) update_context_from_capabilities(*block, context);
     }
+    stated_document_ = nullptr;
+    shared.settle();
 }
 
 void Pull::dependencies_of_file(Json& document, const DocumentMap* map) {
@@ -508,7 +544,8 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
     else if (!caps->is_array())
         return;
 
-    Profile p{map, document, name, profile_api_version(entry, name), Json::object(), {}, {}, {}, {}, 0};
+    Profile p{map, document, name,        profile_api_version(entry, name), Json::object(), {}, {}, {},
+              {},  0,        std::nullopt};
     std::vector<std::string> required = profiles::string_items(member(entry, "profiles"));
     if (!required.empty()) {
         p.parents = parents_collection(map, entry);
@@ -524,6 +561,10 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
     const CapabilityContext inherited = p.context;
     constexpr int kMaxRounds = 4;
     for (int round = 0; round < kMaxRounds; ++round) {
+        // What the stages add to a block that older profiles share goes
+        // into the profile's version block (the primary stage writes there
+        // directly), settled before the next round reads the blocks.
+        VersionBlocks shared(vk_, document, name, p.version);
         // The dependency pull of every block ran before the first round;
         // a later round runs it again, as the features it sees have grown.
         p.round = round;
@@ -549,11 +590,15 @@ void Pull::pull_single(DocumentMap& map, Json& document, const std::string& name
         else
             primary_stage(p);
         extension_stage(p);
+        shared.settle();
         auto [extensions_after, features_after] = p.enabled();
         if (extensions_after.size() == extensions_before.size() &&
             features_after.size() == features_before.size())
             break;
     }
+    // What the extension stage added to the primary block after it was
+    // folded is folded and completed too, as a second pull would.
+    if (p.primary_target) fold_block(p, *p.primary_target);
     // What children of this profile collect from it.
     collections(map).finish(p.document, p.entry(), std::move(p.parents));
 }
@@ -648,6 +693,7 @@ void Pull::transition_stage(Profile& p) {
         for (const Json& item : list)
             if (!(item.is_string() && item.get<std::string>() == block_name)) reordered.push_back(item);
         list = std::move(reordered);
+        block_lists_changed();
         update_context_from_capabilities(*block, p.context);
     }
 }
@@ -668,7 +714,7 @@ void Pull::primary_stage(Profile& p) {
     // profile's core requirements: they go into a block of its own version,
     // listed right after the shared one.
     const bool shared = shared_with_older(p.document, p.name, *primary, p.version);
-    const std::string target = shared ? *primary + "_vulkan" + version_suffix(p.version) : *primary;
+    const std::string target = shared ? version_block_name(*primary, p.version) : *primary;
 
     auto [enabled_exts, enabled_features] = p.enabled();
 
@@ -699,19 +745,20 @@ void Pull::primary_stage(Profile& p) {
         Json content = Json::object();
         if (!core.features.empty()) content["features"] = core.features;
         if (!core.properties.empty()) content["properties"] = core.properties;
-        std::string after = *primary;
-        claim_block(p.document, target, content, p.entry(),
-                    "the Vulkan " + std::to_string(p.version.major()) + "." +
-                        std::to_string(p.version.minor()) + " requirements of profile '" + p.name +
-                        "' on the shared block '" + *primary + "'",
-                    next_block_name(p.document, *primary));
-        list_after(p.entry()["capabilities"], *primary, target);
+        claim_version_block(p.document, p.name, *primary, p.version, content);
     }
 
     Json& block = *block_of(p.document, target);
     merge_into_block(block, "features", core.features);
     merge_properties_into_block(vk_, block, core.properties);
+    p.primary_target = target;
+    fold_block(p, target);
+}
 
+void Pull::fold_block(Profile& p, const std::string& name) {
+    Json* found = block_of(p.document, name);
+    if (!found) return;
+    Json& block = *found;
     // The whole block folded into the bundles of the version and completed.
     Json* block_features = member(block, "features");
     Json* block_properties = member(block, "properties");
@@ -725,6 +772,22 @@ void Pull::primary_stage(Profile& p) {
                                         &p.explicit_context);
     if (features_ok && !whole.features.empty()) *block_features = std::move(whole.features);
     if (properties_ok && !whole.properties.empty()) *block_properties = std::move(whole.properties);
+    // A false that asks for nothing gives way to a true the profile states
+    // for the member elsewhere, under any of its names (an alternative, an
+    // extension structure the fold keeps): both would read as a contradiction.
+    if (Json* folded = object_member(block, "features")) {
+        const profiles::FeatureSet listed = p.enabled().second;
+        for (auto s = folded->begin(); s != folded->end(); ++s) {
+            if (!s->is_object()) continue;
+            std::vector<std::string> dropped;
+            for (auto m = s->begin(); m != s->end(); ++m)
+                if (m->is_boolean() && !m->get<bool>() &&
+                    (feature_held(vk_, p.explicit_context.features, s.key(), m.key()) ||
+                     feature_held(vk_, listed, s.key(), m.key())))
+                    dropped.push_back(m.key());
+            for (const std::string& name : dropped) s->erase(name);
+        }
+    }
 }
 
 void Pull::extension_stage(Profile& p) {
@@ -746,10 +809,12 @@ void Pull::extension_stage(Profile& p) {
             if (!block) break;
             Json kept = filter_features_against_context(vk_, satisfied.features, p.explicit_context.features,
                                                         settings_.override_core);
+            raise_stated_aliases(vk_, *block, kept);
             merge_into_block(*block, "features", kept);
             profiles::add_true_features(kept, enabled_features);
             Json properties = profiles::gatherSatisfiedExtensionRequiredProperties(
                 vk_, ext, p.version, enabled_exts, enabled_features, settings_.ignore_unsupported);
+            if (properties.empty()) continue;
             merge_properties_into_block(
                 vk_, *block,
                 filter_properties_against_context(vk_, properties, p.explicit_context.properties,
@@ -820,6 +885,7 @@ void Pull::split_disjunction(Json& document, const std::string& profile_name, co
         if (!placed) updated.push_back(variants);
         *list = std::move(updated);
     }
+    block_lists_changed();
 }
 
 bool feature_held(const VulkanObject& vk, const ContextFeatures& held, const std::string& structure,
@@ -899,21 +965,25 @@ void pull_extension_dependencies_capabilities_block(const VulkanObject& vk, VK_V
 
 void pull_extension_dependencies_profiles_file(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                Json& document, const DocumentMap* map) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).dependencies_of_file(document, map);
 }
 
 void pull_extension_dependencies_profiles_files(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                 DocumentMap& map) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).dependencies_of_files(map);
 }
 
 void pull_required_capabilities_profiles_files(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                DocumentMap& map) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).required_of_files(map);
 }
 
 void pull_required_capabilities_stage(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                       DocumentMap& map) {
+    block_lists_changed();  // other transforms may have run since
     Pull run(vk, pull);
     run.dependencies_of_files(map);
     run.required_of_files(map);
@@ -922,6 +992,7 @@ void pull_required_capabilities_stage(const VulkanObject& vk, const std::vector<
 void pull_required_capabilities_single_profile(const VulkanObject& vk, const std::vector<PullBits>& pull,
                                                DocumentMap& map, const std::string& profile_name,
                                                std::set<std::string>& processed) {
+    block_lists_changed();  // other transforms may have run since
     Pull(vk, pull).required_of_profile(map, profile_name, processed);
 }
 

@@ -25,6 +25,10 @@ namespace caplume::transform {
 // The core versions of the model, ascending.
 std::vector<model::VK_VERSION> model_core_versions(const model::VulkanObject& vk);
 
+// Adds the properties the listed blocks state to the context.
+void add_stated_properties(Json& document, const std::vector<std::string>& block_names,
+                           CapabilityContext& context);
+
 // The modifiers of the pull options.
 struct PullSettings {
     bool ignore_extension_versions = false;

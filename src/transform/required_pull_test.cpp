@@ -251,8 +251,16 @@ TEST(RequiredPull, CompletingValuesAskForNothing) {
     const Json& properties = doc_of(map)["capabilities"]["base"]["properties"];
     for (const char* member :
          {"pointSizeGranularity", "lineWidthGranularity", "storageTexelBufferOffsetSingleTexelAlignment",
-          "uniformTexelBufferOffsetSingleTexelAlignment", "minInterpolationOffset"})
+          "uniformTexelBufferOffsetSingleTexelAlignment", "minInterpolationOffset", "deviceUUID"})
         EXPECT_THAT(values_of(properties, member), ::testing::IsEmpty()) << member;
+    // At 1.4: pointer arrays cannot be written (the library refuses arrays of
+    // dynamic size) and an identifier asks for its very value.
+    auto map14 =
+        one_file(document(R"({"base": {}})", R"({"VP_T_a": )" + profile("1.4.0", R"(["base"])") + "}"));
+    pull_required_capabilities_stage(vk(), kPull, map14);
+    const Json& properties14 = doc_of(map14)["capabilities"]["base"]["properties"];
+    for (const char* member : {"pCopySrcLayouts", "pCopyDstLayouts", "optimalTilingLayoutUUID", "driverUUID"})
+        EXPECT_THAT(values_of(properties14, member), ::testing::IsEmpty()) << member;
     // Completion still writes what asks for nothing where more is stronger.
     EXPECT_THAT(values_of(properties, "maxGeometryShaderInvocations"), ElementsAre("0"));
     EXPECT_THAT(values_of(properties, "maxImageDimension2D"), ElementsAre("4096"));
@@ -285,6 +293,43 @@ TEST(RequiredPull, ABlockSharedWithAnOlderProfileGetsNoNewerRequirements) {
     Json first = doc;
     pull_required_capabilities_stage(vk(), kPull, map);
     EXPECT_EQ(testing::text(doc_of(map)), testing::text(first));
+}
+
+TEST(RequiredPull, ExtensionRequirementsOfANewerProfileStayOutOfASharedBlock) {
+    // The extension stage and the dependency pull gather an extension's
+    // requirements at the profile's version: for the newer profile they
+    // name core structures the older profile sharing the block does not
+    // have. They go into the newer profile's own block.
+    LogCapture log;
+    struct Case {
+        const char* older;
+        const char* newer;
+        const char* base;
+    } cases[] = {
+        {"1.0.0", "1.3.0", R"({"extensions": {"VK_KHR_dynamic_rendering": 1}})"},
+        {"1.1.0", "1.2.0", R"({"extensions": {"VK_KHR_8bit_storage": 1}})"},
+        {"1.1.0", "1.2.0",
+         R"({"extensions": {"VK_KHR_timeline_semaphore": 2, "VK_KHR_buffer_device_address": 1}})"},
+        {"1.0.0", "1.1.0", R"({"extensions": {"VK_KHR_multiview": 1, "VK_KHR_16bit_storage": 1}})"},
+        {"1.2.0", "1.3.0",
+         R"({"extensions": {"VK_KHR_synchronization2": 1, "VK_EXT_inline_uniform_block": 1}})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.older) + " " + c.newer + " " + c.base);
+        auto map = one_file(document(std::string(R"({"base": )") + c.base + "}",
+                                     R"({"VP_T_old": )" + profile(c.older, R"(["base"])") +
+                                         R"(, "VP_T_new": )" + profile(c.newer, R"(["base"])") + "}"));
+        pull_required_capabilities_stage(vk(), kPull, map);
+        const Json& doc = doc_of(map);
+        const std::string own = std::string("base_vulkan1") + c.newer[2];
+        EXPECT_EQ(testing::text(doc["profiles"]["VP_T_new"]["capabilities"]),
+                  R"(["base", ")" + own + R"("])");
+        EXPECT_EQ(testing::text(doc["profiles"]["VP_T_old"]["capabilities"]), R"(["base"])");
+        EXPECT_THAT(schema::VulkanProfilesDataValidation(vk()).validate_data(map), ::testing::IsEmpty());
+        Json first = doc;
+        pull_required_capabilities_stage(vk(), kPull, map);
+        EXPECT_EQ(testing::text(doc_of(map)), testing::text(first));
+    }
 }
 
 const char* kParent12 = R"({"version": 1, "api-version": "1.2.0", "label": "l", "description": "d",

@@ -43,6 +43,12 @@ const std::vector<TransformStage>& transform_stages() {
                    [](const model::VulkanObject& vk, profiles::DocumentMap& map, const TransformRequest& r) {
                        pull_promoted_extensions_profiles_files(vk, r.has(PullBits::IGNORE_EXTENSION_VERSIONS),
                                                                map);
+                       // The extensions it names bring requirements of their
+                       // own, which the required pull, when asked for, folds
+                       // and completes like every other; else a second run
+                       // would.
+                       if (r.has(PullBits::REQUIRED_CAPABILITIES))
+                           pull_required_capabilities_stage(vk, r.pull, map);
                    }),
         pull_stage(PullBits::ALIASES, [](const model::VulkanObject& vk, profiles::DocumentMap& map,
                                          const TransformRequest&) { pull_aliases_profiles_files(vk, map); }),
