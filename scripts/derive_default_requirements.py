@@ -56,6 +56,7 @@ class Registry:
         self.structs = {}  # name -> [(member, type, is_array)]
         self.extends = {}  # name -> structextends list
         self.alias = {}  # alias name -> struct name
+        self.limittypes = {}  # (struct, member) -> the member's limittype attribute
         for t in root.find("types").findall("type"):
             if t.get("category") not in ("struct", "union") or not self._for_vulkan(t):
                 continue
@@ -72,6 +73,8 @@ class Registry:
                     continue
                 tail = "".join(m.itertext())
                 members.append((mname, m.find("type").text, "[" in tail))
+                if m.get("limittype"):
+                    self.limittypes[(name, mname)] = m.get("limittype")
             self.structs[name] = members
             self.extends[name] = (t.get("structextends") or "").split(",")
 
@@ -112,6 +115,9 @@ class Registry:
 
     def members(self, name):
         return self.structs.get(self.resolve(name), [])
+
+    def limittype(self, struct, member):
+        return self.limittypes.get((self.resolve(struct), member), "")
 
     def member(self, struct, member):
         for m in self.members(struct):
@@ -269,7 +275,8 @@ class Derivation:
         for names, cells in read_table(lines, required_start, 4):
             struct, member = parse_limit(cells[0])
             if member:
-                self.required.append((keys_of(names, registry), struct, member, cells[1], cells[2]))
+                direction = FOOTNOTE.sub("", cells[3] if len(cells) > 3 else "").strip()
+                self.required.append((keys_of(names, registry), struct, member, cells[1], cells[2], direction))
 
     # The feature structure that holds `member` as the key sees it.
     def feature_struct(self, key, member):
@@ -440,14 +447,14 @@ class Derivation:
         upgrades = {}
         # Values per key and tag, for limits defined relative to others.
         tag_values = {}
-        for keys, explicit, member, unsupported, supported in self.required:
+        for keys, explicit, member, unsupported, supported, _ in self.required:
             for seg, tags in self.supported_segments(supported):
                 t = "1_4" if "limit1_4" in tags else ("core" if not tags or "core" in tags else None)
                 if t:
                     v = evaluate(seg.replace("ename:", "").strip())
                     if v is not None:
                         tag_values.setdefault(t, {})[member] = repr(float(v))
-        for keys, explicit, member, unsupported, supported in self.required:
+        for keys, explicit, member, unsupported, supported, direction in self.required:
             # The limit-type table may name more keys for the same limit
             # (blocks that share one of the row's keys).
             candidates = list(keys)
@@ -470,6 +477,20 @@ class Derivation:
                 if not holders:
                     continue
                 placed = True
+                # The chapter's limit type says which way its value bounds the
+                # device ("min": at least, "max": at most). A member whose
+                # registry limit type points the other way cannot carry that
+                # bound as a requirement (it would ask for the opposite), so
+                # the row keeps no value.
+                against = [s for s in holders if opposed(direction, self.registry.limittype(s, member))]
+                for s in against:
+                    self.dropped.append("%s %s.%s: the chapter bounds it %s, its registry limit type is %s"
+                                        % (key, s, member, "from above" if direction == "max" else "from below",
+                                           self.registry.limittype(s, member)))
+                    rows.setdefault((key, s, member), []).append((None, None))
+                holders = [s for s in holders if s not in against]
+                if not holders:
+                    continue
                 symbols, operator = self.condition(key, explicit, member)
                 if symbols is None:
                     self.dropped.append("%s %s: condition names an unknown feature" % (key, member))
@@ -536,6 +557,14 @@ class Derivation:
             for value, depends in found or [(None, None)]:
                 out.append((key, struct, member, value, depends))
         return out
+
+
+def opposed(direction, limittype):
+    """True when the chapter's bound and the registry's limit type disagree:
+    an upper bound on a member where more is better, or a lower bound on one
+    where less is better."""
+    first = limittype.split(",")[0]
+    return (direction == "max" and first == "max") or (direction == "min" and first == "min")
 
 
 def negate(symbols, operator):

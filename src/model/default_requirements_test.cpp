@@ -92,6 +92,17 @@ TEST(DefaultRequirementsData, TellingRows) {
          "maxDiscardRectangles", "4", "VK_EXT_discard_rectangles"},
         {&ext, "VK_KHR_push_descriptor", "VkPhysicalDevicePushDescriptorPropertiesKHR", "maxPushDescriptors",
          "32", std::nullopt},
+        {&ext, "VK_KHR_acceleration_structure", "VkPhysicalDeviceAccelerationStructurePropertiesKHR",
+         "maxPrimitiveCount", "536870911", std::nullopt},
+        // Bounds the reference puts the other way than the member's limit
+        // type (descriptor sizes: at most 256 where the registry calls more
+        // better) cannot be asked for: they keep no value.
+        {&ext, "VK_EXT_descriptor_buffer", "VkPhysicalDeviceDescriptorBufferDensityMapPropertiesEXT",
+         "combinedImageSamplerDensityMapDescriptorSize", std::nullopt, std::nullopt},
+        {&ext, "VK_EXT_descriptor_buffer", "VkPhysicalDeviceDescriptorBufferPropertiesEXT",
+         "samplerDescriptorSize", std::nullopt, std::nullopt},
+        {&ext, "VK_EXT_conservative_rasterization", "VkPhysicalDeviceConservativeRasterizationPropertiesEXT",
+         "extraPrimitiveOverestimationSizeGranularity", std::nullopt, std::nullopt},
     };
     for (const Telling& t : rows) {
         SCOPED_TRACE(t.key + " " + t.member);
