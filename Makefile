@@ -25,12 +25,12 @@ build: setup $(BUILD)/build.ninja
 layer: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target VkLayer_tavrune_profiles
 
-# The tool alone: what the demo runs (its library demo is compiled by the
+# The tool alone (the demo also builds the layer; its library demo is compiled by the
 # demo itself), so a newcomer sees it work without waiting for the tests.
 build-tool: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target caplume
 
-demo: build-tool
+demo: build-tool layer
 	@echo "== caplume version"
 	@$(BUILD)/caplume version
 	@echo "== caplume summary -i examples/"
@@ -67,6 +67,22 @@ demo: build-tool
 	@echo "== caplume doc -i examples/ -o $(BUILD)/demo/profiles.md"
 	@$(BUILD)/caplume doc -i examples/ -o $(BUILD)/demo/profiles.md --verbose
 	@sed -n '/^## Vulkan Profiles List/,/^## Vulkan Profiles Extensions/p' $(BUILD)/demo/profiles.md
+	@echo "== the profiles layer on lavapipe: vulkaninfo with VP_TAVRUNE_mobile_2024 (examples/vp_tavrune_mobile.json)"
+	@export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.json VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.json \
+		XDG_RUNTIME_DIR=$$(mktemp -d) && \
+	vulkaninfo > $(BUILD)/demo/vulkaninfo-native.txt 2>/dev/null && \
+	VK_LAYER_PATH=$(BUILD)/layer VK_INSTANCE_LAYERS=VK_LAYER_TAVRUNE_profiles \
+		VK_TAVRUNE_PROFILES_PROFILE_FILE=examples/vp_tavrune_mobile.json \
+		VK_TAVRUNE_PROFILES_PROFILE_NAME=VP_TAVRUNE_mobile_2024 \
+		VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_PROPERTIES_BIT \
+		vulkaninfo > $(BUILD)/demo/vulkaninfo-simulated.txt 2>/dev/null && \
+	rm -rf "$$XDG_RUNTIME_DIR" && \
+	printf '  %-32s %10s %10s\n' limit native simulated && \
+	for l in maxImageDimension2D maxPerStageDescriptorSamplers maxComputeSharedMemorySize maxSamplerAnisotropy; do \
+		printf '  %-32s %10s %10s\n' $$l \
+			"$$(sed -n "s/^[[:space:]]*$$l *= *//p" $(BUILD)/demo/vulkaninfo-native.txt | head -n 1)" \
+			"$$(sed -n "s/^[[:space:]]*$$l *= *//p" $(BUILD)/demo/vulkaninfo-simulated.txt | head -n 1)"; \
+	done
 
 test: build
 	$(MAKE) format-check
