@@ -1,9 +1,11 @@
 // Calls the profile loader of the generated layer directly, against a fake
 // device of ours (no driver): queue family placement on a device with four
 // families, a device with many families, and required profiles that form a
-// diamond and a cycle. A broken post-condition prints "CHECK FAILED".
+// diamond and a cycle; the video profiles the codec model describes. A broken
+// post-condition prints "CHECK FAILED".
 #include "profiles_generated.cpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -94,6 +96,40 @@ int main(int argc, char **argv) {
     check(loader.LoadProfilesDatabase() == VK_SUCCESS, "the file loads");
     check(loader.LoadDevice("harness device", &pdd) == VK_SUCCESS, "the profiles apply");
     check(pdd.physical_device_properties_.limits.maxImageDimension2D == 1024, "the requested profile applies last");
+    std::fprintf(stderr, "=== video profiles enumerated from the codec model\n");
+    std::vector<std::string> names;
+    bool chains_ok = true, high_separate_ok = false;
+    ForEachVideoProfile([&](const VkVideoProfileInfoKHR &info, const char *name) {
+        names.push_back(name);
+        if (info.videoCodecOperation != VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR) return;
+        const auto *h264 = static_cast<const VkVideoDecodeH264ProfileInfoKHR *>(info.pNext);
+        if (!h264 || h264->sType != VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR || h264->pNext) {
+            chains_ok = false;
+            return;
+        }
+        if (std::string(name) == "H.264 Decode (4:2:2 12:10-bit) High interlaced (separate planes)")
+            high_separate_ok = h264->stdProfileIdc == STD_VIDEO_H264_PROFILE_IDC_HIGH &&
+                               h264->pictureLayout ==
+                                   VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_INTERLACED_SEPARATE_PLANES_BIT_KHR &&
+                               info.chromaSubsampling == VK_VIDEO_CHROMA_SUBSAMPLING_422_BIT_KHR &&
+                               info.lumaBitDepth == VK_VIDEO_COMPONENT_BIT_DEPTH_12_BIT_KHR &&
+                               info.chromaBitDepth == VK_VIDEO_COMPONENT_BIT_DEPTH_10_BIT_KHR;
+    });
+    auto has = [&](const std::string &n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    auto count_prefix = [&](const std::string &p) {
+        return std::count_if(names.begin(), names.end(), [&](const std::string &n) { return n.rfind(p, 0) == 0; });
+    };
+    check(chains_ok, "each H.264 decode info chain holds its profile structure alone");
+    check(names.size() >= 2 && names[0] == "H.264 Decode (4:2:0 8-bit) Baseline progressive" &&
+              names[1] == "H.264 Decode (4:2:0 8-bit) Main progressive",
+          "the first member changes fastest");
+    check(has("H.264 Decode (4:2:0 10:8-bit) Main progressive"), "luma and chroma depths that differ");
+    check(high_separate_ok, "the members and depths behind a name");
+    check(count_prefix("H.264 Decode (4:2:0 8-bit) ") == 18, "six profiles by three layouts");
+    check(has("H.264 Decode (monochrome 10-bit) Main progressive"), "monochrome with equal depths");
+    check(count_prefix("H.264 Decode (monochrome 10:") == 0 && count_prefix("H.264 Decode (monochrome 8:") == 0,
+          "no monochrome profile with two depths");
+
     std::fprintf(stderr, "=== done\n");
     return 0;
 }
