@@ -1,8 +1,9 @@
 // Calls the profile loader of the generated layer directly, against a fake
 // device of ours (no driver): queue family placement on a device with four
 // families, a device with many families, and required profiles that form a
-// diamond and a cycle; the video profiles the codec model describes. A broken
-// post-condition prints "CHECK FAILED".
+// diamond and a cycle; the video profiles the codec model describes and the
+// limit holders of video capabilities. A broken post-condition prints
+// "CHECK FAILED".
 #include "profiles_generated.cpp"
 
 #include <algorithm>
@@ -129,6 +130,54 @@ int main(int argc, char **argv) {
     check(has("H.264 Decode (monochrome 10-bit) Main progressive"), "monochrome with equal depths");
     check(count_prefix("H.264 Decode (monochrome 10:") == 0 && count_prefix("H.264 Decode (monochrome 8:") == 0,
           "no monochrome profile with two depths");
+
+    std::fprintf(stderr, "=== video limit holders\n");
+    {
+        struct Case {
+            const char *what;
+            bool combined, met;      // what Combine of both requirements and Override gave
+            uint32_t limit, device;  // the requirement and the device's value after Override
+        };
+        auto run = [](auto holder, uint32_t a, uint32_t b, uint32_t device, const char *what) {
+            Case c{what, holder.Combine(a), false, 0, device};
+            c.combined = holder.Combine(b) && c.combined;
+            c.met = holder.Override(device);
+            c.limit = holder.limit.value_or(0);
+            c.device = device;
+            return c;
+        };
+        Case cases[] = {
+            // exact: equal requirements combine, different ones conflict; the device must be equal
+            run(LimitExact<uint32_t>{}, 4, 4, 4, "exact, equal"),
+            run(LimitExact<uint32_t>{}, 4, 5, 4, "exact, conflict"),
+            run(LimitExact<uint32_t>{}, 4, 4, 8, "exact, device differs"),
+            // min (smaller is better): the smallest wins, the device must be at or below it
+            run(LimitMin<uint32_t>{}, 64, 16, 16, "min, device equal"),
+            run(LimitMin<uint32_t>{}, 64, 16, 32, "min, device above"),
+            // max (larger is better): the largest wins, the device must be at or above it
+            run(LimitMax<uint32_t>{}, 8, 17, 17, "max, device equal"),
+            run(LimitMax<uint32_t>{}, 8, 17, 16, "max, device below"),
+            // flags: ORed, the device must hold every bit
+            run(LimitFlags<uint32_t>{}, 0x1, 0x4, 0x7, "flags, device holds them"),
+            run(LimitFlags<uint32_t>{}, 0x1, 0x4, 0x3, "flags, device lacks one"),
+        };
+        const struct {
+            bool combined, met;
+            uint32_t limit;
+        } expected[] = {{true, true, 4},   {false, true, 4},  {true, false, 4},
+                        {true, true, 16},  {true, false, 16}, {true, true, 17},
+                        {true, false, 17}, {true, true, 0x5}, {true, false, 0x5}};
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            const Case& c = cases[i];
+            check(c.combined == expected[i].combined && c.met == expected[i].met &&
+                      c.limit == expected[i].limit && c.device == expected[i].limit,
+                  c.what);
+        }
+        // Without a requirement the device's value stands and counts as met.
+        uint32_t device_value = 9;
+        check(LimitMax<uint32_t>{}.Override(device_value) && device_value == 9,
+              "no requirement, device kept");
+    }
 
     std::fprintf(stderr, "=== done\n");
     return 0;
