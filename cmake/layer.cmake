@@ -54,3 +54,30 @@ elseif(NOT CAPLUME_SANITIZE AND NOT CAPLUME_FUZZ)
                 ${CAPLUME_LAYER_RUNTIME}/profiles_json.h ${CAPLUME_LAYER_RUNTIME}/profiles_settings.h
           DESTINATION share/caplume/layer)
 endif()
+
+# The fuzz build (`make fuzz`): layer_loader_fuzz feeds profile files to the
+# generated layer's profile loader against a fake device
+# (testdata/layer/loader_fuzz.cpp). The layer source comes from the caplume
+# of the normal build (CAPLUME_LAYER_GENERATOR, set by the Makefile): the
+# generator is not what this target fuzzes, and building the whole tool again
+# under the fuzz sanitizers would only slow `make fuzz` down.
+if(CAPLUME_FUZZ AND CAPLUME_LAYER_GENERATOR AND EXISTS "${CAPLUME_LAYER_SETTINGS_LIBRARY}")
+  pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+  add_custom_command(
+    OUTPUT ${CAPLUME_LAYER_DIR}/profiles_generated.cpp
+    COMMAND ${CAPLUME_LAYER_GENERATOR} layer --quiet -r ${CAPLUME_REGISTRY_DIR}/vk.xml
+            -o ${CAPLUME_LAYER_DIR}/profiles_generated.cpp
+    DEPENDS ${CAPLUME_LAYER_GENERATOR} ${CAPLUME_REGISTRY_DIR}/vk.xml ${CAPLUME_REGISTRY_DIR}/video.xml
+    COMMENT "Generating the profiles layer source"
+    VERBATIM)
+  add_custom_target(caplume_layer_fuzz_source DEPENDS ${CAPLUME_LAYER_DIR}/profiles_generated.cpp)
+  add_executable(layer_loader_fuzz ${CMAKE_SOURCE_DIR}/testdata/layer/loader_fuzz.cpp
+                                   ${CAPLUME_LAYER_RUNTIME}/strto_compat.cpp)
+  add_dependencies(layer_loader_fuzz caplume_layer_fuzz_source)
+  target_include_directories(layer_loader_fuzz BEFORE PRIVATE
+    ${CAPLUME_VULKAN_INCLUDE} ${CAPLUME_UTILITY_INCLUDE} ${CAPLUME_LAYER_RUNTIME} ${CAPLUME_LAYER_DIR})
+  target_compile_definitions(layer_loader_fuzz PRIVATE VK_ENABLE_BETA_EXTENSIONS)
+  target_link_options(layer_loader_fuzz PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(layer_loader_fuzz PRIVATE ${CAPLUME_LAYER_SETTINGS_LIBRARY} PkgConfig::JSONCPP)
+  set_target_properties(layer_loader_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} CXX_STANDARD 17)
+endif()

@@ -1,9 +1,12 @@
 // Calls the profile loader of the generated layer directly, against a fake
 // device of ours (no driver): queue family placement on a device with four
 // families, a device with many families, and required profiles that form a
-// diamond and a cycle. A broken post-condition prints "CHECK FAILED".
+// diamond and a cycle; the video profiles the codec model describes and the
+// limit holders of video capabilities. A broken post-condition prints
+// "CHECK FAILED".
 #include "profiles_generated.cpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -94,6 +97,88 @@ int main(int argc, char **argv) {
     check(loader.LoadProfilesDatabase() == VK_SUCCESS, "the file loads");
     check(loader.LoadDevice("harness device", &pdd) == VK_SUCCESS, "the profiles apply");
     check(pdd.physical_device_properties_.limits.maxImageDimension2D == 1024, "the requested profile applies last");
+    std::fprintf(stderr, "=== video profiles enumerated from the codec model\n");
+    std::vector<std::string> names;
+    bool chains_ok = true, high_separate_ok = false;
+    ForEachVideoProfile([&](const VkVideoProfileInfoKHR &info, const char *name) {
+        names.push_back(name);
+        if (info.videoCodecOperation != VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR) return;
+        const auto *h264 = static_cast<const VkVideoDecodeH264ProfileInfoKHR *>(info.pNext);
+        if (!h264 || h264->sType != VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR || h264->pNext) {
+            chains_ok = false;
+            return;
+        }
+        if (std::string(name) == "H.264 Decode (4:2:2 12:10-bit) High interlaced (separate planes)")
+            high_separate_ok = h264->stdProfileIdc == STD_VIDEO_H264_PROFILE_IDC_HIGH &&
+                               h264->pictureLayout ==
+                                   VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_INTERLACED_SEPARATE_PLANES_BIT_KHR &&
+                               info.chromaSubsampling == VK_VIDEO_CHROMA_SUBSAMPLING_422_BIT_KHR &&
+                               info.lumaBitDepth == VK_VIDEO_COMPONENT_BIT_DEPTH_12_BIT_KHR &&
+                               info.chromaBitDepth == VK_VIDEO_COMPONENT_BIT_DEPTH_10_BIT_KHR;
+    });
+    auto has = [&](const std::string &n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    auto count_prefix = [&](const std::string &p) {
+        return std::count_if(names.begin(), names.end(), [&](const std::string &n) { return n.rfind(p, 0) == 0; });
+    };
+    check(chains_ok, "each H.264 decode info chain holds its profile structure alone");
+    check(names.size() >= 2 && names[0] == "H.264 Decode (4:2:0 8-bit) Baseline progressive" &&
+              names[1] == "H.264 Decode (4:2:0 8-bit) Main progressive",
+          "the first member changes fastest");
+    check(has("H.264 Decode (4:2:0 10:8-bit) Main progressive"), "luma and chroma depths that differ");
+    check(high_separate_ok, "the members and depths behind a name");
+    check(count_prefix("H.264 Decode (4:2:0 8-bit) ") == 18, "six profiles by three layouts");
+    check(has("H.264 Decode (monochrome 10-bit) Main progressive"), "monochrome with equal depths");
+    check(count_prefix("H.264 Decode (monochrome 10:") == 0 && count_prefix("H.264 Decode (monochrome 8:") == 0,
+          "no monochrome profile with two depths");
+
+    std::fprintf(stderr, "=== video limit holders\n");
+    {
+        struct Case {
+            const char *what;
+            bool combined, met;      // what Combine of both requirements and Override gave
+            uint32_t limit, device;  // the requirement and the device's value after Override
+        };
+        auto run = [](auto holder, uint32_t a, uint32_t b, uint32_t device, const char *what) {
+            Case c{what, holder.Combine(a), false, 0, device};
+            c.combined = holder.Combine(b) && c.combined;
+            c.met = holder.Override(device);
+            c.limit = holder.limit.value_or(0);
+            c.device = device;
+            return c;
+        };
+        Case cases[] = {
+            // exact: equal requirements combine, different ones conflict; the device must be equal
+            run(LimitExact<uint32_t>{}, 4, 4, 4, "exact, equal"),
+            run(LimitExact<uint32_t>{}, 4, 5, 4, "exact, conflict"),
+            run(LimitExact<uint32_t>{}, 4, 4, 8, "exact, device differs"),
+            // min (smaller is better): the smallest wins, the device must be at or below it
+            run(LimitMin<uint32_t>{}, 64, 16, 16, "min, device equal"),
+            run(LimitMin<uint32_t>{}, 64, 16, 32, "min, device above"),
+            // max (larger is better): the largest wins, the device must be at or above it
+            run(LimitMax<uint32_t>{}, 8, 17, 17, "max, device equal"),
+            run(LimitMax<uint32_t>{}, 8, 17, 16, "max, device below"),
+            // flags: ORed, the device must hold every bit
+            run(LimitFlags<uint32_t>{}, 0x1, 0x4, 0x7, "flags, device holds them"),
+            run(LimitFlags<uint32_t>{}, 0x1, 0x4, 0x3, "flags, device lacks one"),
+        };
+        const struct {
+            bool combined, met;
+            uint32_t limit;
+        } expected[] = {{true, true, 4},   {false, true, 4},  {true, false, 4},
+                        {true, true, 16},  {true, false, 16}, {true, true, 17},
+                        {true, false, 17}, {true, true, 0x5}, {true, false, 0x5}};
+        for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+            const Case& c = cases[i];
+            check(c.combined == expected[i].combined && c.met == expected[i].met &&
+                      c.limit == expected[i].limit && c.device == expected[i].limit,
+                  c.what);
+        }
+        // Without a requirement the device's value stands and counts as met.
+        uint32_t device_value = 9;
+        check(LimitMax<uint32_t>{}.Override(device_value) && device_value == 9,
+              "no requirement, device kept");
+    }
+
     std::fprintf(stderr, "=== done\n");
     return 0;
 }

@@ -400,6 +400,120 @@ std::string VulkanProfilesLayerGenerator::generate_helpers() const {
     return out;
 }
 
+// ForEachVideoProfile: every video profile the codec model can describe,
+// with its name. For each chroma subsampling and pair of bit depths, each
+// codec with a codec operation gets its profile structures chained in front
+// of the info structure, and the combinations of their members' values come
+// with the first member changing fastest; only the members that change from
+// one combination to the next are assigned.
+std::string VulkanProfilesLayerGenerator::generate_for_each_video_profile() const {
+    auto literal = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    };
+    std::string out =
+        "[[maybe_unused]] static void ForEachVideoProfile(\n"
+        "    std::function<void(const VkVideoProfileInfoKHR &, const char *)> callback) {\n"
+        "    static const struct {\n"
+        "        VkVideoChromaSubsamplingFlagBitsKHR value;\n"
+        "        const char *name;\n"
+        "    } subsamplings[] = {{VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR, \"4:2:0\"},\n"
+        "                        {VK_VIDEO_CHROMA_SUBSAMPLING_422_BIT_KHR, \"4:2:2\"},\n"
+        "                        {VK_VIDEO_CHROMA_SUBSAMPLING_444_BIT_KHR, \"4:4:4\"},\n"
+        "                        {VK_VIDEO_CHROMA_SUBSAMPLING_MONOCHROME_BIT_KHR, \"monochrome\"}};\n"
+        "    static const struct {\n"
+        "        VkVideoComponentBitDepthFlagBitsKHR value;\n"
+        "        const char *name;\n"
+        "    } depths[] = {{VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR, \"8\"},\n"
+        "                  {VK_VIDEO_COMPONENT_BIT_DEPTH_10_BIT_KHR, \"10\"},\n"
+        "                  {VK_VIDEO_COMPONENT_BIT_DEPTH_12_BIT_KHR, \"12\"}};\n"
+        "    (void)callback;\n"
+        "    VkVideoProfileInfoKHR info{};\n"
+        "    info.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR;\n"
+        "    for (const auto &subsampling : subsamplings) {\n"
+        "        for (const auto &luma : depths) {\n"
+        "            for (const auto &chroma : depths) {\n"
+        "                if (subsampling.value == VK_VIDEO_CHROMA_SUBSAMPLING_MONOCHROME_BIT_KHR &&\n"
+        "                    chroma.value != luma.value)\n"
+        "                    continue;\n"
+        "                info.chromaSubsampling = subsampling.value;\n"
+        "                info.lumaBitDepth = luma.value;\n"
+        "                info.chromaBitDepth = chroma.value;\n"
+        "                // Unused when the registry describes no codec.\n"
+        "                [[maybe_unused]] const std::string depth =\n"
+        "                    std::string(subsampling.name) + \" \" + luma.name +\n"
+        "                    (chroma.value != luma.value ? std::string(\":\") + chroma.name : std::string()) "
+        "+\n"
+        "                    \"-bit)\";\n";
+    for (const auto& entry : registry_.videoCodecsByValue) {
+        const VulkanVideoCodec& codec = *entry.value;
+        if (!codec.value) continue;
+        std::string open, close;
+        for (const auto& ps : codec.profileStructs) {
+            auto [o, c] = struct_guard(ps.key);
+            open += o;
+            close = c + close;
+        }
+        out += open + "                {\n";
+        out += "                    const std::string base = " + literal(codec.name + " (") + " + depth;\n";
+        out += "                    info.pNext = nullptr;\n";
+        out += "                    info.videoCodecOperation = " + *codec.value + ";\n";
+        struct Member {
+            std::string var, name;
+            std::vector<std::pair<std::string, std::string>> values;  // value, label
+        };
+        std::vector<Member> members;
+        for (const auto& ps : codec.profileStructs) {
+            const VulkanStruct* s = registry_.structs.find(ps.key);
+            if (!s || !s->sType) continue;
+            const std::string var = create_var_name(ps.key);
+            out += "                    " + ps.key + " " + var + "{};\n";
+            out += "                    " + var + ".sType = " + *s->sType + ";\n";
+            out += "                    " + var + ".pNext = info.pNext;\n";
+            out += "                    info.pNext = &" + var + ";\n";
+            for (const auto& m : ps.value.members) {
+                Member member{var, m.key, {}};
+                for (const auto& v : m.value.values) member.values.emplace_back(v.key, v.value);
+                if (!member.values.empty()) members.push_back(std::move(member));
+            }
+        }
+        // The combinations, the first member changing fastest.
+        std::vector<std::vector<size_t>> combinations = {{}};
+        for (const Member& m : members) {
+            std::vector<std::vector<size_t>> next;
+            for (size_t v = 0; v < m.values.size(); ++v)
+                for (const auto& c : combinations) {
+                    next.push_back(c);
+                    next.back().push_back(v);
+                }
+            combinations = std::move(next);
+        }
+        const std::vector<size_t>* previous = nullptr;
+        for (const auto& c : combinations) {
+            std::string label;
+            for (size_t i = 0; i < members.size(); ++i) {
+                if (!previous || (*previous)[i] != c[i])
+                    out += "                    " + members[i].var + "." + members[i].name + " = " +
+                           members[i].values[c[i]].first + ";\n";
+                label += " " + members[i].values[c[i]].second;
+            }
+            out += "                    callback(info, (base + " + literal(label) + ").c_str());\n";
+            previous = &c;
+        }
+        out += "                }\n" + close;
+    }
+    out +=
+        "            }\n"
+        "        }\n"
+        "    }\n"
+        "}\n\n";
+    return out;
+}
+
 std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const {
     std::string out =
         "[[maybe_unused]] static bool IsInstanceExtension(const char *name) {\n"
@@ -1042,7 +1156,8 @@ std::string VulkanProfilesLayerGenerator::text() const {
     out += fixed("globals.cpp");
     out += fixed("macros.cpp");
     out += generate_is_instance_extension();
-    // The video profile data types and ForEachVideoProfile come with the video code.
+    // The video profile data types come with the rest of the video code.
+    out += generate_for_each_video_profile();
     out += fixed("physical_device_data_head.cpp");
     out += generate_physical_device_data();
     out += "\n" + fixed("physical_device_data_constructor.cpp");

@@ -68,6 +68,7 @@ class VulkanProfilesLayerGenerator {
     // The generated families, each a block of the file.
     std::string generate_helpers() const;
     std::string generate_is_instance_extension() const;
+    std::string generate_for_each_video_profile() const;
     std::string generate_physical_device_data() const;
     std::string generate_physical_device_data_constructor() const;
     std::string generate_json_loader() const;

@@ -456,6 +456,37 @@ TEST_F(LayerSimulation, QueueFamiliesAndFormatsComeFromTheProfile) {
     EXPECT_EQ(fact(missing.output, "vkEnumeratePhysicalDevices"), "-3");
 }
 
+// Bits that only the 64-bit query knows (STORAGE_READ_WITHOUT_FORMAT is bit
+// 31) are merged into the 32-bit flags; a device that has them in its 64-bit
+// properties supports them, so its own description must not fail on it.
+TEST_F(LayerSimulation, SixtyFourBitOnlyFormatBitsAreCheckedAndNamedByTheirOwnQuery) {
+    ProcessResult r =
+        simulate(one_block("\"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": {\"VkFormatProperties3\": "
+                           "{\"optimalTilingFeatures\": [\"VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT\", "
+                           "\"VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT\"]}}}"),
+                 {kAllSimulated, kFailOnError});
+    ASSERT_TRUE(r.ok()) << r.output;
+    EXPECT_EQ(fact(r.output, "vkEnumeratePhysicalDevices"), "0") << r.output;
+    EXPECT_THAT(r.output, Not(HasSubstr("WARNING")));
+    EXPECT_EQ(fact(r.output, "format 37"),
+              "optimal 0x80000001 linear 0x0 buffer 0x0; 3: optimal 0x80000001 linear 0x0 buffer 0x0; image "
+              "0 16384");
+    // A format the device has without that bit: the warning names it by its
+    // 64-bit name (it has no 32-bit one) and the device fails with fail-on-error.
+    ProcessResult lacking =
+        simulate(one_block("\"formats\": {\"VK_FORMAT_R8G8B8A8_SRGB\": {\"VkFormatProperties3\": "
+                           "{\"optimalTilingFeatures\": [\"VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT\", "
+                           "\"VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT\"]}}}"),
+                 {kAllSimulated, kFailOnError});
+    ASSERT_TRUE(lacking.ok()) << lacking.output;
+    EXPECT_THAT(lacking.output,
+                HasSubstr("For VK_FORMAT_R8G8B8A8_SRGB `optimalTilingFeatures`,\nthe Profile requires:\n"
+                          "\t\"VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT|"
+                          "VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT\"\n"));
+    EXPECT_THAT(lacking.output, Not(HasSubstr("Unhandled")));
+    EXPECT_EQ(fact(lacking.output, "vkEnumeratePhysicalDevices"), "-3");
+}
+
 TEST_F(LayerSimulation, ExcludedFormatsReportNothingEvenWhenTheProfileHasThem) {
     ProcessResult r =
         simulate(one_block("\"formats\": {\"VK_FORMAT_R8G8B8A8_UNORM\": {\"VkFormatProperties\": "

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 // Every dispatchable object starts with the loader's dispatch pointer; the
@@ -83,25 +84,72 @@ inline void destroy_instance_dispatch_table(T object) {
     ProfilesInstanceDispatchTables().Destroy(object);
 }
 
-// Limit holders of the video capabilities: a value that a profile requires
-// exactly, as a lower or upper bound, or as a set of bits.
+// Limit holders of the video capabilities and format properties: what the
+// profiles require of one member, by the member's limit type. Combine merges
+// one more requirement into the holder (false on a conflict: two different
+// exact values); Override writes the requirement over the device's value and
+// tells whether the device's value met it. Without a requirement nothing is
+// written and the device's value stands.
+//   LimitExact: exact and noauto members; the value must be equal.
+//   LimitMin:   limit types with "min" (smaller is better, e.g. alignments):
+//               the smallest requirement wins, the device must be at or below it.
+//   LimitMax:   limit types with "max" or "bits" (larger is better): the
+//               largest requirement wins, the device must be at or above it.
+//   LimitFlags: bitmasks; the requirements are ORed, the device must hold every bit.
 template <typename T>
 struct LimitExact {
-    T value{};
-    bool set = false;
+    std::optional<T> limit;
+    bool Combine(const T& value) {
+        if (limit && !(*limit == value)) return false;
+        limit = value;
+        return true;
+    }
+    bool Override(T& device) const {
+        if (!limit) return true;
+        const bool met = device == *limit;
+        device = *limit;
+        return met;
+    }
 };
 template <typename T>
 struct LimitMin {
-    T value{};
-    bool set = false;
+    std::optional<T> limit;
+    bool Combine(const T& value) {
+        if (!limit || value < *limit) limit = value;
+        return true;
+    }
+    bool Override(T& device) const {
+        if (!limit) return true;
+        const bool met = !(*limit < device);
+        device = *limit;
+        return met;
+    }
 };
 template <typename T>
 struct LimitMax {
-    T value{};
-    bool set = false;
+    std::optional<T> limit;
+    bool Combine(const T& value) {
+        if (!limit || *limit < value) limit = value;
+        return true;
+    }
+    bool Override(T& device) const {
+        if (!limit) return true;
+        const bool met = !(device < *limit);
+        device = *limit;
+        return met;
+    }
 };
 template <typename T>
 struct LimitFlags {
-    T value{};
-    bool set = false;
+    std::optional<T> limit;
+    bool Combine(const T& value) {
+        limit = static_cast<T>((limit ? *limit : T{}) | value);
+        return true;
+    }
+    bool Override(T& device) const {
+        if (!limit) return true;
+        const bool met = (device & *limit) == *limit;
+        device = *limit;
+        return met;
+    }
 };

@@ -93,6 +93,22 @@ inline bool IsFormatSupported(const VkFormatProperties& props) {
     return props.linearTilingFeatures != 0 || props.optimalTilingFeatures != 0 || props.bufferFeatures != 0;
 }
 
+// The names of 32-bit format feature flags. Bit 31 has no name among them:
+// it is VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT, merged in from
+// VkFormatProperties3, and giving it to the 32-bit string function converts
+// it to an enumeration that cannot hold it (undefined behaviour, and an
+// "Unhandled" name at best). It is named by its 64-bit name instead.
+inline std::string FormatFeatureFlagsText(VkFormatFeatureFlags flags) {
+    constexpr VkFormatFeatureFlags kHighBit = 0x80000000u;
+    const VkFormatFeatureFlags low = flags & ~kHighBit;
+    std::string text = low || !(flags & kHighBit) ? string_VkFormatFeatureFlags(low) : std::string();
+    if (flags & kHighBit) {
+        if (!text.empty()) text += "|";
+        text += string_VkFormatFeatureFlags2(static_cast<VkFormatFeatureFlags2>(kHighBit));
+    }
+    return text;
+}
+
 // Profile format features the device lacks are reported; true when none.
 inline bool WarnMissingFormatFeatures(const ProfileLayerSettings* settings, const char* device_name,
                                       const std::string& format_name, const std::string& features_name,
@@ -102,10 +118,10 @@ inline bool WarnMissingFormatFeatures(const ProfileLayerSettings* settings, cons
     LogMessage(settings, DEBUG_REPORT_WARNING_BIT,
                "For %s `%s`,\nthe Profile requires:\n\t\"%s\"\nbut the Device (%s) %s.\nThe "
                "`%s` can't be simulated on this Device.\n",
-               format_name.c_str(), features_name.c_str(),
-               string_VkFormatFeatureFlags(profile_features).c_str(), device_name,
+               format_name.c_str(), features_name.c_str(), FormatFeatureFlagsText(profile_features).c_str(),
+               device_name,
                device_features
-                   ? ("only supports:\n\t\"" + string_VkFormatFeatureFlags(device_features) + "\"").c_str()
+                   ? ("only supports:\n\t\"" + FormatFeatureFlagsText(device_features) + "\"").c_str()
                    : "does not support it",
                format_name.c_str());
     return false;

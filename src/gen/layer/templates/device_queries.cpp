@@ -149,9 +149,18 @@ static VkFormatProperties SimulatedFormatProperties(PhysicalDeviceData *pdd, con
     if (IsFormatSupported(result) && has_entry) {
         result = simulated ? it->second : device;
         const VkFormatProperties &profile = it->second;
-        if (!HasFlags(device.linearTilingFeatures, profile.linearTilingFeatures) ||
-            !HasFlags(device.optimalTilingFeatures, profile.optimalTilingFeatures) ||
-            !HasFlags(device.bufferFeatures, profile.bufferFeatures))
+        // The profile's 32-bit flags carry the low 64-bit ones, which the
+        // device reports only through VkFormatProperties3.
+        VkFormatProperties merged = device;
+        const auto device_3 = pdd->device_formats_3_.find(format);
+        if (device_3 != pdd->device_formats_3_.end()) {
+            merged.linearTilingFeatures |= static_cast<VkFormatFeatureFlags>(device_3->second.linearTilingFeatures);
+            merged.optimalTilingFeatures |= static_cast<VkFormatFeatureFlags>(device_3->second.optimalTilingFeatures);
+            merged.bufferFeatures |= static_cast<VkFormatFeatureFlags>(device_3->second.bufferFeatures);
+        }
+        if (!HasFlags(merged.linearTilingFeatures, profile.linearTilingFeatures) ||
+            !HasFlags(merged.optimalTilingFeatures, profile.optimalTilingFeatures) ||
+            !HasFlags(merged.bufferFeatures, profile.bufferFeatures))
             LogMessage(&settings, DEBUG_REPORT_WARNING_BIT, "format %s is simulating unsupported features!\n",
                        vkFormatToString(format).c_str());
     }

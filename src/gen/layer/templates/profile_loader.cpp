@@ -464,8 +464,15 @@ bool JsonLoader::GetFormat(const char *device_name, bool enable_warnings, const 
         (IsPVRTCFormat(format) && !device_has_pvrtc))
         return false;
 
-    const VkFormatProperties device = pdd_->device_formats_[format];
+    // The profile's 32-bit flags hold the low bits of its 64-bit ones (such as
+    // STORAGE_READ_WITHOUT_FORMAT, which only the 64-bit query reports), so they
+    // are compared with the device's flags merged the same way: otherwise a
+    // device's own description failed on that very device.
+    VkFormatProperties device = pdd_->device_formats_[format];
     const VkFormatProperties3KHR device_3 = pdd_->device_formats_3_[format];
+    device.linearTilingFeatures |= static_cast<VkFormatFeatureFlags>(device_3.linearTilingFeatures);
+    device.optimalTilingFeatures |= static_cast<VkFormatFeatureFlags>(device_3.optimalTilingFeatures);
+    device.bufferFeatures |= static_cast<VkFormatFeatureFlags>(device_3.bufferFeatures);
     if (!enable_warnings) {
         return valid && HasFlags(device.linearTilingFeatures, profile_properties.linearTilingFeatures) &&
                HasFlags(device.optimalTilingFeatures, profile_properties.optimalTilingFeatures) &&
