@@ -417,8 +417,9 @@ TEST_F(LavapipeAgreement, ExportAndCopiesBeyondItAgreeInCheckAndLibrary) {
     ASSERT_TRUE(generated.ok()) << generated.output;
     EXPECT_EQ(library_verdicts(include, "agreement_export"), check_verdicts);
 
-    // The export after the README's whole pipeline is still met; findings
-    // of structures the device file does not state are allowed.
+    // The export after the README's whole pipeline is still met, but for
+    // the API's own minimums the device falls short of (below); findings of
+    // structures the device file does not state are allowed.
     const std::filesystem::path out = run_->dir() / "agreement_transformed";
     ProcessResult transformed =
         caplume({"transform", "-i", (dir / "export.json").string(), "-o", out.string(), "--pull",
