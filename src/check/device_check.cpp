@@ -212,14 +212,15 @@ class DeviceChecker::Impl {
         const Json& caps = device.capabilities;
         if (const Json* ext = member_of(&caps, "extensions"); ext && ext->is_object())
             for (auto it = ext->begin(); it != ext->end(); ++it) extensions_[it.key()] = &*it;
-        index_structs(member_of(&caps, "features"), features_);
-        index_structs(member_of(&caps, "properties"), properties_);
+        index_structs(member_of(&caps, "features"), features_, &stated_names_);
+        index_structs(member_of(&caps, "properties"), properties_, &stated_names_);
         if (const Json* formats = member_of(&caps, "formats"); formats && formats->is_object())
             for (auto it = formats->begin(); it != formats->end(); ++it)
-                index_structs(&*it, formats_[canonical_format(it.key())]);
+                index_structs(&*it, formats_[canonical_format(it.key())], &stated_names_);
         if (const Json* families = member_of(&caps, "queueFamiliesProperties");
             families && families->is_array())
-            for (const auto& family : *families) index_structs(&family, queue_families_.emplace_back());
+            for (const auto& family : *families)
+                index_structs(&family, queue_families_.emplace_back(), &stated_names_);
         if (const Json* video = member_of(&caps, "videoProfiles"); video && video->is_array())
             for (const auto& v : *video) video_profiles_.push_back(&v);
         if (device.api_version) {
@@ -342,10 +343,22 @@ class DeviceChecker::Impl {
         return std::nullopt;
     }
 
-    void index_structs(const Json* object, StructIndex& index) const {
+    // `names`, when given, keeps the name each structure is stated under.
+    void index_structs(const Json* object, StructIndex& index,
+                       std::map<const Json*, std::string>* names = nullptr) const {
         if (!object || !object->is_object()) return;
         for (auto it = object->begin(); it != object->end(); ++it)
-            if (it->is_object()) index.emplace(canonical(it.key()), &*it);
+            if (it->is_object()) {
+                index.emplace(canonical(it.key()), &*it);
+                if (names) names->emplace(&*it, it.key());
+            }
+    }
+
+    // The name the device file states a structure under (an alias name
+    // stays as written, so a finding points at the text the user sees).
+    std::string stated_name(const Json* structure, const std::string& canonical_name) const {
+        auto it = stated_names_.find(structure);
+        return it == stated_names_.end() ? canonical_name : it->second;
     }
 
     static const Json* find_struct(const StructIndex& index, const std::string& canonical_name) {
@@ -517,12 +530,14 @@ class DeviceChecker::Impl {
             const Json* stated = nullptr;
             std::string stated_as;
             if (m)
-                for (const auto& other : equivalents(key, it.key()))
-                    if (const Json* value = member_of(find_struct(index, other), it.key())) {
+                for (const auto& other : equivalents(key, it.key())) {
+                    const Json* structure = find_struct(index, other);
+                    if (const Json* value = member_of(structure, it.key())) {
                         stated = value;
-                        stated_as = other + "." + it.key();
+                        stated_as = stated_name(structure, other) + "." + it.key();
                         break;
                     }
+                }
             if (stated) {
                 Comparison c{rule, sink, path, false, stated_as};
                 compare_member(*m, m->limittype, *it, stated, path + "." + it.key(), c);
@@ -833,6 +848,7 @@ class DeviceChecker::Impl {
     StructIndex features_;
     StructIndex properties_;
     std::map<std::string, StructIndex, std::less<>> formats_;
+    std::map<const Json*, std::string> stated_names_;
     std::vector<StructIndex> queue_families_;
     std::vector<const Json*> video_profiles_;
     std::map<std::pair<std::string, std::string>, std::vector<std::string>> equivalents_;

@@ -45,7 +45,7 @@ const char* const kDevice = R"({
                     "gizmoVersion": 3,
                     "gizmoScale": 1.5
                 },
-                "VkPhysicalDeviceWidgetCountProperties": {"maxWidgets": 8}
+                "VkPhysicalDeviceWidgetCountPropertiesKHR": {"maxWidgets": 8}
             },
             "formats": {
                 "VK_FORMAT_R8G8B8A8_UNORM": {
@@ -257,7 +257,7 @@ TEST_F(DeviceCheckTest, MessagesSayWhatTheDeviceStates) {
         {R"({"properties": {"VkPhysicalDeviceVulkan12Properties": {"maxWidgets": 9}}})",
          "VkPhysicalDeviceVulkan12Properties.maxWidgets is 8, the profile requires at least 9 (limittype "
          "'max') "
-         "(the device file states it as VkPhysicalDeviceWidgetCountProperties.maxWidgets)"},
+         "(the device file states it as VkPhysicalDeviceWidgetCountPropertiesKHR.maxWidgets)"},
         {R"({"extensions": {"VK_EXT_gizmo": 999}})",
          "Extension VK_EXT_gizmo is offered in version 1, the profile requires 999"},
     };
