@@ -114,6 +114,69 @@ VPAPI_ATTR bool vpVariantSelected(const char* pBlockName, const VpVariantDesc& v
     return pBlockName == nullptr || strncmp(variant.blockName, pBlockName, VP_MAX_PROFILE_NAME_SIZE) == 0;
 }
 
+// The walks every query shares. Each visits in table order: the required profiles first, then the profile itself.
+
+// visit(profileDesc) for the profile and the profiles it requires (the profile alone with a block name);
+// VK_ERROR_UNKNOWN, and no visit after it, at a profile the library does not hold.
+template <typename Visit>
+VPAPI_ATTR VkResult vpForEachProfileDesc(const VpProfileProperties& profile, const char* pBlockName, Visit visit) {
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(profile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+        visit(*pDesc);
+    }
+    return VK_SUCCESS;
+}
+
+// visit(capabilities, variant) for every variant of every capabilities entry of one profile.
+template <typename Visit>
+VPAPI_ATTR void vpForEachVariant(const VpProfileDesc& profileDesc, Visit visit) {
+    for (uint32_t capability_index = 0; capability_index < profileDesc.requiredCapabilityCount; ++capability_index) {
+        const VpCapabilitiesDesc& cap_desc = profileDesc.pRequiredCapabilities[capability_index];
+        for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
+            visit(cap_desc, cap_desc.pVariants[variant_index]);
+        }
+    }
+}
+
+// visit(variant) for every variant a block name selects over the profile chain (every variant without a name).
+// VK_INCOMPLETE when a block name selects none; VK_ERROR_UNKNOWN at a profile the library does not hold.
+template <typename Visit>
+VPAPI_ATTR VkResult vpForEachSelectedVariant(const VpProfileProperties& profile, const char* pBlockName, Visit visit) {
+    bool selected = false;
+    VkResult result = vpForEachProfileDesc(profile, pBlockName, [&](const VpProfileDesc& profileDesc) {
+        vpForEachVariant(profileDesc, [&](const VpCapabilitiesDesc&, const VpVariantDesc& variant) {
+            if (!vpVariantSelected(pBlockName, variant)) return;
+            selected = true;
+            visit(variant);
+        });
+    });
+    if (result != VK_SUCCESS) return result;
+    return selected || pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+}
+
+// Whether any capabilities entry over the profile chain offers alternatives.
+VPAPI_ATTR VkResult vpHasMultipleVariants(const VpProfileProperties& profile, VkBool32& multiple) {
+    multiple = VK_FALSE;
+    return vpForEachProfileDesc(profile, nullptr, [&](const VpProfileDesc& profileDesc) {
+        vpForEachVariant(profileDesc, [&](const VpCapabilitiesDesc& cap_desc, const VpVariantDesc&) {
+            if (cap_desc.variantCount > 1) multiple = VK_TRUE;
+        });
+    });
+}
+
+// visit(capabilities, variant) for every variant of a chosen block's profile that the block selects.
+template <typename Visit>
+VPAPI_ATTR VkResult vpForEachBlockVariant(const VpBlockProperties& block, Visit visit) {
+    const VpProfileDesc* pProfileDesc = vpGetProfileDesc(block.profiles.profileName);
+    if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
+    vpForEachVariant(*pProfileDesc, [&](const VpCapabilitiesDesc& cap_desc, const VpVariantDesc& variant) {
+        if (vpBlockSelects(block, variant)) visit(cap_desc, variant);
+    });
+    return VK_SUCCESS;
+}
+
 // Two-call idiom over a gathered list. With an array too short, VK_INCOMPLETE and *pCount unchanged.
 template <typename T>
 VPAPI_ATTR VkResult vpWriteList(const vpArray<T>& list, uint32_t* pCount, T* pOut) {
@@ -204,56 +267,36 @@ enum structure_type {
 
 VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName, structure_type type,
                                                uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
     vpArray<VkStructureType> results;
+    const VkResult result = vpForEachSelectedVariant(*pProfile, pBlockName, [&](const VpVariantDesc& variant) {
+        uint32_t count = 0;
+        const VkStructureType* data = nullptr;
 
-    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
-
-    for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
-        const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (profile_desc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t capability_index = 0; capability_index < profile_desc->requiredCapabilityCount; ++capability_index) {
-            const VpCapabilitiesDesc& cap_desc = profile_desc->pRequiredCapabilities[capability_index];
-
-            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
-                const VpVariantDesc& variant = cap_desc.pVariants[variant_index];
-                if (!vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-
-                uint32_t count = 0;
-                const VkStructureType* data = nullptr;
-
-                switch (type) {
-                    default:
-                    case STRUCTURE_FEATURE:
-                        count = variant.featureStructTypeCount;
-                        data = variant.pFeatureStructTypes;
-                        break;
-                    case STRUCTURE_PROPERTY:
-                        count = variant.propertyStructTypeCount;
-                        data = variant.pPropertyStructTypes;
-                        break;
-                    case STRUCTURE_QUEUE_FAMILY:
-                        count = variant.queueFamilyStructTypeCount;
-                        data = variant.pQueueFamilyStructTypes;
-                        break;
-                    case STRUCTURE_FORMAT:
-                        count = variant.formatStructTypeCount;
-                        data = variant.pFormatStructTypes;
-                        break;
-                }
-
-                for (uint32_t i = 0; i < count; ++i) {
-                    const VkStructureType element = data[i];
-                    if (!vpContains(results, element)) {
-                        results.push_back(element);
-                    }
-                }
-            }
+        switch (type) {
+            default:
+            case STRUCTURE_FEATURE:
+                count = variant.featureStructTypeCount;
+                data = variant.pFeatureStructTypes;
+                break;
+            case STRUCTURE_PROPERTY:
+                count = variant.propertyStructTypeCount;
+                data = variant.pPropertyStructTypes;
+                break;
+            case STRUCTURE_QUEUE_FAMILY:
+                count = variant.queueFamilyStructTypeCount;
+                data = variant.pQueueFamilyStructTypes;
+                break;
+            case STRUCTURE_FORMAT:
+                count = variant.formatStructTypeCount;
+                data = variant.pFormatStructTypes;
+                break;
         }
-    }
+
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!vpContains(results, data[i])) results.push_back(data[i]);
+        }
+    });
+    if (result == VK_ERROR_UNKNOWN) return result;
 
     // Few elements: an insertion sort.
     for (std::size_t i = 1; i < results.size(); ++i) {
@@ -274,35 +317,15 @@ enum ExtensionType {
 
 VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName, ExtensionType type,
                                                     uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
     vpArray<VkExtensionProperties> results;
-
-    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
-
-    for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
-        const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (profile_desc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t capability_index = 0; capability_index < profile_desc->requiredCapabilityCount; ++capability_index) {
-            const VpCapabilitiesDesc& cap_desc = profile_desc->pRequiredCapabilities[capability_index];
-
-            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
-                const VpVariantDesc& variant = cap_desc.pVariants[variant_index];
-                if (!vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-
-                uint32_t count = type == EXTENSION_INSTANCE ? variant.instanceExtensionCount : variant.deviceExtensionCount;
-                const VkExtensionProperties* data = type == EXTENSION_INSTANCE ? variant.pInstanceExtensions : variant.pDeviceExtensions;
-
-                for (uint32_t i = 0; i < count; ++i) {
-                    if (!HasExtension(results, data[i])) {
-                        results.push_back(data[i]);
-                    }
-                }
-            }
+    const VkResult result = vpForEachSelectedVariant(*pProfile, pBlockName, [&](const VpVariantDesc& variant) {
+        uint32_t count = type == EXTENSION_INSTANCE ? variant.instanceExtensionCount : variant.deviceExtensionCount;
+        const VkExtensionProperties* data = type == EXTENSION_INSTANCE ? variant.pInstanceExtensions : variant.pDeviceExtensions;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!HasExtension(results, data[i])) results.push_back(data[i]);
         }
-    }
+    });
+    if (result == VK_ERROR_UNKNOWN) return result;
 
     VkResult listed = vpWriteList(results, pPropertyCount, pProperties);
     return result == VK_SUCCESS ? listed : result;
@@ -312,24 +335,11 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
 // The video profiles of the selected variants over the profile chain, in table order.
 VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, const char* pBlockName,
                                           vpArray<const VpVideoProfileDesc*>& videoProfiles) {
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-                for (uint32_t k = 0; k < variant.videoProfileCount; ++k) {
-                    videoProfiles.push_back(&variant.pVideoProfiles[k]);
-                }
-            }
+    return vpForEachSelectedVariant(*pProfile, pBlockName, [&](const VpVariantDesc& variant) {
+        for (uint32_t k = 0; k < variant.videoProfileCount; ++k) {
+            videoProfiles.push_back(&variant.pVideoProfiles[k]);
         }
-    }
-    return result;
+    });
 }
 
 // The video profile at an index, or null with VK_ERROR_UNKNOWN.

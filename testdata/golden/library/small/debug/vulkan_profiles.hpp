@@ -1993,6 +1993,69 @@ VPAPI_ATTR bool vpVariantSelected(const char* pBlockName, const VpVariantDesc& v
     return pBlockName == nullptr || strncmp(variant.blockName, pBlockName, VP_MAX_PROFILE_NAME_SIZE) == 0;
 }
 
+// The walks every query shares. Each visits in table order: the required profiles first, then the profile itself.
+
+// visit(profileDesc) for the profile and the profiles it requires (the profile alone with a block name);
+// VK_ERROR_UNKNOWN, and no visit after it, at a profile the library does not hold.
+template <typename Visit>
+VPAPI_ATTR VkResult vpForEachProfileDesc(const VpProfileProperties& profile, const char* pBlockName, Visit visit) {
+    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(profile, pBlockName);
+    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
+        const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
+        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
+        visit(*pDesc);
+    }
+    return VK_SUCCESS;
+}
+
+// visit(capabilities, variant) for every variant of every capabilities entry of one profile.
+template <typename Visit>
+VPAPI_ATTR void vpForEachVariant(const VpProfileDesc& profileDesc, Visit visit) {
+    for (uint32_t capability_index = 0; capability_index < profileDesc.requiredCapabilityCount; ++capability_index) {
+        const VpCapabilitiesDesc& cap_desc = profileDesc.pRequiredCapabilities[capability_index];
+        for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
+            visit(cap_desc, cap_desc.pVariants[variant_index]);
+        }
+    }
+}
+
+// visit(variant) for every variant a block name selects over the profile chain (every variant without a name).
+// VK_INCOMPLETE when a block name selects none; VK_ERROR_UNKNOWN at a profile the library does not hold.
+template <typename Visit>
+VPAPI_ATTR VkResult vpForEachSelectedVariant(const VpProfileProperties& profile, const char* pBlockName, Visit visit) {
+    bool selected = false;
+    VkResult result = vpForEachProfileDesc(profile, pBlockName, [&](const VpProfileDesc& profileDesc) {
+        vpForEachVariant(profileDesc, [&](const VpCapabilitiesDesc&, const VpVariantDesc& variant) {
+            if (!vpVariantSelected(pBlockName, variant)) return;
+            selected = true;
+            visit(variant);
+        });
+    });
+    if (result != VK_SUCCESS) return result;
+    return selected || pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
+}
+
+// Whether any capabilities entry over the profile chain offers alternatives.
+VPAPI_ATTR VkResult vpHasMultipleVariants(const VpProfileProperties& profile, VkBool32& multiple) {
+    multiple = VK_FALSE;
+    return vpForEachProfileDesc(profile, nullptr, [&](const VpProfileDesc& profileDesc) {
+        vpForEachVariant(profileDesc, [&](const VpCapabilitiesDesc& cap_desc, const VpVariantDesc&) {
+            if (cap_desc.variantCount > 1) multiple = VK_TRUE;
+        });
+    });
+}
+
+// visit(capabilities, variant) for every variant of a chosen block's profile that the block selects.
+template <typename Visit>
+VPAPI_ATTR VkResult vpForEachBlockVariant(const VpBlockProperties& block, Visit visit) {
+    const VpProfileDesc* pProfileDesc = vpGetProfileDesc(block.profiles.profileName);
+    if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
+    vpForEachVariant(*pProfileDesc, [&](const VpCapabilitiesDesc& cap_desc, const VpVariantDesc& variant) {
+        if (vpBlockSelects(block, variant)) visit(cap_desc, variant);
+    });
+    return VK_SUCCESS;
+}
+
 // Two-call idiom over a gathered list. With an array too short, VK_INCOMPLETE and *pCount unchanged.
 template <typename T>
 VPAPI_ATTR VkResult vpWriteList(const vpArray<T>& list, uint32_t* pCount, T* pOut) {
@@ -2083,56 +2146,36 @@ enum structure_type {
 
 VPAPI_ATTR VkResult vpGetProfileStructureTypes(const VpProfileProperties* pProfile, const char* pBlockName, structure_type type,
                                                uint32_t* pStructureTypeCount, VkStructureType* pStructureTypes) {
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
     vpArray<VkStructureType> results;
+    const VkResult result = vpForEachSelectedVariant(*pProfile, pBlockName, [&](const VpVariantDesc& variant) {
+        uint32_t count = 0;
+        const VkStructureType* data = nullptr;
 
-    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
-
-    for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
-        const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (profile_desc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t capability_index = 0; capability_index < profile_desc->requiredCapabilityCount; ++capability_index) {
-            const VpCapabilitiesDesc& cap_desc = profile_desc->pRequiredCapabilities[capability_index];
-
-            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
-                const VpVariantDesc& variant = cap_desc.pVariants[variant_index];
-                if (!vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-
-                uint32_t count = 0;
-                const VkStructureType* data = nullptr;
-
-                switch (type) {
-                    default:
-                    case STRUCTURE_FEATURE:
-                        count = variant.featureStructTypeCount;
-                        data = variant.pFeatureStructTypes;
-                        break;
-                    case STRUCTURE_PROPERTY:
-                        count = variant.propertyStructTypeCount;
-                        data = variant.pPropertyStructTypes;
-                        break;
-                    case STRUCTURE_QUEUE_FAMILY:
-                        count = variant.queueFamilyStructTypeCount;
-                        data = variant.pQueueFamilyStructTypes;
-                        break;
-                    case STRUCTURE_FORMAT:
-                        count = variant.formatStructTypeCount;
-                        data = variant.pFormatStructTypes;
-                        break;
-                }
-
-                for (uint32_t i = 0; i < count; ++i) {
-                    const VkStructureType element = data[i];
-                    if (!vpContains(results, element)) {
-                        results.push_back(element);
-                    }
-                }
-            }
+        switch (type) {
+            default:
+            case STRUCTURE_FEATURE:
+                count = variant.featureStructTypeCount;
+                data = variant.pFeatureStructTypes;
+                break;
+            case STRUCTURE_PROPERTY:
+                count = variant.propertyStructTypeCount;
+                data = variant.pPropertyStructTypes;
+                break;
+            case STRUCTURE_QUEUE_FAMILY:
+                count = variant.queueFamilyStructTypeCount;
+                data = variant.pQueueFamilyStructTypes;
+                break;
+            case STRUCTURE_FORMAT:
+                count = variant.formatStructTypeCount;
+                data = variant.pFormatStructTypes;
+                break;
         }
-    }
+
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!vpContains(results, data[i])) results.push_back(data[i]);
+        }
+    });
+    if (result == VK_ERROR_UNKNOWN) return result;
 
     // Few elements: an insertion sort.
     for (std::size_t i = 1; i < results.size(); ++i) {
@@ -2153,35 +2196,15 @@ enum ExtensionType {
 
 VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* pProfile, const char* pBlockName, ExtensionType type,
                                                     uint32_t* pPropertyCount, VkExtensionProperties* pProperties) {
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
     vpArray<VkExtensionProperties> results;
-
-    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
-
-    for (std::size_t profile_index = 0, profile_count = gathered_profiles.size(); profile_index < profile_count; ++profile_index) {
-        const VpProfileDesc* profile_desc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (profile_desc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t capability_index = 0; capability_index < profile_desc->requiredCapabilityCount; ++capability_index) {
-            const VpCapabilitiesDesc& cap_desc = profile_desc->pRequiredCapabilities[capability_index];
-
-            for (uint32_t variant_index = 0; variant_index < cap_desc.variantCount; ++variant_index) {
-                const VpVariantDesc& variant = cap_desc.pVariants[variant_index];
-                if (!vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-
-                uint32_t count = type == EXTENSION_INSTANCE ? variant.instanceExtensionCount : variant.deviceExtensionCount;
-                const VkExtensionProperties* data = type == EXTENSION_INSTANCE ? variant.pInstanceExtensions : variant.pDeviceExtensions;
-
-                for (uint32_t i = 0; i < count; ++i) {
-                    if (!HasExtension(results, data[i])) {
-                        results.push_back(data[i]);
-                    }
-                }
-            }
+    const VkResult result = vpForEachSelectedVariant(*pProfile, pBlockName, [&](const VpVariantDesc& variant) {
+        uint32_t count = type == EXTENSION_INSTANCE ? variant.instanceExtensionCount : variant.deviceExtensionCount;
+        const VkExtensionProperties* data = type == EXTENSION_INSTANCE ? variant.pInstanceExtensions : variant.pDeviceExtensions;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!HasExtension(results, data[i])) results.push_back(data[i]);
         }
-    }
+    });
+    if (result == VK_ERROR_UNKNOWN) return result;
 
     VkResult listed = vpWriteList(results, pPropertyCount, pProperties);
     return result == VK_SUCCESS ? listed : result;
@@ -2191,24 +2214,11 @@ VPAPI_ATTR VkResult vpGetProfileExtensionProperties(const VpProfileProperties* p
 // The video profiles of the selected variants over the profile chain, in table order.
 VPAPI_ATTR VkResult vpGatherVideoProfiles(const VpProfileProperties* pProfile, const char* pBlockName,
                                           vpArray<const VpVideoProfileDesc*>& videoProfiles) {
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-    const vpArray<VpProfileProperties>& gathered_profiles = GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const VpProfileDesc* pDesc = vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-                for (uint32_t k = 0; k < variant.videoProfileCount; ++k) {
-                    videoProfiles.push_back(&variant.pVideoProfiles[k]);
-                }
-            }
+    return vpForEachSelectedVariant(*pProfile, pBlockName, [&](const VpVariantDesc& variant) {
+        for (uint32_t k = 0; k < variant.videoProfileCount; ++k) {
+            videoProfiles.push_back(&variant.pVideoProfiles[k]);
         }
-    }
-    return result;
+    });
 }
 
 // The video profile at an index, or null with VK_ERROR_UNKNOWN.
@@ -2626,22 +2636,15 @@ VPAPI_ATTR uint32_t vpGetProfileAPIVersion(VP_OBJECT_PARAM const VpProfileProper
     VP_OBJECT_UNUSED
     if (VP_OBJECT_TABLE.validate() != VK_SUCCESS) return 0;
 
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
-
     uint32_t major = 0;
     uint32_t minor = 0;
     uint32_t patch = 0;
-
-    for (std::size_t i = 0; i < gathered_profiles.size(); ++i) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[i].profileName);
-        if (pDesc == nullptr) return 0;
-
-        if (VK_API_VERSION_MAJOR(pDesc->minApiVersion) > major) major = VK_API_VERSION_MAJOR(pDesc->minApiVersion);
-        if (VK_API_VERSION_MINOR(pDesc->minApiVersion) > minor) minor = VK_API_VERSION_MINOR(pDesc->minApiVersion);
-        if (VK_API_VERSION_PATCH(pDesc->minApiVersion) > patch) patch = VK_API_VERSION_PATCH(pDesc->minApiVersion);
-    }
-
-    return VK_MAKE_API_VERSION(0, major, minor, patch);
+    const VkResult result = detail::vpForEachProfileDesc(*pProfile, nullptr, [&](const detail::VpProfileDesc& desc) {
+        if (VK_API_VERSION_MAJOR(desc.minApiVersion) > major) major = VK_API_VERSION_MAJOR(desc.minApiVersion);
+        if (VK_API_VERSION_MINOR(desc.minApiVersion) > minor) minor = VK_API_VERSION_MINOR(desc.minApiVersion);
+        if (VK_API_VERSION_PATCH(desc.minApiVersion) > patch) patch = VK_API_VERSION_PATCH(desc.minApiVersion);
+    });
+    return result == VK_SUCCESS ? VK_MAKE_API_VERSION(0, major, minor, patch) : 0;
 }
 
 VPAPI_ATTR VkResult vpGetProfileFallbacks(VP_OBJECT_PARAM const VpProfileProperties* pProfile, uint32_t* pPropertyCount, VpProfileProperties* pProperties) {
@@ -2661,18 +2664,7 @@ VPAPI_ATTR VkResult vpHasMultipleVariantsProfile(VP_OBJECT_PARAM const VpProfile
     VkResult result = VP_OBJECT_TABLE.validate(true);
     if (result != VK_SUCCESS) return result;
 
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, nullptr);
-
-    *pHasMultipleVariants = VK_FALSE;
-    for (std::size_t i = 0; i < gathered_profiles.size(); ++i) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[i].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t j = 0; j < pDesc->requiredCapabilityCount; ++j) {
-            if (pDesc->pRequiredCapabilities[j].variantCount > 1) *pHasMultipleVariants = VK_TRUE;
-        }
-    }
-    return VK_SUCCESS;
+    return detail::vpHasMultipleVariants(*pProfile, *pHasMultipleVariants);
 }
 
 VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const char* pLayerName, const VpProfileProperties* pProfile, VkBool32* pSupported,
@@ -2779,20 +2771,13 @@ VPAPI_ATTR VkResult vpCreateInstance(VP_OBJECT_PARAM const VpInstanceCreateInfo*
     // The highest API version over every chosen profile.
     uint32_t api_version = 0;
     for (const VpBlockProperties& block : blocks) {
-        const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
-        if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
+        result = detail::vpForEachBlockVariant(block, [&](const detail::VpCapabilitiesDesc&, const detail::VpVariantDesc& variant) {
+            detail::GetExtensions(variant.instanceExtensionCount, variant.pInstanceExtensions, extensions);
+        });
+        if (result != VK_SUCCESS) return result;
 
         const uint32_t block_version = vpGetProfileAPIVersion(VP_OBJECT_ARG &block.profiles);
         if (block_version > api_version) api_version = block_version;
-
-        for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpBlockSelects(block, variant)) continue;
-                detail::GetExtensions(variant.instanceExtensionCount, variant.pInstanceExtensions, extensions);
-            }
-        }
     }
 
     VkApplicationInfo appInfo{ VK_STRUCTURE_TYPE_APPLICATION_INFO, nullptr, nullptr, 0, nullptr, 0, api_version };
@@ -2955,21 +2940,14 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
 
     detail::vpArray<VkStructureType> structureTypes;
     for (const VpBlockProperties& block : blocks) {
-        const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
-        if (pProfileDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpBlockSelects(block, variant)) continue;
-                for (uint32_t k = 0; k < variant.featureStructTypeCount; ++k) {
-                    if (!detail::vpContains(structureTypes, variant.pFeatureStructTypes[k]))
-                        structureTypes.push_back(variant.pFeatureStructTypes[k]);
-                }
-                detail::GetExtensions(variant.deviceExtensionCount, variant.pDeviceExtensions, extensions);
+        const VkResult known = detail::vpForEachBlockVariant(block, [&](const detail::VpCapabilitiesDesc&, const detail::VpVariantDesc& variant) {
+            for (uint32_t k = 0; k < variant.featureStructTypeCount; ++k) {
+                if (!detail::vpContains(structureTypes, variant.pFeatureStructTypes[k]))
+                    structureTypes.push_back(variant.pFeatureStructTypes[k]);
             }
-        }
+            detail::GetExtensions(variant.deviceExtensionCount, variant.pDeviceExtensions, extensions);
+        });
+        if (known != VK_SUCCESS) return known;
     }
     // The application's own feature structures, and where its other structures start.
     const VkBaseInStructure* appTail = static_cast<const VkBaseInStructure*>(appInfo.pNext);
@@ -2986,16 +2964,10 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
 
     // Profile values: every single-variant entry of the chosen profiles, or the named variants only.
     for (const VpBlockProperties& block : blocks) {
-        const detail::VpProfileDesc* pProfileDesc = detail::vpGetProfileDesc(block.profiles.profileName);
-        for (uint32_t i = 0; i < pProfileDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pProfileDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                const bool named = block.blockName[0] != '\0';
-                if (named ? !detail::vpBlockSelects(block, variant) : cap_desc.variantCount != 1) continue;
-                detail::vpFillChain(&chain.physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
-            }
-        }
+        const bool named = block.blockName[0] != '\0';
+        detail::vpForEachBlockVariant(block, [&](const detail::VpCapabilitiesDesc& cap_desc, const detail::VpVariantDesc& variant) {
+            if (named || cap_desc.variantCount == 1) detail::vpFillChain(&chain.physicalDeviceFeatures2KHR, variant.feature.pfnFiller);
+        });
     }
 
     if (appInfo.pEnabledFeatures != nullptr) {
@@ -3041,115 +3013,57 @@ VPAPI_ATTR VkResult vpGetProfileDeviceExtensionProperties(VP_OBJECT_PARAM const 
 
 VPAPI_ATTR VkResult vpGetProfileFeatures(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
     VP_OBJECT_UNUSED
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-                detail::vpFillChain(pNext, variant.feature.pfnFiller);
-            }
-        }
-    }
-    return result;
+    return detail::vpForEachSelectedVariant(*pProfile, pBlockName, [&](const detail::VpVariantDesc& variant) {
+        detail::vpFillChain(pNext, variant.feature.pfnFiller);
+    });
 }
 
 VPAPI_ATTR VkResult vpGetProfileProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, void* pNext) {
     VP_OBJECT_UNUSED
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size() && pBlockName == nullptr; ++profile_index) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            if (pDesc->pRequiredCapabilities[i].variantCount > 1) return VK_ERROR_UNKNOWN;
-        }
+    // Without a block name the values of a profile with alternatives are not one set of values.
+    if (pBlockName == nullptr) {
+        VkBool32 multiple = VK_FALSE;
+        const VkResult result = detail::vpHasMultipleVariants(*pProfile, multiple);
+        if (result != VK_SUCCESS || multiple == VK_TRUE) return VK_ERROR_UNKNOWN;
     }
-
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-                detail::vpFillChain(pNext, variant.property.pfnFiller);
-            }
-        }
-    }
-    return result;
+    return detail::vpForEachSelectedVariant(*pProfile, pBlockName, [&](const detail::VpVariantDesc& variant) {
+        detail::vpFillChain(pNext, variant.property.pfnFiller);
+    });
 }
 
 VPAPI_ATTR VkResult vpGetProfileQueueFamilyProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
                                                       uint32_t* pPropertyCount, VkQueueFamilyProperties2KHR* pProperties) {
     VP_OBJECT_UNUSED
     if (pPropertyCount == nullptr) return VK_ERROR_UNKNOWN;
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
 
     uint32_t total = 0;
     uint32_t written = 0;
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
-                if (result == VK_INCOMPLETE && pBlockName != nullptr) result = VK_SUCCESS;
-                for (uint32_t k = 0; k < variant.queueFamilyCount; ++k, ++total) {
-                    if (pProperties == nullptr) continue;
-                    if (written < *pPropertyCount) {
-                        detail::vpFillChain(&pProperties[written], variant.pQueueFamilies[k].pfnFiller);
-                        ++written;
-                    } else {
-                        result = VK_INCOMPLETE;
-                    }
-                }
+    bool too_short = false;
+    const VkResult result = detail::vpForEachSelectedVariant(*pProfile, pBlockName, [&](const detail::VpVariantDesc& variant) {
+        for (uint32_t k = 0; k < variant.queueFamilyCount; ++k, ++total) {
+            if (pProperties == nullptr) continue;
+            if (written < *pPropertyCount) {
+                detail::vpFillChain(&pProperties[written], variant.pQueueFamilies[k].pfnFiller);
+                ++written;
+            } else {
+                too_short = true;
             }
         }
-    }
+    });
+    if (result == VK_ERROR_UNKNOWN) return result;
     *pPropertyCount = pProperties == nullptr ? total : written;
-    return result;
+    return too_short ? VK_INCOMPLETE : result;
 }
 
 VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, uint32_t* pFormatCount, VkFormat* pFormats) {
     VP_OBJECT_UNUSED
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
     detail::vpArray<VkFormat> results;
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-                for (uint32_t k = 0; k < variant.formatCount; ++k) {
-                    if (!detail::vpContains(results, variant.pFormats[k].format)) {
-                        results.push_back(variant.pFormats[k].format);
-                    }
-                }
-            }
+    const VkResult result = detail::vpForEachSelectedVariant(*pProfile, pBlockName, [&](const detail::VpVariantDesc& variant) {
+        for (uint32_t k = 0; k < variant.formatCount; ++k) {
+            if (!detail::vpContains(results, variant.pFormats[k].format)) results.push_back(variant.pFormats[k].format);
         }
-    }
+    });
+    if (result == VK_ERROR_UNKNOWN) return result;
 
     VkResult listed = detail::vpWriteList(results, pFormatCount, pFormats);
     return result == VK_SUCCESS ? listed : result;
@@ -3157,45 +3071,30 @@ VPAPI_ATTR VkResult vpGetProfileFormats(VP_OBJECT_PARAM const VpProfilePropertie
 
 VPAPI_ATTR VkResult vpGetProfileFormatProperties(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName, VkFormat format, void* pNext) {
     VP_OBJECT_UNUSED
-    VkResult result = pBlockName == nullptr ? VK_SUCCESS : VK_INCOMPLETE;
-
-    const detail::vpArray<VpProfileProperties>& gathered_profiles = detail::GatherProfiles(*pProfile, pBlockName);
-    for (std::size_t profile_index = 0; profile_index < gathered_profiles.size(); ++profile_index) {
-        const detail::VpProfileDesc* pDesc = detail::vpGetProfileDesc(gathered_profiles[profile_index].profileName);
-        if (pDesc == nullptr) return VK_ERROR_UNKNOWN;
-
-        for (uint32_t i = 0; i < pDesc->requiredCapabilityCount; ++i) {
-            const detail::VpCapabilitiesDesc& cap_desc = pDesc->pRequiredCapabilities[i];
-            for (uint32_t j = 0; j < cap_desc.variantCount; ++j) {
-                const detail::VpVariantDesc& variant = cap_desc.pVariants[j];
-                if (!detail::vpVariantSelected(pBlockName, variant)) continue;
-                result = VK_SUCCESS;
-                for (uint32_t k = 0; k < variant.formatCount; ++k) {
-                    if (variant.pFormats[k].format != format) continue;
-                    detail::vpFillChain(pNext, variant.pFormats[k].pfnFiller);
+    return detail::vpForEachSelectedVariant(*pProfile, pBlockName, [&](const detail::VpVariantDesc& variant) {
+        for (uint32_t k = 0; k < variant.formatCount; ++k) {
+            if (variant.pFormats[k].format != format) continue;
+            detail::vpFillChain(pNext, variant.pFormats[k].pfnFiller);
 #if defined(VK_VERSION_1_3) || defined(VK_KHR_format_feature_flags2)
-                    // The same requirements given through the other structure of the pair.
-                    VkFormatProperties3KHR given3{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR, nullptr, 0, 0, 0 };
-                    VkFormatProperties2KHR given2{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR, &given3, {} };
-                    detail::vpFillChain(&given2, variant.pFormats[k].pfnFiller);
-                    VkFormatProperties2KHR* out2 = static_cast<VkFormatProperties2KHR*>(detail::vpGetStructure(pNext, VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR));
-                    VkFormatProperties3KHR* out3 = static_cast<VkFormatProperties3KHR*>(detail::vpGetStructure(pNext, VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR));
-                    if (out3 != nullptr) {
-                        out3->linearTilingFeatures |= given2.formatProperties.linearTilingFeatures;
-                        out3->optimalTilingFeatures |= given2.formatProperties.optimalTilingFeatures;
-                        out3->bufferFeatures |= given2.formatProperties.bufferFeatures;
-                    }
-                    if (out2 != nullptr) {
-                        out2->formatProperties.linearTilingFeatures |= static_cast<VkFormatFeatureFlags>(given3.linearTilingFeatures & 0xFFFFFFFFu);
-                        out2->formatProperties.optimalTilingFeatures |= static_cast<VkFormatFeatureFlags>(given3.optimalTilingFeatures & 0xFFFFFFFFu);
-                        out2->formatProperties.bufferFeatures |= static_cast<VkFormatFeatureFlags>(given3.bufferFeatures & 0xFFFFFFFFu);
-                    }
-#endif
-                }
+            // The same requirements given through the other structure of the pair.
+            VkFormatProperties3KHR given3{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR, nullptr, 0, 0, 0 };
+            VkFormatProperties2KHR given2{ VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR, &given3, {} };
+            detail::vpFillChain(&given2, variant.pFormats[k].pfnFiller);
+            VkFormatProperties2KHR* out2 = static_cast<VkFormatProperties2KHR*>(detail::vpGetStructure(pNext, VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_2_KHR));
+            VkFormatProperties3KHR* out3 = static_cast<VkFormatProperties3KHR*>(detail::vpGetStructure(pNext, VK_STRUCTURE_TYPE_FORMAT_PROPERTIES_3_KHR));
+            if (out3 != nullptr) {
+                out3->linearTilingFeatures |= given2.formatProperties.linearTilingFeatures;
+                out3->optimalTilingFeatures |= given2.formatProperties.optimalTilingFeatures;
+                out3->bufferFeatures |= given2.formatProperties.bufferFeatures;
             }
+            if (out2 != nullptr) {
+                out2->formatProperties.linearTilingFeatures |= static_cast<VkFormatFeatureFlags>(given3.linearTilingFeatures & 0xFFFFFFFFu);
+                out2->formatProperties.optimalTilingFeatures |= static_cast<VkFormatFeatureFlags>(given3.optimalTilingFeatures & 0xFFFFFFFFu);
+                out2->formatProperties.bufferFeatures |= static_cast<VkFormatFeatureFlags>(given3.bufferFeatures & 0xFFFFFFFFu);
+            }
+#endif
         }
-    }
-    return result;
+    });
 }
 
 VPAPI_ATTR VkResult vpGetProfileFeatureStructureTypes(VP_OBJECT_PARAM const VpProfileProperties* pProfile, const char* pBlockName,
