@@ -53,6 +53,10 @@ class Renderer {
                 break;
             }
             out_.append(s.substr(i, dollar - i));
+            if (dollar + 1 < s.size() && (s[dollar + 1] == '?' || s[dollar + 1] == '/')) {
+                i = section_marker(dollar);
+                continue;
+            }
             size_t close = dollar + 1;
             while (close < s.size() && is_c_identifier_char(s[close])) ++close;
             if (close >= s.size() || s[close] != '$')
@@ -65,12 +69,84 @@ class Renderer {
             }
             i = substitute(s.substr(dollar + 1, close - dollar - 1), close + 1);
         }
+        if (!open_section_.empty())
+            throw PrinterError(where(t_) + ": section '" + open_section_ + "' has no end ($/" +
+                               open_section_ + "$)");
         for (size_t k = 0; k < vars_.size(); ++k)
             if (!used_[k])
                 throw PrinterError(where(t_) + ": variable '" + std::string(vars_[k].name) + "' is not used");
     }
 
   private:
+    // A `$?name$` or `$/name$` marker at `dollar`, alone on its line; the
+    // marker's line goes. A section that stays out is skipped up to its end
+    // marker. Returns where the template continues.
+    size_t section_marker(size_t dollar) {
+        std::string_view s = t_.text;
+        const bool opens = s[dollar + 1] == '?';
+        size_t close = dollar + 2;
+        while (close < s.size() && is_c_identifier_char(s[close])) ++close;
+        std::string_view name = s.substr(dollar + 2, close - dollar - 2);
+        std::string_view line = current_line(out_);
+        size_t rest_end = close + 1;
+        while (rest_end < s.size() && is_blank(s[rest_end])) ++rest_end;
+        if (name.empty() || close >= s.size() || s[close] != '$' ||
+            !std::all_of(line.begin(), line.end(), is_blank) || (rest_end < s.size() && s[rest_end] != '\n'))
+            throw PrinterError(where(t_) + ": a section marker at offset " + std::to_string(dollar) +
+                               " must be alone on its line ($?name$ ... $/name$)");
+        out_.resize(out_.size() - line.size());
+        size_t next = rest_end < s.size() ? rest_end + 1 : rest_end;
+        if (!opens) {
+            if (open_section_ != name)
+                throw PrinterError(where(t_) + ": section end '" + std::string(name) + "' closes no section");
+            open_section_.clear();
+            return next;
+        }
+        if (!open_section_.empty())
+            throw PrinterError(where(t_) + ": section '" + std::string(name) + "' inside section '" +
+                               open_section_ + "'");
+        if (keep(name)) {
+            open_section_ = name;
+            return next;
+        }
+        // Skip to the line after the end marker.
+        const std::string end = "$/" + std::string(name) + "$";
+        size_t at = s.find(end, next);
+        if (at == std::string_view::npos)
+            throw PrinterError(where(t_) + ": section '" + std::string(name) + "' has no end (" + end + ")");
+        mark_holes_used(s.substr(next, at - next));
+        size_t after = s.find('\n', at);
+        return after == std::string_view::npos ? s.size() : after + 1;
+    }
+
+    // The holes of a dropped section need no value; a variable given for
+    // them is not an unused one.
+    void mark_holes_used(std::string_view text) {
+        for (size_t i = text.find('$'); i != std::string_view::npos; i = text.find('$', i)) {
+            size_t close = i + 1;
+            while (close < text.size() && is_c_identifier_char(text[close])) ++close;
+            if (close >= text.size() || text[close] != '$') {
+                ++i;
+                continue;
+            }
+            std::string_view name = text.substr(i + 1, close - i - 1);
+            for (size_t k = 0; k < vars_.size(); ++k)
+                if (vars_[k].name == name) used_[k] = true;
+            i = close + 1;
+        }
+    }
+
+    bool keep(std::string_view name) {
+        for (size_t k = 0; k < vars_.size(); ++k) {
+            if (vars_[k].name != name) continue;
+            used_[k] = true;
+            if (const Printer::Keep* keep = vars_[k].value.keep()) return keep->on;
+            throw PrinterError(where(t_) + ": variable '" + std::string(name) +
+                               "' names a section: give it as Printer::Keep");
+        }
+        throw PrinterError(where(t_) + ": no variable '" + std::string(name) + "'");
+    }
+
     // Fills the hole `name`; `after` is the template offset right after the
     // hole. Returns where the template continues.
     size_t substitute(std::string_view name, size_t after) {
@@ -119,6 +195,9 @@ class Renderer {
                 verbatim = true;
                 return v->text;
             }
+            if (vars_[k].value.keep())
+                throw PrinterError(where(t_) + ": variable '" + std::string(name) +
+                                   "' is a section switch, not a value");
             Printer sub;
             (*vars_[k].value.callback())(sub);
             return sub.take();
@@ -149,6 +228,7 @@ class Renderer {
     const Template& t_;
     const Printer::Vars& vars_;
     std::vector<bool> used_;
+    std::string open_section_;  // the section being kept, if any
 };
 
 }  // namespace

@@ -20,9 +20,15 @@
 // - A hole alone on its line (only blanks around it) stands for whole lines:
 //   a final line feed of the value is not doubled, and an empty value removes
 //   the line, so a loop that emits nothing leaves no blank line behind.
+// - A section is the lines between a line holding only `$?name$` and one
+//   holding only `$/name$`: with `name` given as Printer::Keep{true} its
+//   lines stay (the two marker lines go), with Keep{false} all of it goes.
+//   One template thus holds the debug and the release form of a block.
+//   Sections do not nest.
 // - A hole naming a variable that was not given, a variable the template
-//   never uses, and an unclosed `$` are programming errors: emit() throws
-//   PrinterError naming the template and the variable.
+//   never uses, an unclosed `$` and a section without its end are
+//   programming errors: emit() throws PrinterError naming the template and
+//   the variable.
 //
 // Values are inserted as they are: text from a profile file must go through
 // the helpers of c_text.h (string literals, checked identifiers) first; the
@@ -56,8 +62,13 @@ class Printer {
         std::string text;
     };
 
-    // The value of one variable: text, a number (written in decimal) or a
-    // callback.
+    // Whether the sections of a name stay in the output.
+    struct Keep {
+        bool on;
+    };
+
+    // The value of one variable: text, a number (written in decimal), a
+    // callback or a section switch.
     class Value {
       public:
         Value(std::string text) : v_(std::move(text)) {}
@@ -67,6 +78,7 @@ class Printer {
         Value(const CLiteral& literal) : v_(literal.str()) {}
         Value(const CCode& code) : v_(code.str()) {}
         Value(Verbatim verbatim) : v_(std::move(verbatim)) {}
+        Value(Keep keep) : v_(keep) {}
         template <std::integral T>
         requires(!std::same_as<T, bool> && !std::same_as<T, char>) Value(T number)
             : v_(std::to_string(number)) {}
@@ -77,9 +89,10 @@ class Printer {
         const std::string* text() const { return std::get_if<std::string>(&v_); }
         const Callback* callback() const { return std::get_if<Callback>(&v_); }
         const Verbatim* verbatim() const { return std::get_if<Verbatim>(&v_); }
+        const Keep* keep() const { return std::get_if<Keep>(&v_); }
 
       private:
-        std::variant<std::string, Callback, Verbatim> v_;
+        std::variant<std::string, Callback, Verbatim, Keep> v_;
     };
 
     struct Var {

@@ -81,6 +81,27 @@ TEST(Printer, FillsHolesAndIndentsValuesAtTheHoleColumn) {
     }
 }
 
+TEST(Printer, SectionsKeepOrDropTheirLines) {
+    const char* templ =
+        "f() {\n"
+        "    a();\n"
+        "    $?debug$\n"
+        "    log($what$);\n"
+        "    $/debug$\n"
+        "    b();\n"
+        "}\n";
+    EXPECT_EQ(render(templ, {{"debug", Printer::Keep{true}}, {"what", "\"x\""}}),
+              "f() {\n    a();\n    log(\"x\");\n    b();\n}\n");
+    // Dropped, the section's holes are not filled: their variables may be
+    // missing, and given they are not unused ones.
+    EXPECT_EQ(render(templ, {{"debug", Printer::Keep{false}}}), "f() {\n    a();\n    b();\n}\n");
+    EXPECT_EQ(render(templ, {{"debug", Printer::Keep{false}}, {"what", "\"x\""}}),
+              "f() {\n    a();\n    b();\n}\n");
+    // Two sections of one name, one at the end of the template without a line feed.
+    EXPECT_EQ(render("$?d$\nx\n$/d$\ny\n$?d$\nz\n$/d$", {{"d", Printer::Keep{false}}}), "y\n");
+    EXPECT_EQ(render("$?d$\nx\n$/d$\ny\n$?d$\nz\n$/d$", {{"d", Printer::Keep{true}}}), "x\ny\nz\n");
+}
+
 TEST(Printer, FunctionHolesEmitLoopsAtTheHoleColumn) {
     std::vector<std::string> names = {"VK_A", "VK_B", "VK_C"};
     Printer p;
@@ -131,6 +152,26 @@ TEST(Printer, MistakesInTemplatesAndVariablesAreHardErrors) {
         {"dollar at the end", "x$", {}, "'$' at offset 1 does not open a hole"},
         {"hole name with a blank", "$a b$", {{"a b", "x"}}, "'$' at offset 0 does not open a hole"},
         {"variable given twice", "$a$", {{"a", "1"}, {"a", "2"}}, "variable 'a' given twice"},
+        {"section without its end", "$?d$\nx\n", {{"d", Printer::Keep{true}}}, "section 'd' has no end"},
+        {"dropped section without its end",
+         "$?d$\nx\n",
+         {{"d", Printer::Keep{false}}},
+         "section 'd' has no end"},
+        {"section end without a start", "x\n$/d$\n", {}, "section end 'd' closes no section"},
+        {"nested sections",
+         "$?d$\n$?e$\n$/e$\n$/d$\n",
+         {{"d", Printer::Keep{true}}, {"e", Printer::Keep{true}}},
+         "section 'e' inside section 'd'"},
+        {"marker not alone on its line",
+         "x $?d$\n$/d$\n",
+         {{"d", Printer::Keep{true}}},
+         "must be alone on its line"},
+        {"section switch given as text", "$?d$\n$/d$\n", {{"d", "yes"}}, "give it as Printer::Keep"},
+        {"section switch used as a value",
+         "$d$",
+         {{"d", Printer::Keep{true}}},
+         "is a section switch, not a value"},
+        {"unused section switch", "x", {{"d", Printer::Keep{true}}}, "variable 'd' is not used"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -936,31 +936,6 @@ struct VulkanProfilesLibraryGenerator::Impl {
     std::map<std::string, NameList, std::less<>> profileProtects_;  // profile -> guards its code needs
 };
 
-namespace {
-
-// The fixed text of one template; in the release form without its debug
-// lines. Only fixed text goes through here: lines that carry profile data
-// are never dropped.
-std::string fixed(std::string_view name, bool debug) {
-    std::string text(tmpl(name).text);
-    if (debug) return text;
-    std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (line.find("VP_DEBUG") == std::string_view::npos) {
-            out.append(line);
-            out += '\n';
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
-}  // namespace
-
 VulkanProfilesLibraryGenerator::VulkanProfilesLibraryGenerator(const VulkanRegistry& registry,
                                                                const VulkanProfilesFiles& profiles,
                                                                std::string name, bool debug,
@@ -980,22 +955,44 @@ VulkanProfilesLibraryGenerator::VulkanProfilesLibraryGenerator(const VulkanRegis
 VulkanProfilesLibraryGenerator::~VulkanProfilesLibraryGenerator() = default;
 
 namespace {
+
 std::string license() { return render(tmpl("license.txt"), {{"tool_version", CAPLUME_VERSION}}); }
+
+// A fixed template as it is: its text has no holes.
+Printer::Verbatim fixed(std::string_view name) { return {std::string(tmpl(name).text)}; }
+
+// A fixed template with its debug sections kept or dropped.
+Printer::Verbatim fixed(std::string_view name, bool debug) {
+    return {render(tmpl(name), {{"debug", Printer::Keep{debug}}})};
+}
+
+// The private data and functions, the same in the header-only form and the source.
+Printer::Verbatim implementation(const std::string& privateData, bool debug) {
+    return {render(tmpl("file_implementation.cpp"), {{"debug", Printer::Keep{debug}},
+                                                     {"debug_defs", fixed("debug_defs.cpp")},
+                                                     {"private_types", fixed("private_types.cpp")},
+                                                     {"private_data", Printer::Verbatim{privateData}},
+                                                     {"private_queries", fixed("private_queries.cpp", debug)},
+                                                     {"public_impl", fixed("public_impl.cpp", debug)}})};
+}
+
 }  // namespace
 
 std::string VulkanProfilesLibraryGenerator::headerOnly() const {
-    std::string out = license() + "\n" + std::string(tmpl("hpp_begin.hpp").text) + "\n" +
-                      std::string(tmpl("std_includes.cpp").text) + "\n" + defs_ + "\n" +
-                      std::string(tmpl("public_decls.h").text) + "\n";
-    if (debug_) out += std::string(tmpl("debug_defs.cpp").text) + "\n";
-    out += fixed("private_types.cpp", debug_) + "\n" + privateData_ + "\n" +
-           fixed("private_queries.cpp", debug_) + "\n" + fixed("public_impl.cpp", debug_);
-    return out;
+    return render(tmpl("file_header_only.hpp"), {{"license", license()},
+                                                 {"hpp_begin", fixed("hpp_begin.hpp")},
+                                                 {"std_includes", fixed("std_includes.cpp")},
+                                                 {"defs", Printer::Verbatim{defs_}},
+                                                 {"public_decls", fixed("public_decls.h")},
+                                                 {"implementation", implementation(privateData_, debug_)}});
 }
 
 std::string VulkanProfilesLibraryGenerator::header() const {
-    return license() + "\n" + std::string(tmpl("h_begin.h").text) + "\n" + defs_ + "\n" +
-           std::string(tmpl("public_decls.h").text) + "\n" + std::string(tmpl("h_end.h").text);
+    return render(tmpl("file_header.h"), {{"license", license()},
+                                          {"h_begin", fixed("h_begin.h")},
+                                          {"defs", Printer::Verbatim{defs_}},
+                                          {"public_decls", fixed("public_decls.h")},
+                                          {"h_end", fixed("h_end.h")}});
 }
 
 std::string VulkanProfilesLibraryGenerator::source() const {
@@ -1007,12 +1004,10 @@ std::string VulkanProfilesLibraryGenerator::source() const {
     } else {
         include = std::string("<vulkan/") + (debug_ ? "debug/" : "") + name_ + ".h>";
     }
-    std::string out =
-        license() + "\n" + std::string(tmpl("std_includes.cpp").text) + "\n#include " + include + "\n\n";
-    if (debug_) out += std::string(tmpl("debug_defs.cpp").text) + "\n";
-    out += fixed("private_types.cpp", debug_) + "\n" + privateData_ + "\n" +
-           fixed("private_queries.cpp", debug_) + "\n" + fixed("public_impl.cpp", debug_);
-    return out;
+    return render(tmpl("file_source.cpp"), {{"license", license()},
+                                            {"std_includes", fixed("std_includes.cpp")},
+                                            {"include", include},
+                                            {"implementation", implementation(privateData_, debug_)}});
 }
 
 void VulkanProfilesLibraryGenerator::generate(const std::filesystem::path& includeDir,

@@ -49,7 +49,9 @@ VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties,
             break;
         }
     }
+    $?debug$
     VP_DEBUG_COND_MSGF(!found, "Unsupported extension: %s", requestedExtension);
+    $/debug$
     return found;
 }
 
@@ -59,11 +61,15 @@ VPAPI_ATTR bool CheckExtension(const VkExtensionProperties* supportedProperties,
     for (std::size_t i = 0, n = supportedSize; i < n; ++i) {
         if (strncmp(supportedProperties[i].extensionName, requested.extensionName, VK_MAX_EXTENSION_NAME_SIZE) == 0) {
             const bool recent = supportedProperties[i].specVersion >= requested.specVersion;
+            $?debug$
             VP_DEBUG_COND_MSGF(!recent, "Unsupported extension version: %s %u, the device offers %u", requested.extensionName, requested.specVersion, supportedProperties[i].specVersion);
+            $/debug$
             return recent;
         }
     }
+    $?debug$
     VP_DEBUG_MSGF("Unsupported extension: %s", requested.extensionName);
+    $/debug$
     return false;
 }
 
@@ -214,13 +220,17 @@ VPAPI_ATTR VkResult vpGetInstanceProfileSupportSingleProfile(
     vpSetBlock(block, *pProfile, api_version, "");
 
     if (pProfileDesc->props.specVersion < pProfile->specVersion) {
+        $?debug$
         VP_DEBUG_MSGF("Unsupported requested %s profile version: %u, profile supported at version %u", pProfile->profileName, pProfile->specVersion, pProfileDesc->props.specVersion);
+        $/debug$
         *pSupported = VK_FALSE;
         unsupported_blocks.push_back(block);
     }
 
     if (api_version > 0 && !vpCheckVersion(api_version, pProfileDesc->minApiVersion)) {
+        $?debug$
         VP_DEBUG_MSGF("Unsupported Profile API version %u.%u.%u on a Vulkan system with version %u.%u.%u", VK_API_VERSION_MAJOR(pProfileDesc->minApiVersion), VK_API_VERSION_MINOR(pProfileDesc->minApiVersion), VK_API_VERSION_PATCH(pProfileDesc->minApiVersion), VK_API_VERSION_MAJOR(api_version), VK_API_VERSION_MINOR(api_version), VK_API_VERSION_PATCH(api_version));
+        $/debug$
         *pSupported = VK_FALSE;
         unsupported_blocks.push_back(block);
     }
@@ -638,7 +648,9 @@ VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
 #ifdef VK_KHR_video_queue
     if (userData.supported && variant.videoProfileCount > 0) {
         if (!userData.videoQueue || userData.GetPhysicalDeviceVideoCapabilitiesKHR == nullptr || userData.GetPhysicalDeviceVideoFormatPropertiesKHR == nullptr) {
+            $?debug$
             VP_DEBUG_MSG("Unsupported video profiles: the device has no video queues");
+            $/debug$
             userData.supported = false;
         }
         for (uint32_t i = 0; i < variant.videoProfileCount && userData.supported; ++i) {
@@ -649,7 +661,9 @@ VPAPI_ATTR bool vpCheckVariantDevice(UserData& userData) {
             info.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR;
             vpForEachMatchingVideoProfiles(&info, &userData, vpCheckVideoProfileCandidate);
             if (userData.videoProfileFailed || userData.videoMatchCount == 0) {
+                $?debug$
                 VP_DEBUG_MSGF("Unsupported video profile: %s", userData.videoProfile->properties.name);
+                $/debug$
                 userData.supported = false;
             }
         }

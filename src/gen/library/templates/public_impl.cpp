@@ -166,7 +166,9 @@ VPAPI_ATTR VkResult vpGetInstanceProfileVariantsSupport(VP_OBJECT_PARAM const ch
             }
         }
         if (!found_properties2) {
+            $?debug$
             VP_DEBUG_MSG("Unsupported mandatory extension VK_KHR_get_physical_device_properties2 on Vulkan 1.0");
+            $/debug$
             supported = VK_FALSE;
         }
     }
@@ -321,13 +323,17 @@ VPAPI_ATTR VkResult vpGetPhysicalDeviceProfileVariantsSupport(VP_OBJECT_PARAM Vk
         detail::vpSetBlock(block, profile, device_properties.properties.apiVersion, "");
 
         if (pDesc->props.specVersion < profile.specVersion) {
+            $?debug$
             VP_DEBUG_MSGF("Unsupported requested %s profile version: %u, profile supported at version %u", profile.profileName, profile.specVersion, pDesc->props.specVersion);
+            $/debug$
             supported = VK_FALSE;
             unsupported_blocks.push_back(block);
         }
 
         if (!detail::vpCheckVersion(device_properties.properties.apiVersion, pDesc->minApiVersion)) {
+            $?debug$
             VP_DEBUG_MSGF("Unsupported API version: %u.%u.%u", VK_API_VERSION_MAJOR(pDesc->minApiVersion), VK_API_VERSION_MINOR(pDesc->minApiVersion), VK_API_VERSION_PATCH(pDesc->minApiVersion));
+            $/debug$
             supported = VK_FALSE;
             unsupported_blocks.push_back(block);
         }
@@ -416,7 +422,9 @@ VPAPI_ATTR VkResult vpCreateDevice(VP_OBJECT_PARAM VkPhysicalDevice physicalDevi
             appTail = p->pNext;
         }
     }
+    $?debug$
     for (const VkBaseInStructure* p = static_cast<const VkBaseInStructure*>(appInfo.pNext); p != appTail; p = p->pNext) { VP_DEBUG_COND_MSGF(!detail::FeaturesChain::isFeatureStructure(p->sType), "Structure type %d placed before a feature structure is not passed on", static_cast<int>(p->sType)); }
+    $/debug$
 
     detail::FeaturesChain chain;
     chain.Build(structureTypes);

@@ -1,0 +1,9 @@
+$license$
+
+$h_begin$
+
+$defs$
+
+$public_decls$
+
+$h_end$

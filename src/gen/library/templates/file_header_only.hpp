@@ -1,0 +1,11 @@
+$license$
+
+$hpp_begin$
+
+$std_includes$
+
+$defs$
+
+$public_decls$
+
+$implementation$

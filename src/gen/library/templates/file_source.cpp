@@ -1,0 +1,7 @@
+$license$
+
+$std_includes$
+
+#include $include$
+
+$implementation$
