@@ -42,10 +42,19 @@ std::string variable_name(std::string_view structName) {
     return s;
 }
 
-// One checked value of a member: the C expression of the profile's value and
-// how to write and compare it.
+// One statement that writes a profile value: a template of its own
+// (fill_assign.cpp, fill_or.cpp, fill_copy.cpp) and what fills its holes.
+struct Fill {
+    std::string_view templ;
+    std::string target;    // the member written through `s`
+    std::string value;     // a checked C expression
+    std::size_t size = 0;  // bytes copied, for fill_copy.cpp
+};
+
+// The checked values of a member: how to write them and the C predicates
+// that compare them.
 struct Emitted {
-    std::vector<std::string> fills;
+    std::vector<Fill> fills;
     std::vector<std::string> predicates;
 };
 
@@ -89,15 +98,14 @@ class ValueWriter {
                 // comparison see all of it.
                 const std::string& text = v.get_ref<const std::string&>();
                 std::string l = lit(text);
-                out.fills.push_back("std::memcpy(" + a + ", " + l + ", " + std::to_string(text.size() + 1) +
-                                    ");");
+                out.fills.push_back({"fill_copy.cpp", a, l, text.size() + 1});
                 out.predicates.push_back("strncmp(" + a + ", " + l + ", " + std::to_string(n) + ") == 0");
                 return;
             }
             std::vector<std::string> values;
             for (const Json& e : v) values.push_back(scalar(st, m, e));
             for (size_t i = 0; i < values.size(); ++i)
-                out.fills.push_back(a + "[" + std::to_string(i) + "] = " + values[i] + ";");
+                out.fills.push_back({"fill_assign.cpp", a + "[" + std::to_string(i) + "]", values[i]});
             std::string lt = limit.value_or("");
             if (lt == "range" && values.size() == 2) {
                 out.predicates.push_back(a + "[0] <= " + values[0]);
@@ -120,7 +128,7 @@ class ValueWriter {
                 if (add_unique(bits, bit)) note_enumerant(bit);
             }
             std::string e = "(" + base::join(bits, " | ") + ")";
-            out.fills.push_back(a + " |= " + e + ";");
+            out.fills.push_back({"fill_or.cpp", a, e});
             const auto rule = profiles::limit_rule(limit.value_or(""));
             if (rule && rule->equal)
                 out.predicates.push_back(a + " == " + e);
@@ -129,7 +137,7 @@ class ValueWriter {
             return;
         }
         std::string e = scalar(st, m, v);
-        out.fills.push_back(a + " = " + e + ";");
+        out.fills.push_back({"fill_assign.cpp", a, e});
         compare(st, m, a, e, limit, v.is_boolean() && !v.get<bool>(), out);
     }
 
@@ -409,15 +417,15 @@ struct VulkanProfilesLibraryGenerator::Impl {
                     " names platform or beta structures or values: the library lists it only where " +
                     base::join(it->second, " and ") + (it->second.size() == 1 ? " is" : " are") + " defined");
             }
-            std::string open, close;
-            for (size_t i = 0; i < guard.size(); ++i) {
-                open += (i == 0 ? "#if defined(" : "    defined(") +
-                        checked_c_identifier(guard[i], "Guard name") + ")" +
-                        (i + 1 < guard.size() ? " && \\\n" : "\n");
-            }
-            if (!guard.empty()) close = "#endif\n";
-            pr.emit(tmpl("profile_defs.h"), {{"open", open},
-                                             {"close", close},
+            pr.emit(tmpl("profile_defs.h"), {{"guarded", Printer::Keep{!guard.empty()}},
+                                             {"conditions",
+                                              [&](Printer& q) {
+                                                  for (size_t i = 0; i < guard.size(); ++i)
+                                                      q.emit(
+                                                          tmpl("guard_condition.h"),
+                                                          {{"macro", c_identifier(guard[i], "Guard name")},
+                                                           {"join", i + 1 < guard.size() ? " && \\\n" : ""}});
+                                              }},
                                              {"P", in.ident},
                                              {"UP", in.upper},
                                              {"name", lit(name)},
@@ -450,7 +458,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
             if (std::find(list.begin(), list.end(), c) == list.end())
                 fail(where(p, block) + ": structure '" + e.key + "' cannot be chained into " + kind.head);
         }
-        std::string fill, comp;
+        std::vector<Case> fills, compares;
         ValueWriter writer(reg, where(p, block), protects_);
         for (const VulkanStruct* st : list) {
             note(*st);
@@ -464,64 +472,121 @@ struct VulkanProfilesLibraryGenerator::Impl {
                 writer.structure(*st, "s->", e.value, std::nullopt, em);
             }
             if (em.fills.empty() && em.predicates.empty()) continue;
-            std::string cast = st->name + "* s = static_cast<" + st->name + "*>(static_cast<void*>(p));";
-            std::string fills, preds;
-            for (const auto& f : em.fills) fills += f + "\n";
-            for (const auto& pr : em.predicates) {
-                preds += "ret = ret && (" + pr + ");\n";
-                if (debug && kind.message) {
-                    std::string text = base::replace_all(pr, "s->", st->name + "::");
-                    preds += "VP_DEBUG_COND_MSG(!(" + pr + "), " + lit(kind.message + messageSuffix + text) +
-                             ");\n";
-                }
-            }
-            std::string stype = checked_c_identifier(*st->sType, "Structure type");
-            fill += render(tmpl("case.cpp"), {{"stype", stype}, {"cast", cast}, {"body", fills}});
-            if (!preds.empty())
-                comp += render(tmpl("case.cpp"), {{"stype", stype}, {"cast", cast}, {"body", preds}});
+            const CIdentifier type = c_identifier(st->name, "Structure");
+            const CIdentifier stype = c_identifier(*st->sType, "Structure type");
+            fills.push_back({type, stype, [fills = std::move(em.fills)](Printer& q) {
+                                 for (const Fill& f : fills) {
+                                     Printer::Vars vars{{"target", f.target}, {"value", f.value}};
+                                     if (f.size) vars.push_back({"size", f.size});
+                                     q.emit(tmpl(f.templ), vars);
+                                 }
+                             }});
+            if (em.predicates.empty()) continue;
+            const bool message = debug && kind.message;
+            compares.push_back(
+                {type, stype, [&, message, st, preds = std::move(em.predicates)](Printer& q) {
+                     for (const std::string& pr : preds) {
+                         const std::string text = base::replace_all(pr, "s->", st->name + "::");
+                         q.emit(tmpl("compare.cpp"),
+                                {{"predicate", pr},
+                                 {"debug", Printer::Keep{message}},
+                                 {"message", lit(std::string(kind.message ? kind.message : "") +
+                                                 messageSuffix + text)}});
+                     }
+                 }});
         }
-        auto wrap = [](const std::string& cases) {
-            return cases.empty() ? std::string("(void)p;\n") : render(tmpl("switch.cpp"), {{"cases", cases}});
-        };
-        return {wrap(fill), wrap(comp)};
+        return {cases(fills), cases(compares)};
+    }
+
+    // One case of a filler or comparator switch: the structure and the statements of its body.
+    struct Case {
+        CIdentifier type;
+        CIdentifier stype;
+        Printer::Callback body;
+    };
+
+    static std::string cases(const std::vector<Case>& list) {
+        return render(
+            tmpl("switch.cpp"),
+            {{"any", Printer::Keep{!list.empty()}},
+             {"none", Printer::Keep{list.empty()}},
+             {"cases", [&](Printer& q) {
+                  for (const Case& c : list)
+                      q.emit(tmpl("case.cpp"), {{"type", c.type}, {"stype", c.stype}, {"body", c.body}});
+              }}});
+    }
+
+    // The structures of a chainer after its head, each with the variable
+    // that holds it and the one it links to.
+    struct Link {
+        CIdentifier type;
+        CIdentifier var;
+        CIdentifier stype;
+        std::string next;  // the previous structure's address, or nullptr
+    };
+
+    std::vector<Link> links(const std::vector<const VulkanStruct*>& list, const char* head,
+                            const std::string& access) const {
+        std::vector<Link> out;
+        std::string prev = "nullptr";
+        for (const VulkanStruct* st : list) {
+            note(*st);
+            if (st->name == head) continue;
+            CIdentifier var = c_identifier(variable_name(st->name), "Variable");
+            out.push_back(
+                {c_identifier(st->name, "Structure"), var, c_identifier(*st->sType, "Structure type"), prev});
+            prev = "&" + access + var.str();
+        }
+        return out;
     }
 
     // A chainer of structures for one query: locals linked under the head.
     std::string chainer(const std::vector<const VulkanStruct*>& list, const char* head) const {
-        std::string decls;
-        std::string prev = "nullptr";
-        for (const VulkanStruct* st : list) {
-            note(*st);
-            if (st->name == head) continue;
-            std::string var = variable_name(st->name);
-            decls += st->name + " " + var + "{};\n" + var + ".sType = " + *st->sType + ";\n" + var +
-                     ".pNext = " + prev + ";\n";
-            prev = "&" + var;
-        }
-        std::string link =
-            list.empty()
-                ? ""
-                : "p->pNext = " +
-                      (prev == "nullptr" ? prev : "reinterpret_cast<VkBaseOutStructure*>(" + prev + ")") +
-                      ";\n";
-        return render(tmpl("chainer.cpp"), {{"decls", decls}, {"link", link}});
+        const std::vector<Link> chain = links(list, head, "");
+        std::string first = "nullptr";
+        if (!chain.empty()) first = "reinterpret_cast<VkBaseOutStructure*>(&" + chain.back().var.str() + ")";
+        return render(tmpl("chainer.cpp"),
+                      {{"decls",
+                        [&](Printer& q) {
+                            for (const Link& l : chain)
+                                q.emit(
+                                    tmpl("chain_local.cpp"),
+                                    {{"type", l.type}, {"var", l.var}, {"stype", l.stype}, {"next", l.next}});
+                        }},
+                       {"linked", Printer::Keep{!list.empty()}},
+                       {"first", first}});
     }
 
     std::string array_chainer(const std::vector<const VulkanStruct*>& list, const char* head) const {
-        std::string members, links;
-        std::string prev = "nullptr";
-        for (const VulkanStruct* st : list) {
-            note(*st);
-            if (st->name == head) continue;
-            std::string var = variable_name(st->name);
-            members += st->name + " " + var + ";\n";
-            links +=
-                "ext[i]." + var + ".sType = " + *st->sType + ";\next[i]." + var + ".pNext = " + prev + ";\n";
-            prev = "&ext[i]." + var;
-        }
-        if (members.empty()) return render(tmpl("array_chainer_empty.cpp"));
-        links += "pArray[i].pNext = reinterpret_cast<void*>(" + prev + ");\n";
-        return render(tmpl("array_chainer.cpp"), {{"members", members}, {"links", links}, {"head", head}});
+        const std::vector<Link> chain = links(list, head, "ext[i].");
+        if (chain.empty()) return render(tmpl("array_chainer_empty.cpp"));
+        return render(tmpl("array_chainer.cpp"),
+                      {{"members",
+                        [&](Printer& q) {
+                            for (const Link& l : chain)
+                                q.emit(tmpl("array_chain_member.cpp"), {{"type", l.type}, {"var", l.var}});
+                        }},
+                       {"links",
+                        [&](Printer& q) {
+                            for (const Link& l : chain)
+                                q.emit(tmpl("array_chain_link.cpp"),
+                                       {{"var", l.var}, {"stype", l.stype}, {"next", l.next}});
+                        }},
+                       {"last", "&ext[i]." + chain.back().var.str()},
+                       {"head", head}});
+    }
+
+    // A callback that emits rendered items one after the other.
+    static Printer::Callback each(const std::vector<std::string>& items) {
+        return [&items](Printer& q) {
+            for (const std::string& item : items) q.emit("$item$\n", {{"item", Printer::Verbatim{item}}});
+        };
+    }
+
+    // `static const <type> <name>[] = { ... };` with one item per call of `items`.
+    static std::string static_array(std::string_view type, std::string_view name, Printer::Callback items) {
+        return render(tmpl("static_array.cpp"),
+                      {{"type", type}, {"name", name}, {"items", std::move(items)}});
     }
 
     std::string ext_array(const char* arrayName, const OrderedMap<uint32_t>& exts) const {
@@ -529,7 +594,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
         for (const auto& e : exts) sorted.emplace_back(e.key, e.value);
         std::sort(sorted.begin(), sorted.end());
         if (sorted.empty()) return "";
-        std::string items;
+        std::vector<std::pair<std::string, uint32_t>> items;
         for (const auto& [name, version] : sorted) {
             // The header's name macro where the header always has it;
             // platform and beta extensions (whose macros only their
@@ -545,9 +610,12 @@ struct VulkanProfilesLibraryGenerator::Impl {
                 // No device offers a name this long; the empty name matches
                 // none either, so the profile is unsupported as it should be.
                 value = lit("");
-            items += "VkExtensionProperties{ " + value + ", " + std::to_string(version) + " },\n";
+            items.emplace_back(value, version);
         }
-        return render(tmpl("ext_array.cpp"), {{"name", arrayName}, {"items", items}});
+        return static_array("VkExtensionProperties", arrayName, [&](Printer& q) {
+            for (const auto& [value, version] : items)
+                q.emit(tmpl("extension_item.cpp"), {{"name", value}, {"version", version}});
+        });
     }
 
     static std::string count_and(bool exists, const std::string& array) {
@@ -577,16 +645,16 @@ struct VulkanProfilesLibraryGenerator::Impl {
             {{"type", "VpPropertyDesc"}, {"name", "propertyDesc"}, {"fill", pfill}, {"compare", pcomp}});
         bool hasQueueFamilies = !v.queueFamiliesProperties.empty();
         if (hasQueueFamilies) {
-            std::string items;
+            std::vector<std::string> items;
             for (const Json& q : v.queueFamiliesProperties) {
                 OrderedMap<Json> values;
                 if (!q.is_object()) fail(where(p, block) + ": a queue family entry is not an object");
                 for (auto it = q.begin(); it != q.end(); ++it) values.insert_or_assign(it.key(), it.value());
                 auto [qfill, qcomp] = functions(p, block, kQueueFamily, lists.queueFamily, values, "");
-                items += render(tmpl("desc_item.cpp"), {{"format", ""}, {"fill", qfill}, {"compare", qcomp}});
+                items.push_back(
+                    render(tmpl("desc_item.cpp"), {{"format", ""}, {"fill", qfill}, {"compare", qcomp}}));
             }
-            out += render(tmpl("desc_array.cpp"),
-                          {{"type", "VpQueueFamilyDesc"}, {"name", "queueFamilyDesc"}, {"items", items}});
+            out += static_array("VpQueueFamilyDesc", "queueFamilyDesc", each(items));
         }
         bool hasFormats = !v.formats.empty();
         if (hasFormats) {
@@ -594,7 +662,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
             std::vector<std::string> names;
             for (const auto& f : v.formats) names.push_back(f.key);
             std::sort(names.begin(), names.end());
-            std::string items;
+            std::vector<std::string> items;
             for (const std::string& f : names) {
                 if (!formats ||
                     std::find(formats->values->begin(), formats->values->end(), f) == formats->values->end())
@@ -610,11 +678,10 @@ struct VulkanProfilesLibraryGenerator::Impl {
                 }
                 auto [ffill2, fcomp2] =
                     functions(p, block, kFormat, lists.format, values, " for " + f + ": ");
-                items += render(tmpl("desc_item.cpp"),
-                                {{"format", f + ", "}, {"fill", ffill2}, {"compare", fcomp2}});
+                items.push_back(render(tmpl("desc_item.cpp"),
+                                       {{"format", f + ", "}, {"fill", ffill2}, {"compare", fcomp2}}));
             }
-            out += render(tmpl("desc_array.cpp"),
-                          {{"type", "VpFormatDesc"}, {"name", "formatDesc"}, {"items", items}});
+            out += static_array("VpFormatDesc", "formatDesc", each(items));
         }
         // The feature chainer carries only the structures this view names.
         std::vector<const VulkanStruct*> named;
@@ -673,7 +740,8 @@ struct VulkanProfilesLibraryGenerator::Impl {
             const StructList* l = lists.find(name);
             return l ? canonical_list(reg, *l) : std::vector<const VulkanStruct*>{};
         };
-        std::string out, entries;
+        std::string out;
+        std::vector<std::string> entries;
         size_t n = 0;
         for (const VulkanProfileVideoProfile* vp : v.videoProfiles) {
             if (vp->name.size() >= kMaxNameSize || vp->name.find('\0') != std::string::npos)
@@ -710,40 +778,44 @@ struct VulkanProfilesLibraryGenerator::Impl {
             const Json& formatList = field("formats");
             if (!formatList.is_null() && !formatList.is_array())
                 fail(where(p, block) + ": the formats" + suffix + " are not a list");
-            std::string items;
+            std::vector<std::string> items;
             for (const Json& f : formatList) {
                 auto [ffill, fcomp] = functions(p, block, kVideoFormat, formats,
                                                 struct_values(p, block, f, "a format" + suffix), "");
-                items += render(tmpl("desc_item.cpp"), {{"format", ""}, {"fill", ffill}, {"compare", fcomp}});
+                items.push_back(
+                    render(tmpl("desc_item.cpp"), {{"format", ""}, {"fill", ffill}, {"compare", fcomp}}));
             }
             bool hasFormats = !items.empty();
-            if (hasFormats)
-                body += render(tmpl("desc_array.cpp"),
-                               {{"type", "VpVideoFormatDesc"}, {"name", "formatDesc"}, {"items", items}});
+            if (hasFormats) body += static_array("VpVideoFormatDesc", "formatDesc", each(items));
             body +=
                 render(tmpl("video_chainers.cpp"), {{"info", chainer(info, kVideoInfo.head)},
                                                     {"capability", chainer(caps, kVideoCapability.head)},
                                                     {"format", array_chainer(formats, kVideoFormat.head)}});
             out += render(tmpl("namespace.cpp"), {{"name", ns}, {"body", body}});
             std::string q = ns + "::";
-            entries += "{ { " + lit(vp->name) + " }, " + count_and(!info.empty(), q + "infoStructTypes") +
-                       ", " + q + "infoDesc, " + count_and(!caps.empty(), q + "capabilityStructTypes") +
-                       ", " + q + "capabilityDesc, " + count_and(!formats.empty(), q + "formatStructTypes") +
-                       ", " + count_and(hasFormats, q + "formatDesc") + ", " + q + "chainerDesc },\n";
+            entries.push_back(
+                render(tmpl("video_profile_item.cpp"),
+                       {{"name", lit(vp->name)},
+                        {"ns", ns},
+                        {"info_types", count_and(!info.empty(), q + "infoStructTypes")},
+                        {"capability_types", count_and(!caps.empty(), q + "capabilityStructTypes")},
+                        {"format_types", count_and(!formats.empty(), q + "formatStructTypes")},
+                        {"format_desc", count_and(hasFormats, q + "formatDesc")}}));
         }
-        out += "static const VpVideoProfileDesc videoProfileDesc[] = {\n" + indent(entries) + "};\n";
+        out += static_array("VpVideoProfileDesc", "videoProfileDesc", each(entries));
         ref = count_and(true, prefix + "videoProfileDesc");
         return out;
     }
 
     std::string type_array(const char* name, const std::vector<const VulkanStruct*>& list) const {
         if (list.empty()) return "";
-        std::string items;
+        std::vector<std::string> items;
         for (const VulkanStruct* st : list) {
             note(*st);
-            items += *st->sType + ",\n";
+            items.push_back(
+                render(tmpl("type_item.cpp"), {{"stype", c_identifier(*st->sType, "Structure type")}}));
         }
-        return render(tmpl("type_array.cpp"), {{"name", name}, {"items", items}});
+        return static_array("VkStructureType", name, each(items));
     }
 
     std::string profile_private(const ProfileInfo& in) const {
@@ -776,7 +848,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
             }
             std::string text = view(p, p.merge_capabilities, mergedLists, lists, "merged::", variant);
             body += render(tmpl("namespace.cpp"), {{"name", "merged"}, {"body", text}});
-            body += "static const VpVariantDesc mergedCapabilities[] = {\n" + variant + "};\n";
+            body += render(tmpl("merged_capabilities.cpp"), {{"variant", variant}});
             merged = in.ns + "::mergedCapabilities";
         }
         std::string blocks, capabilities;
@@ -792,7 +864,7 @@ struct VulkanProfilesLibraryGenerator::Impl {
             blockVariant.emplace(e.key, variant);
         }
         size_t entry = 0;
-        std::string entries;
+        std::vector<std::string> entries;
         for (const auto& ref : p.referencedCapabilities) {
             std::string variants;
             for (const std::string& b : ref.blocks)
@@ -800,26 +872,22 @@ struct VulkanProfilesLibraryGenerator::Impl {
             if (variants.empty()) continue;
             std::string ns = "entry_" + std::to_string(entry++);
             blocks += render(tmpl("entry.cpp"), {{"name", ns}, {"variants", variants}});
-            entries += "{ vpCountOf(blocks::" + ns + "::variants), blocks::" + ns + "::variants },\n";
+            entries.push_back(render(tmpl("capabilities_item.cpp"), {{"ns", ns}}));
         }
         body += render(tmpl("namespace.cpp"), {{"name", "blocks"}, {"body", blocks}});
-        if (!entries.empty())
-            body += "static const VpCapabilitiesDesc capabilities[] = {\n" + indent(entries) + "};\n";
-        std::string required, fallbacks;
-        for (const std::string& r : in.required)
-            required +=
-                "VpProfileProperties{ " + lit(r) + ", " + std::to_string(info(r).specVersion) + " },\n";
-        if (!required.empty())
-            body += "static const VpProfileProperties profiles[] = {\n" + indent(required) + "};\n";
+        if (!entries.empty()) body += static_array("VpCapabilitiesDesc", "capabilities", each(entries));
+        auto profile_item = [](const std::string& name, uint32_t version) {
+            return render(tmpl("profile_item.cpp"), {{"name", lit(name)}, {"version", version}});
+        };
+        std::vector<std::string> required, fallbacks;
+        for (const std::string& r : in.required) required.push_back(profile_item(r, info(r).specVersion));
+        if (!required.empty()) body += static_array("VpProfileProperties", "profiles", each(required));
         if (p.fallbacks)
             for (const std::string& f : *p.fallbacks) {
                 auto it = byName.find(f);
-                fallbacks += "VpProfileProperties{ " + lit(f) + ", " +
-                             std::to_string(it == byName.end() ? 0u : infos[it->second].specVersion) +
-                             " },\n";
+                fallbacks.push_back(profile_item(f, it == byName.end() ? 0u : infos[it->second].specVersion));
             }
-        if (!fallbacks.empty())
-            body += "static const VpProfileProperties fallbacks[] = {\n" + indent(fallbacks) + "};\n";
+        if (!fallbacks.empty()) body += static_array("VpProfileProperties", "fallbacks", each(fallbacks));
         std::string tableEntry =
             render(tmpl("profile_entry.cpp"),
                    {{"P", in.ident},
@@ -832,83 +900,85 @@ struct VulkanProfilesLibraryGenerator::Impl {
         return render(tmpl("profile_private.cpp"), {{"P", in.ident}, {"ns", in.ns}, {"body", body}});
     }
 
-    static std::string indent(const std::string& text) {
-        std::string out;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            if (end > start) out += "    " + text.substr(start, end - start);
-            out += "\n";
-            start = end + 1;
-        }
-        return out;
-    }
-
     std::string feature_infos() const {
-        std::string items;
-        for (const ExtendingStruct& e : structs_extending(reg, kFeature.head)) {
-            const VulkanStruct& st = *e.structure;
-            if (!st.extendsStruct("VkDeviceCreateInfo")) continue;
-            items +=
-                guarded_code(e.protect, render_code("{ $stype$, sizeof($name$) },\n",
-                                                    {{"stype", c_identifier(*st.sType, "Structure type")},
-                                                     {"name", c_identifier(st.name, "Structure")}}))
-                    .str();
-        }
-        return render(tmpl("feature_infos.cpp"), {{"items", items}});
+        return render(tmpl("feature_infos.cpp"),
+                      {{"items", [&](Printer& q) {
+                            for (const ExtendingStruct& e : structs_extending(reg, kFeature.head)) {
+                                const VulkanStruct& st = *e.structure;
+                                if (!st.extendsStruct("VkDeviceCreateInfo")) continue;
+                                CCode item =
+                                    render_code(tmpl("feature_info_item.cpp"),
+                                                {{"stype", c_identifier(*st.sType, "Structure type")},
+                                                 {"name", c_identifier(st.name, "Structure")}});
+                                q.emit("$item$", {{"item", guarded_code(e.protect, item)}});
+                            }
+                        }}});
     }
 
     // vpForEachMatchingVideoProfiles: every combination of subsampling, bit
     // depths, codec operation and codec profile values the registry knows.
     std::string video_enumerator() const {
-        std::string codecs;
+        // One video profile structure of a codec, and one proposed combination.
+        struct Local {
+            CIdentifier type, var, stype;
+        };
+        using Assignments = std::vector<std::pair<std::string, CIdentifier>>;
+        Printer codecs;
         for (const auto& ce : reg.videoCodecs) {
             const VulkanVideoCodec& codec = ce.value;
             if (!codec.isSpecific()) continue;
             std::string guard;
-            std::string decls, combos;
+            std::vector<Local> locals;
             // Combinations grow member by member; the first member varies fastest.
-            std::vector<std::vector<std::pair<std::string, std::string>>> all{{}};
+            std::vector<Assignments> all{{}};
             for (const auto& pe : codec.profileStructs) {
                 const VulkanStruct* st = reg.structs.find(pe.key);
                 if (!st || !st->sType)
                     fail("Video profile structure '" + pe.key + "' is not in the registry");
                 if (guard.empty() && !st->definedByExtensions.empty())
                     guard = checked_c_identifier(st->definedByExtensions.front(), "Extension");
-                std::string var = "var_" + checked_c_identifier(pe.key.substr(2), "Structure");
-                decls += pe.key + " " + var + "{};\n" + var + ".sType = " + *st->sType + ";\n" + var +
-                         ".pNext = pVideoProfileInfo->pNext;\npVideoProfileInfo->pNext = &" + var + ";\n";
+                CIdentifier var = c_identifier("var_" + pe.key.substr(2), "Structure");
+                locals.push_back(
+                    {c_identifier(pe.key, "Structure"), var, c_identifier(*st->sType, "Structure type")});
                 for (const auto& me : pe.value.members) {
                     if (me.value.values.empty()) continue;
-                    std::vector<std::vector<std::pair<std::string, std::string>>> next;
+                    std::vector<Assignments> next;
                     for (const auto& ve : me.value.values)
                         for (const auto& combo : all) {
                             auto c = combo;
-                            c.emplace_back(var + "." + checked_c_identifier(me.key, "Member"),
-                                           checked_c_identifier(ve.key, "Video profile value"));
+                            c.emplace_back(var.str() + "." + checked_c_identifier(me.key, "Member"),
+                                           c_identifier(ve.key, "Video profile value"));
                             next.push_back(std::move(c));
                         }
                     all = std::move(next);
                 }
             }
-            std::map<std::string, std::string> previous;
-            for (const auto& combo : all) {
-                for (const auto& [lhs, value] : combo)
-                    if (previous[lhs] != value) {
-                        combos += lhs + " = " + value + ";\n";
-                        previous[lhs] = value;
-                    }
-                combos += "pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);\n";
-            }
-            std::string text =
-                "{\n" +
-                indent("pVideoProfileInfo->pNext = nullptr;\npVideoProfileInfo->videoCodecOperation = " +
-                       checked_c_identifier(*codec.value, "Codec operation") + ";\n" + decls + combos) +
-                "}\n";
-            codecs += guard.empty() ? text : "#ifdef " + guard + "\n" + text + "#endif\n";
+            CCode block = render_code(
+                tmpl("video_codec.cpp"),
+                {{"operation", c_identifier(*codec.value, "Codec operation")},
+                 {"structs",
+                  [&](Printer& q) {
+                      for (const Local& l : locals)
+                          q.emit(tmpl("video_profile_struct.cpp"),
+                                 {{"type", l.type}, {"var", l.var}, {"stype", l.stype}});
+                  }},
+                 {"combinations", [&](Printer& q) {
+                      // Each combination assigns only what changed since the previous one.
+                      std::map<std::string, std::string> previous;
+                      for (const Assignments& combo : all)
+                          q.emit(
+                              tmpl("video_combination.cpp"),
+                              {{"assignments", [&](Printer& a) {
+                                    for (const auto& [lhs, value] : combo) {
+                                        if (previous[lhs] == value.str()) continue;
+                                        previous[lhs] = value.str();
+                                        a.emit(tmpl("fill_assign.cpp"), {{"target", lhs}, {"value", value}});
+                                    }
+                                }}});
+                  }}});
+            codecs.emit("$code$", {{"code", guarded_code(guard, block)}});
         }
-        return render(tmpl("video_enumerator.cpp"), {{"codecs", codecs}});
+        return render(tmpl("video_enumerator.cpp"), {{"codecs", codecs.take()}});
     }
 
     std::string privateData() {

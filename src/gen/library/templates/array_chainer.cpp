@@ -6,6 +6,7 @@
     $head$* pArray = reinterpret_cast<$head$*>(p);
     for (uint32_t i = 0; i < count; ++i) {
         $links$
+        pArray[i].pNext = reinterpret_cast<void*>($last$);
     }
     pfnCb(count, p, pUser);
 }

@@ -1,4 +1,4 @@
 case $stype$: {
-    $cast$
+    $type$* s = static_cast<$type$*>(static_cast<void*>(p));
     $body$
 } break;

@@ -1,5 +1,7 @@
 [](VkBaseOutStructure* p, void* pUser, PFN_vpStructChainerCb pfnCb) {
     $decls$
-    $link$
+    $?linked$
+    p->pNext = $first$;
+    $/linked$
     pfnCb(p, pUser);
 }

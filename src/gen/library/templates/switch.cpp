@@ -1,4 +1,9 @@
+$?any$
 switch (p->sType) {
     $cases$
     default: break;
 }
+$/any$
+$?none$
+(void)p;
+$/none$

@@ -1,0 +1,2 @@
+ext[i].$var$.sType = $stype$;
+ext[i].$var$.pNext = $next$;

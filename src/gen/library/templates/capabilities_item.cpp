@@ -1,0 +1,1 @@
+{ vpCountOf(blocks::$ns$::variants), blocks::$ns$::variants },

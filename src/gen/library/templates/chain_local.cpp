@@ -1,0 +1,3 @@
+$type$ $var${};
+$var$.sType = $stype$;
+$var$.pNext = $next$;

@@ -1,3 +1,0 @@
-static const VkExtensionProperties $name$[] = {
-    $items$
-};

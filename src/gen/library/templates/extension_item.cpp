@@ -1,0 +1,1 @@
+VkExtensionProperties{ $name$, $version$ },

@@ -1,0 +1,1 @@
+{ $stype$, sizeof($name$) },

@@ -1,0 +1,1 @@
+std::memcpy($target$, $value$, $size$);

@@ -1,0 +1,1 @@
+defined($macro$)$join$

@@ -1,0 +1,3 @@
+static const VpVariantDesc mergedCapabilities[] = {
+$variant$
+};

@@ -1,0 +1,1 @@
+VpProfileProperties{ $name$, $version$ },

@@ -1,3 +1,0 @@
-static const VkStructureType $name$[] = {
-    $items$
-};

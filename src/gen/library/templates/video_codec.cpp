@@ -1,0 +1,6 @@
+{
+    pVideoProfileInfo->pNext = nullptr;
+    pVideoProfileInfo->videoCodecOperation = $operation$;
+    $structs$
+    $combinations$
+}

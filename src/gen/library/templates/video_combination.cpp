@@ -1,0 +1,2 @@
+$assignments$
+pfnCb(reinterpret_cast<VkBaseOutStructure*>(pVideoProfileInfo), pUser);

@@ -1,0 +1,4 @@
+$type$ $var${};
+$var$.sType = $stype$;
+$var$.pNext = pVideoProfileInfo->pNext;
+pVideoProfileInfo->pNext = &$var$;
