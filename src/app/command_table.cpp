@@ -4,7 +4,6 @@
 
 #include "app/front_end.h"
 #include "app/graph_runner.h"
-#include "app/pending_commands.h"
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/schema_base_url.h"
@@ -13,6 +12,7 @@
 #include "gen/doc/doc_generator.h"
 #include "gen/layer/layer_generator.h"
 #include "gen/library/library_command.h"
+#include "gen/tests/tests_generator.h"
 #include "profiles/combine_command.h"
 #include "profiles/extract_command.h"
 #include "profiles/min_api_version.h"
@@ -60,7 +60,7 @@ std::vector<base::CommandSpec> build_table() {
             gen::library_command(),
             gen::doc_command(),
             gen::layer_command(),
-            tests_command(),
+            gen::tests_command(),
             profiles::summary_command(),
             check::check_command(),
             version_command()};

@@ -23,9 +23,7 @@ TEST(CommandTable, OrderAndDrivers) {
     EXPECT_EQ(names, (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine",
                                                "extract", "min-api-version", "library", "doc", "layer",
                                                "tests", "summary", "check", "version"}));
-    EXPECT_EQ(with_driver, (std::vector<std::string>{"graph", "validate", "schema", "transform", "combine",
-                                                     "extract", "min-api-version", "library", "doc", "layer",
-                                                     "summary", "check", "version"}));
+    EXPECT_EQ(with_driver, names);  // every command has its driver
     EXPECT_EQ(find_command("Summary"), nullptr);
     EXPECT_EQ(find_command(""), nullptr);
 }

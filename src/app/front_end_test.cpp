@@ -205,9 +205,12 @@ TEST(FrontEnd, DriverFailuresEndWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "ERROR: Input path '$tmpdir/missing' does not exist\n");
 
-    r = t.run({"tests", "--output-profile", "$tmpdir/p.json"});
+    r = t.run({"tests", "--output-profile", "$tmpdir/p.json", "--registry", "$tmpdir/missing.xml"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ERROR: The 'tests' command is not available yet\n");
+    EXPECT_EQ(
+        r.err,
+        "ERROR: The provided alternative XML file does not exist or is not a file: $tmpdir/missing.xml\n");
+    EXPECT_FALSE(std::filesystem::exists(t.path("p.json")));
 
     // The layer source has no default place: the output path is required.
     r = t.run({"layer"});

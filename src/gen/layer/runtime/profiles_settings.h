@@ -20,6 +20,15 @@
 
 static const char kLayerName[] = "VK_LAYER_TAVRUNE_profiles";
 
+// The keys of the settings an application (and the generated layer tests)
+// most often sets in VkLayerSettingsCreateInfoEXT; the table below uses them.
+static const char kLayerSettingsProfileFile[] = "profile_file";
+static const char kLayerSettingsProfileName[] = "profile_name";
+static const char kLayerSettingsSimulateCapabilities[] = "simulate_capabilities";
+static const char kLayerSettingsEmulatePortability[] = "emulate_portability";
+static const char kLayerSettingsDebugReports[] = "debug_reports";
+static const char kLayerSettingsDebugFailOnError[] = "debug_fail_on_error";
+
 // Profile files are accepted when their `$schema` holds one of these followed
 // by "vulkan/profiles"; the `schema_base_urls` setting replaces the list (for
 // example to simulate a device description exported under another base URL).
@@ -60,13 +69,13 @@ struct ProfileSettingInfo {
 };
 
 static const ProfileSettingInfo kProfileSettings[] = {
-    {"profile_file", "VK_TAVRUNE_PROFILES_PROFILE_FILE", SETTING_STRING, ""},
+    {kLayerSettingsProfileFile, "VK_TAVRUNE_PROFILES_PROFILE_FILE", SETTING_STRING, ""},
     {"profile_dirs", "VK_TAVRUNE_PROFILES_PROFILE_DIRS", SETTING_LIST, ""},
-    {"profile_name", "VK_TAVRUNE_PROFILES_PROFILE_NAME", SETTING_STRING, "${VP_DEFAULT}"},
+    {kLayerSettingsProfileName, "VK_TAVRUNE_PROFILES_PROFILE_NAME", SETTING_STRING, "${VP_DEFAULT}"},
     {"profile_validation", "VK_TAVRUNE_PROFILES_PROFILE_VALIDATION", SETTING_BOOL, "false"},
-    {"simulate_capabilities", "VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES", SETTING_FLAGS,
+    {kLayerSettingsSimulateCapabilities, "VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES", SETTING_FLAGS,
      "SIMULATE_API_VERSION_BIT,SIMULATE_FEATURES_BIT,SIMULATE_PROPERTIES_BIT"},
-    {"emulate_portability", "VK_TAVRUNE_PROFILES_EMULATE_PORTABILITY", SETTING_BOOL, "false"},
+    {kLayerSettingsEmulatePortability, "VK_TAVRUNE_PROFILES_EMULATE_PORTABILITY", SETTING_BOOL, "false"},
     {"exclude_device_extensions", "VK_TAVRUNE_PROFILES_EXCLUDE_DEVICE_EXTENSIONS", SETTING_LIST, ""},
     {"exclude_formats", "VK_TAVRUNE_PROFILES_EXCLUDE_FORMATS", SETTING_LIST, ""},
     {"default_feature_values", "VK_TAVRUNE_PROFILES_DEFAULT_FEATURE_VALUES", SETTING_STRING,
@@ -74,9 +83,9 @@ static const ProfileSettingInfo kProfileSettings[] = {
     {"unknown_feature_values", "VK_TAVRUNE_PROFILES_UNKNOWN_FEATURE_VALUES", SETTING_STRING,
      "UNKNOWN_FEATURE_VALUES_UNSUPPORTED"},
     {"schema_base_urls", "VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS", SETTING_LIST, "https://schema.tavrune.org/"},
-    {"debug_reports", "VK_TAVRUNE_PROFILES_DEBUG_REPORTS", SETTING_FLAGS,
+    {kLayerSettingsDebugReports, "VK_TAVRUNE_PROFILES_DEBUG_REPORTS", SETTING_FLAGS,
      "DEBUG_REPORT_WARNING_BIT,DEBUG_REPORT_ERROR_BIT"},
-    {"debug_fail_on_error", "VK_TAVRUNE_PROFILES_DEBUG_FAIL_ON_ERROR", SETTING_BOOL, "false"},
+    {kLayerSettingsDebugFailOnError, "VK_TAVRUNE_PROFILES_DEBUG_FAIL_ON_ERROR", SETTING_BOOL, "false"},
     {"vertexAttributeAccessBeyondStride", "VK_TAVRUNE_PROFILES_VERTEXATTRIBUTEACCESSBEYONDSTRIDE",
      SETTING_BOOL, "true"},
     {"minVertexInputBindingStrideAlignment", "VK_TAVRUNE_PROFILES_MINVERTEXINPUTBINDINGSTRIDEALIGNMENT",

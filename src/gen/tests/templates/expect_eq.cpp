@@ -1,0 +1,1 @@
+EXPECT_EQ($actual$, $expected$);

@@ -1,0 +1,1 @@
+EXPECT_EQ(0, strncmp($actual$, $expected$, $length$));

@@ -1,0 +1,3 @@
+if (!supported) {
+    $checks$
+}

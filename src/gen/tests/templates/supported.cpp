@@ -1,0 +1,1 @@
+supported = supported && IsSupported(gpu_profile, $ext$);
