@@ -211,6 +211,11 @@ TEST(FrontEnd, DriverFailuresEndWithStatusOne) {
         r.err,
         "ERROR: The provided alternative XML file does not exist or is not a file: $tmpdir/missing.xml\n");
     EXPECT_FALSE(std::filesystem::exists(t.path("p.json")));
+    // The test source would replace the profile it goes with.
+    r = t.run({"tests", "--output-profile", "$tmpdir/p.json", "--output-cpp", "$tmpdir/./p.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: --output-profile and --output-cpp name the same file '$tmpdir/./p.json'\n");
+    EXPECT_FALSE(std::filesystem::exists(t.path("p.json")));
 
     // The layer source has no default place: the output path is required.
     r = t.run({"layer"});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "base/error.h"
@@ -135,7 +136,8 @@ ProfileGenerator::ProfileGenerator(const VulkanRegistry& registry) : reg_(regist
 // counter advances as the member's type says. A null value: the member is
 // not written.
 std::string ProfileGenerator::property_value(const VulkanStructMember& m, Value& recorded) {
-    recorded.member = m.name;
+    // Registry names reach the test source only as checked identifiers.
+    recorded.member = c_identifier(m.name, "Member").str();
     // A fixed-size array repeats one value; a counted array (a pointer) has
     // no storage the query fills, so it is written but not tested.
     std::optional<int64_t> size;
@@ -205,7 +207,7 @@ std::string ProfileGenerator::property_value(const VulkanStructMember& m, Value&
         ++counter_;
         const std::string& v =
             values[static_cast<size_t>(non_negative_mod(n, static_cast<int64_t>(values.size())))];
-        if (!pointer) recorded.elements.push_back(v);
+        if (!pointer) recorded.elements.push_back(c_identifier(v, "Enumerant").str());
         const std::string json = base::write_json_compact(Json(v));
         return as_list ? "[" + json + "]" : json;
     };
@@ -473,6 +475,14 @@ namespace caplume::gen {
 void main_tests(const TestsOptions& o) {
     if (!o.output_profile || o.output_profile->empty())
         throw base::Error("--output-profile is required for test generation");
+    // The source would replace the profile it was generated with.
+    auto resolved = [](const std::string& path) {
+        std::error_code ec;
+        auto p = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+        return ec ? std::filesystem::path(path) : p;
+    };
+    if (o.output_cpp && resolved(*o.output_profile) == resolved(*o.output_cpp))
+        throw base::Error("--output-profile and --output-cpp name the same file '" + *o.output_cpp + "'");
     VulkanRegistry registry(registry::resolve_registry_path(o.registry), o.api);
     ProfileGenerator generator(registry);
     // Both texts first, so that a failure writes neither file.

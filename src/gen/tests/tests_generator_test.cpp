@@ -5,7 +5,10 @@
 
 #include <set>
 
+#include "base/error.h"
+#include "base/file_io.h"
 #include "base/json_writer.h"
+#include "base/temp_dir.h"
 #include "registry/registry_document.h"
 
 namespace caplume::gen {
@@ -152,6 +155,40 @@ TEST_F(TestsGeneratorOnSmallRegistry, TheTestSourceChecksWhatTheProfileSets) {
         "pCopySrcLayouts",                                          // a counted array: no storage to compare
     };
     for (const std::string& u : unexpected) EXPECT_THAT(source, Not(HasSubstr(u)));
+}
+
+// Registries of odd shape end the command with an error naming the problem;
+// no registry text reaches the test source unchecked.
+TEST(TestsGeneratorOnOddRegistries, ProblemsAreErrorsNamingThem) {
+    const std::string fixture = base::read_file(CAPLUME_TESTDATA_DIR "/check/vk.xml");
+    struct Case {
+        const char* what;
+        std::string from, to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a version that is no number", R"(<enum value="1" name="VK_EXT_GIZMO_SPEC_VERSION"/>)",
+         R"(<enum value="1+1" name="VK_EXT_GIZMO_SPEC_VERSION"/>)",
+         "Extension 'VK_EXT_gizmo' has the specification version '1+1', which is not a number"},
+        {"a member name that is code", "<name>gizmoPlain</name>", "<name>gizmoPlain); system(\"x\"</name>",
+         "Member is not a valid C/C++ identifier"},
+    };
+    base::TempDir tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = fixture;
+        ASSERT_NE(text.find(c.from), std::string::npos);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        base::write_file_atomic(tmp.path() + "/vk.xml", text);
+        VulkanRegistry reg(tmp.path() + "/vk.xml");
+        ProfileGenerator generator(reg);
+        try {
+            generator.generate_profile();
+            ADD_FAILURE() << "no error";
+        } catch (const base::Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+        }
+    }
 }
 
 // On the registry the tool ships: no format flag is a beta one, and no two
