@@ -110,6 +110,22 @@ inline ChildResult run_child(const std::vector<std::string>& argv, bool quiet = 
     return r;
 }
 
+// The median wall time of `runs` fresh processes of one command; -1 (with a
+// line on stderr naming the command) when a run fails.
+inline double median_child_ms(const std::vector<std::string>& argv, int runs) {
+    std::vector<double> wall;
+    for (int i = 0; i < runs; ++i) {
+        ChildResult r = run_child(argv);
+        if (r.status != 0) {
+            std::fprintf(stderr, "'%s %s' failed (status %d)\n", argv[0].c_str(),
+                         argv.size() > 1 ? argv[1].c_str() : "", r.status);
+            return -1;
+        }
+        wall.push_back(r.ms);
+    }
+    return median(wall);
+}
+
 inline void print_figure(const char* bench, const char* figure, double value) {
     std::printf("%s.%s: %.3f\n", bench, figure, value);
     std::fflush(stdout);

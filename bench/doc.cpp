@@ -15,21 +15,6 @@
 
 namespace {
 constexpr const char* kBench = "doc";
-
-// Median wall time of the command, or a negative value when it failed.
-double command_ms(const std::vector<std::string>& args, int runs) {
-    std::vector<double> wall;
-    for (int i = 0; i < runs; ++i) {
-        bench::ChildResult r = bench::run_child(args);
-        if (r.status != 0) {
-            std::fprintf(stderr, "doc: '%s %s' failed (status %d)\n", args[0].c_str(), args[1].c_str(),
-                         r.status);
-            return -1;
-        }
-        wall.push_back(r.ms);
-    }
-    return bench::median(wall);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,10 +30,11 @@ int main(int argc, char** argv) {
     const int runs = 7;
 
     double examples_ms =
-        command_ms({caplume, "doc", "-r", registry, "-i", examples, "-o", dir / "e.md"}, runs);
-    double copies_ms =
-        command_ms({caplume, "doc", "-r", registry, "-i", copies.path(), "-o", dir / "c.md"}, runs);
-    double schema_ms = command_ms({caplume, "schema", "-r", registry, "-o", dir / "s.json"}, runs);
+        bench::median_child_ms({caplume, "doc", "-r", registry, "-i", examples, "-o", dir / "e.md"}, runs);
+    double copies_ms = bench::median_child_ms(
+        {caplume, "doc", "-r", registry, "-i", copies.path(), "-o", dir / "c.md"}, runs);
+    double schema_ms =
+        bench::median_child_ms({caplume, "schema", "-r", registry, "-o", dir / "s.json"}, runs);
     if (examples_ms < 0 || copies_ms < 0 || schema_ms < 0) return 1;
 
     bench::print_figure(kBench, "examples_ms", examples_ms);

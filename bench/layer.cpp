@@ -14,16 +14,6 @@
 
 namespace {
 constexpr const char* kBench = "layer";
-
-double command_ms(const std::vector<std::string>& argv, int runs) {
-    std::vector<double> wall;
-    for (int i = 0; i < runs; ++i) {
-        bench::ChildResult r = bench::run_child(argv);
-        if (r.status != 0) return -1;
-        wall.push_back(r.ms);
-    }
-    return bench::median(wall);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,8 +23,8 @@ int main(int argc, char** argv) {
     std::string out = tmp + ".cpp", schema = tmp + ".json";
     const int runs = 7;
 
-    double layer = command_ms({caplume, "layer", "-r", registry, "-o", out}, runs);
-    double schema_ms = command_ms({caplume, "schema", "-r", registry, "-o", schema}, runs);
+    double layer = bench::median_child_ms({caplume, "layer", "-r", registry, "-o", out}, runs);
+    double schema_ms = bench::median_child_ms({caplume, "schema", "-r", registry, "-o", schema}, runs);
     if (layer < 0 || schema_ms < 0) {
         std::fprintf(stderr, "layer: a command failed\n");
         return 1;

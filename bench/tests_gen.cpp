@@ -14,16 +14,6 @@
 
 namespace {
 constexpr const char* kBench = "tests_gen";
-
-double command_ms(const std::vector<std::string>& argv, int runs) {
-    std::vector<double> wall;
-    for (int i = 0; i < runs; ++i) {
-        bench::ChildResult r = bench::run_child(argv);
-        if (r.status != 0) return -1;
-        wall.push_back(r.ms);
-    }
-    return bench::median(wall);
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,9 +23,9 @@ int main(int argc, char** argv) {
     std::string profile = tmp + ".json", source = tmp + ".cpp", schema = tmp + "-schema.json";
     const int runs = 7;
 
-    double tests = command_ms(
+    double tests = bench::median_child_ms(
         {caplume, "tests", "-r", registry, "--output-profile", profile, "--output-cpp", source}, runs);
-    double schema_ms = command_ms({caplume, "schema", "-r", registry, "-o", schema}, runs);
+    double schema_ms = bench::median_child_ms({caplume, "schema", "-r", registry, "-o", schema}, runs);
     if (tests < 0 || schema_ms < 0) {
         std::fprintf(stderr, "tests_gen: a command failed\n");
         return 1;
