@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "base/error.h"
@@ -304,47 +306,62 @@ std::string VulkanProfilesLayerGenerator::generate_helpers() const {
     if (const VulkanEnum* e = registry_.enums.find("VkImageLayout"))
         out += string_to("StringToImageLayout", "VkImageLayout", *e->values, "VK_IMAGE_LAYOUT_UNDEFINED");
 
-    // VkStringToUint64: the enumerations and flag bits that limits and the
-    // video code name by value.
-    NameList groups = {"VkToolPurposeFlagBits",
-                       "VkSampleCountFlagBits",
-                       "VkResolveModeFlagBits",
-                       "VkShaderStageFlagBits",
-                       "VkSubgroupFeatureFlagBits",
-                       "VkShaderFloatControlsIndependence",
-                       "VkPointClippingBehavior",
-                       "VkOpticalFlowGridSizeFlagBitsNV",
-                       "VkQueueFlagBits",
-                       "VkMemoryDecompressionMethodFlagBitsNV",
-                       "VkLayeredDriverUnderlyingApiMSFT",
-                       "VkImageUsageFlagBits",
-                       "VkBufferUsageFlagBits",
-                       "VkPhysicalDeviceSchedulingControlsFlagBitsARM",
-                       "VkIndirectCommandsInputModeFlagBitsEXT",
-                       "VkPipelineRobustnessBufferBehavior",
-                       "VkPipelineRobustnessImageBehavior",
-                       "VkDefaultVertexAttributeValueKHR"};
-    auto add_group = [&](const std::string& name) {
-        if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
-    };
-    auto add_member_types = [&](const VulkanStruct* s) {
-        if (!s) return;
-        for (const auto& m : *s->members) {
-            if (const VulkanBitmask* b = registry_.bitmasks.find(m.value.type)) {
-                if (b->bitsType) add_group(b->bitsType->name);
-            } else if (registry_.enums.contains(m.value.type)) {
-                add_group(m.value.type);
+    // VkStringToUint64: the enumerations and flag bits that profiles write by
+    // name. A profile may give any member of any structure the layer reads by
+    // its value name (a device's own export names driverID, deviceType, ...),
+    // so the groups are the enumeration and flag-bit types of every member of
+    // those structures, nested structures included, found in the registry.
+    // A group reached only through structures of one platform is guarded by
+    // that platform's macro.
+    NameList groups;
+    std::map<std::string, std::string> group_protect;  // group -> macro, empty when unguarded
+    std::set<std::string> visited;
+    std::function<void(const VulkanStruct*, const std::string&)> add_member_types =
+        [&](const VulkanStruct* s, const std::string& outer_protect) {
+            if (!s) return;
+            const std::string own = struct_protect(registry_, *s, false);
+            const std::string protect = outer_protect.empty() ? own : outer_protect;
+            if (!visited.insert(s->name + "|" + protect).second) return;
+            auto add_group = [&](const std::string& name) {
+                auto [it, added] = group_protect.emplace(name, protect);
+                if (added)
+                    groups.push_back(name);
+                else if (it->second != protect)
+                    it->second.clear();  // reached from elsewhere too: always there
+            };
+            for (const auto& m : *s->members) {
+                if (m.key == "sType") continue;  // never written in profiles
+                if (const VulkanBitmask* b = registry_.bitmasks.find(m.value.type)) {
+                    if (b->bitsType) add_group(b->bitsType->name);
+                } else if (registry_.enums.contains(m.value.type)) {
+                    add_group(m.value.type);
+                } else if (const VulkanStruct* nested = registry_.structs.find(m.value.type)) {
+                    add_member_types(nested, protect);
+                }
             }
-        }
-    };
-    add_member_types(registry_.structs.find("VkVideoProfileInfoKHR"));
-    add_member_types(registry_.structs.find("VkVideoCapabilitiesKHR"));
-    add_member_types(registry_.structs.find("VkVideoFormatPropertiesKHR"));
+        };
+    // The tool list is read from the layer's own settings, not profiles, but
+    // its purposes are named the same way.
+    add_member_types(registry_.structs.find("VkPhysicalDeviceToolProperties"), "");
+    for (std::string_view name : kAdditionalFeatures) add_member_types(registry_.structs.find(name), "");
+    for (std::string_view name : kAdditionalProperties) add_member_types(registry_.structs.find(name), "");
+    for (const char* t : {"VkQueueFamilyProperties", "VkFormatProperties"})
+        add_member_types(registry_.structs.find(t), "");
+    for (const auto& e : registry_.structs) {
+        const VulkanStruct& s = e.value;
+        if (s.isAlias || in(kIgnoredStructs, s.name)) continue;
+        for (const char* base : {"VkPhysicalDeviceProperties2", "VkPhysicalDeviceFeatures2",
+                                 "VkQueueFamilyProperties2", "VkFormatProperties2"})
+            if (s.extendsStruct(base)) add_member_types(&s, "");
+    }
+    add_member_types(registry_.structs.find("VkVideoProfileInfoKHR"), "");
+    add_member_types(registry_.structs.find("VkVideoCapabilitiesKHR"), "");
+    add_member_types(registry_.structs.find("VkVideoFormatPropertiesKHR"), "");
     for (const auto& codec : registry_.videoCodecs) {
-        for (const auto& s : codec.value.profileStructs) add_member_types(registry_.structs.find(s.key));
-        for (const auto& s : codec.value.capabilities) add_member_types(registry_.structs.find(s.key));
+        for (const auto& s : codec.value.profileStructs) add_member_types(registry_.structs.find(s.key), "");
+        for (const auto& s : codec.value.capabilities) add_member_types(registry_.structs.find(s.key), "");
         for (const auto& f : codec.value.formats)
-            for (const auto& s : f.value.properties) add_member_types(registry_.structs.find(s.key));
+            for (const auto& s : f.value.properties) add_member_types(registry_.structs.find(s.key), "");
     }
     out +=
         "// The value of a value name of the enumerations and flag bits that profiles\n"
@@ -355,10 +372,12 @@ std::string VulkanProfilesLayerGenerator::generate_helpers() const {
     for (const std::string& g : groups) {
         const VulkanEnum* e = registry_.enums.find(g);
         if (!e) continue;
-        out += "        // " + g + "\n";
+        auto [open, close] = guard_lines(group_protect[g]);
+        out += open + "        // " + g + "\n";
         out += each_value(*e->values, [](const std::string& v) {
             return "        {\"" + v + "\", static_cast<uint64_t>(" + v + ")},\n";
         });
+        out += close;
     }
     out +=
         "    };\n    const auto it = map.find(input_value);\n    if (found) *found = it != map.end();\n"
@@ -639,15 +658,32 @@ std::string VulkanProfilesLayerGenerator::generate_warn_duplicated() const {
             bool bundle = s.name.rfind("VkPhysicalDeviceVulkan", 0) == 0 && s.name.size() > 24 &&
                           std::isdigit(static_cast<unsigned char>(s.name[22])) &&
                           std::isdigit(static_cast<unsigned char>(s.name[23]));
+            // Members the bundle names differently (the subgroup properties'
+            // `supportedStages` is the bundle's `subgroupSupportedStages`):
+            // the bundle member of the same type whose name ends with it.
+            std::string renamed;
             if (s.definedByVersion && !bundle && s.definedByVersion->minor > 0) {
                 std::string b = "VkPhysicalDeviceVulkan" + std::to_string(s.definedByVersion->major) +
                                 std::to_string(s.definedByVersion->minor) + kind;
-                if (registry_.structs.contains(b)) others.push_back(b);
+                if (const VulkanStruct* bs = registry_.structs.find(b)) {
+                    others.push_back(b);
+                    for (const auto& m : *s.members) {
+                        if (m.key == "sType" || m.key == "pNext" || bs->members->contains(m.key)) continue;
+                        std::string tail = m.key;
+                        tail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
+                        for (const auto& bm : *bs->members)
+                            if (bm.value.type == m.value.type && ends_with(bm.key, tail)) {
+                                renamed += std::string(renamed.empty() ? "" : ", ") + "{\"" + m.key +
+                                           "\", \"" + bm.key + "\"}";
+                                break;
+                            }
+                    }
+                }
             }
             if (others.empty()) continue;
             out += "    valid &= WarnDuplicated(&layer_settings, parent, {\"" + s.name + "\"";
             for (const auto& o : others) out += ", \"" + o + "\"";
-            out += "});\n";
+            out += "}" + (renamed.empty() ? std::string() : ", {" + renamed + "}") + ");\n";
         }
         out += "    return valid;\n}\n\n";
     }
@@ -768,17 +804,20 @@ std::string VulkanProfilesLayerGenerator::generate_add_promoted_extensions() con
                 list += "        " + extension_name_macro(registry_, e.key) + ",\n";
         std::string n = version_suffix(v);
         out += "    static const char *const promoted_" + n + "[] = {\n" + list + "        nullptr};\n";
-        out += "    if (api_version >= " + api_version_macro(v) +
-               ") {\n        for (const char *const *name = promoted_" + n +
-               "; *name; ++name) {\n"
-               "            VkExtensionProperties extension{};\n"
-               "            strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);\n"
-               "            extension.specVersion = 1;\n"
-               "            if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {\n"
-               "                pdd_->simulation_extensions_.push_back(extension);\n"
-               "            }\n"
-               "            pdd_->map_of_extension_properties_.insert({*name, extension});\n"
-               "        }\n    }\n";
+        out +=
+            "    if (api_version >= " + api_version_macro(v) +
+            ") {\n        for (const char *const *name = promoted_" + n +
+            "; *name; ++name) {\n"
+            "            // Instance extensions promoted with the version are not the device's to report.\n"
+            "            if (IsInstanceExtension(*name)) continue;\n"
+            "            VkExtensionProperties extension{};\n"
+            "            strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);\n"
+            "            extension.specVersion = 1;\n"
+            "            if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {\n"
+            "                pdd_->simulation_extensions_.push_back(extension);\n"
+            "            }\n"
+            "            pdd_->map_of_extension_properties_.insert({*name, extension});\n"
+            "        }\n    }\n";
     }
     out += "}\n\n";
     return out;
@@ -1105,10 +1144,29 @@ std::string VulkanProfilesLayerGenerator::generate_enumerate_physical_device() c
             "PhysicalDeviceData::HasExtension(&pdd, " + extension_name_macro(registry_, x.extension) + ")";
         for (const auto& p : registry_.getExtensionPromotedToExtensionList(x.extension))
             cond += " || PhysicalDeviceData::HasExtension(&pdd, " + extension_name_macro(registry_, p) + ")";
-        out += open + "            if (" + cond + ") {\n";
-        for (const auto& p : x.properties) out += link(create_var_name(p), "property_chain");
-        for (const auto& f : x.features) out += link(create_var_name(f), "feature_chain");
-        out += "            }\n" + close;
+        // A structure that a core version took over is the device's from
+        // that version on, even when the device does not list the extension:
+        // the ID properties come from instance extensions that no device
+        // lists, and were otherwise reported as zeros once simulated
+        // extensions named them.
+        std::vector<std::pair<std::string, std::string>> versioned;  // condition, links
+        auto add = [&](const std::string& name, const char* chain) {
+            std::string extra;
+            const VulkanStruct* s = registry_.structs.find(non_alias_name(registry_, name));
+            if (s && s->definedByVersion &&
+                (s->definedByVersion->major > 1 || s->definedByVersion->minor > 0))
+                extra = " || api_version_above_" + version_suffix(*s->definedByVersion);
+            auto it = std::find_if(versioned.begin(), versioned.end(),
+                                   [&](const auto& v) { return v.first == extra; });
+            if (it == versioned.end()) it = versioned.insert(versioned.end(), {extra, ""});
+            it->second += link(create_var_name(name), chain);
+        };
+        for (const auto& p : x.properties) add(p, "property_chain");
+        for (const auto& f : x.features) add(f, "feature_chain");
+        out += open;
+        for (const auto& [extra, links] : versioned)
+            out += "            if (" + cond + extra + ") {\n" + links + "            }\n";
+        out += close;
     }
     auto core = [&](const std::string& name, const char* chain) {
         const VulkanStruct* s = registry_.structs.find(non_alias_name(registry_, name));
