@@ -1,14 +1,16 @@
 // Calls the profile loader of the generated layer directly, against a fake
 // device of ours (no driver): queue family placement on a device with four
 // families, a device with many families, and required profiles that form a
-// diamond and a cycle; the video profiles the codec model describes and the
-// limit holders of video capabilities. A broken post-condition prints
+// diamond and a cycle; the video profiles the codec model describes, their
+// info chains and the profile entries matched against them, and the limit
+// holders of video capabilities. A broken post-condition prints
 // "CHECK FAILED".
 #include "profiles_generated.cpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <unordered_set>
 
 namespace {
 
@@ -130,6 +132,109 @@ int main(int argc, char **argv) {
     check(has("H.264 Decode (monochrome 10-bit) Main progressive"), "monochrome with equal depths");
     check(count_prefix("H.264 Decode (monochrome 10:") == 0 && count_prefix("H.264 Decode (monochrome 8:") == 0,
           "no monochrome profile with two depths");
+
+    std::fprintf(stderr, "=== video profile info chains and profile entries\n");
+    {
+        // Each enumerated profile, copied into a chain: valid, in the input's
+        // order, equal to its copies and to no other profile.
+        std::vector<VideoProfileInfoChain> chains;
+        std::vector<std::string> chain_names;
+        ForEachVideoProfile([&](const VkVideoProfileInfoKHR& info, const char* name) {
+            chains.emplace_back(&info);
+            chain_names.push_back(name);
+        });
+        bool copies_ok = true;
+        for (const VideoProfileInfoChain& c : chains) {
+            VideoProfileInfoChain copy(c), assigned;
+            assigned = c;
+            copies_ok = copies_ok && c.valid && copy == c && assigned == c && copy.Hash() == c.Hash() &&
+                        copy.video_profile_info_.pNext != c.video_profile_info_.pNext;
+        }
+        check(copies_ok, "a chain equals its copies, which hold their own structures");
+        std::unordered_set<VideoProfileInfoChain> distinct(chains.begin(), chains.end());
+        check(distinct.size() == chains.size(), "every enumerated profile is a different chain");
+        const VideoProfileInfoChain& first = chains.front();
+        check(first.video_profile_info_.pNext ==
+                      reinterpret_cast<const void*>(&first.video_decode_h_264_profile_info_) &&
+                  first.video_decode_h_264_profile_info_.pNext == nullptr,
+              "the copy links its own structures");
+
+        // Chains an application may give.
+        VkVideoDecodeH264ProfileInfoKHR h264{};
+        h264.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR;
+        VkVideoDecodeH264ProfileInfoKHR h264_again = h264;
+        h264.pNext = &h264_again;
+        VkVideoProfileInfoKHR twice{};
+        twice.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR;
+        twice.pNext = &h264;
+        check(!VideoProfileInfoChain(&twice).valid, "a structure given twice makes the chain invalid");
+        VkVideoProfileListInfoKHR foreign{};
+        foreign.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR;
+        VkVideoProfileInfoKHR other = twice;
+        other.pNext = &foreign;
+        check(!VideoProfileInfoChain(&other).valid, "a structure of another kind makes the chain invalid");
+        check(!VideoProfileInfoChain(nullptr).valid && VideoProfileInfoChain(nullptr) != first,
+              "no chain is invalid and equals no profile");
+
+        // Profile entries matched against every enumerated profile.
+        auto parse = [](const char* text) {
+            Json::Value v;
+            Json::Reader().parse(text, v);
+            return v;
+        };
+        struct Entry {
+            const char* what;
+            const char* json;
+            bool valid;
+            size_t matching, complete;  // profiles it matches, and is complete for
+            const char* first_match;
+        };
+        const char* h264_420_8 =
+            "\"VkVideoProfileInfoKHR\": {\"videoCodecOperation\": "
+            "\"VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR\", "
+            "\"chromaSubsampling\": [\"VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR\"], \"lumaBitDepth\": "
+            "[\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"], \"chromaBitDepth\": "
+            "[\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"]}";
+        const std::string full = std::string("{\"profile\": {") + h264_420_8 +
+                                 ", \"VkVideoDecodeH264ProfileInfoKHR\": {\"stdProfileIdc\": "
+                                 "\"STD_VIDEO_H264_PROFILE_IDC_HIGH\", \"pictureLayout\": "
+                                 "\"VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR\"}}}";
+        const std::string info_only = std::string("{\"profile\": {") + h264_420_8 + "}}";
+        const std::string h265 = std::string("{\"profile\": {") + h264_420_8 +
+                                 ", \"VkVideoDecodeH265ProfileInfoKHR\": {\"stdProfileIdc\": "
+                                 "\"STD_VIDEO_H265_PROFILE_IDC_MAIN\"}}}";
+        const Entry entries[] = {
+            {"every member given", full.c_str(), true, 1, 1, "H.264 Decode (4:2:0 8-bit) High progressive"},
+            {"the info structure alone", info_only.c_str(), true, 18, 0,
+             "H.264 Decode (4:2:0 8-bit) Baseline progressive"},
+            {"a structure of another codec", h265.c_str(), true, 0, 0, nullptr},
+            {"no profile object", "{\"capabilities\": {}}", true, chains.size(), 0, nullptr},
+            {"profile not an object", "{\"profile\": []}", false, 0, 0, nullptr},
+            {"entry not an object", "[]", false, 0, 0, nullptr},
+            {"a name instead of a list of flags",
+             "{\"profile\": {\"VkVideoProfileInfoKHR\": {\"chromaSubsampling\": "
+             "\"VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR\"}}}",
+             false, 0, 0, nullptr},
+            {"an unknown value name",
+             "{\"profile\": {\"VkVideoProfileInfoKHR\": {\"videoCodecOperation\": \"VK_NOT_A_CODEC\"}}}",
+             false, 0, 0, nullptr},
+            {"a structure that is not an object", "{\"profile\": {\"VkVideoDecodeH264ProfileInfoKHR\": 7}}",
+             false, 0, 0, nullptr},
+        };
+        for (const Entry& e : entries) {
+            const JsonVideoProfileInfo info(parse(e.json));
+            size_t matching = 0, complete = 0;
+            std::string first_match;
+            for (size_t i = 0; info.IsValid() && i < chains.size(); ++i) {
+                if (!info.IsMatching(chains[i])) continue;
+                if (matching++ == 0) first_match = chain_names[i];
+                if (info.IsComplete(chains[i])) ++complete;
+            }
+            check(info.IsValid() == e.valid, e.what);
+            check(matching == e.matching && complete == e.complete, e.what);
+            if (e.first_match) check(first_match == e.first_match, e.what);
+        }
+    }
 
     std::fprintf(stderr, "=== video limit holders\n");
     {

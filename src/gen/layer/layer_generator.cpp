@@ -533,6 +533,248 @@ std::string VulkanProfilesLayerGenerator::generate_for_each_video_profile() cons
     return out;
 }
 
+namespace {
+
+// The non-alias name of a structure (core members are typed with it).
+std::string non_alias_name(const VulkanRegistry& registry, const std::string& name) {
+    return registry.getNonAliasTypeName(name, registry.structs).value_or(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Video profile data types.
+
+// The chain structures of a video base structure: the base, then in name order
+// every codec structure that extends it, each once.
+NameList VulkanProfilesLayerGenerator::video_chain_structs(const std::string& base) const {
+    NameList out = {non_alias_name(registry_, base)};
+    NameList codec;
+    for (const auto& e : registry_.videoCodecsByStructName) {
+        const std::string name = non_alias_name(registry_, e.key);
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s || !s->sType || !s->extendsStruct(base)) continue;
+        if (std::find(codec.begin(), codec.end(), name) == codec.end()) codec.push_back(name);
+    }
+    std::sort(codec.begin(), codec.end());
+    out.insert(out.end(), codec.begin(), codec.end());
+    return out;
+}
+
+// VideoProfileInfoChain (a video profile's own copy of its info chain, compared
+// and hashed by value) and JsonVideoProfileInfo (the `profile` object of one
+// `videoProfiles` entry of a profile, matched against such chains).
+std::string VulkanProfilesLayerGenerator::generate_video_types() const {
+    const NameList chain = video_chain_structs("VkVideoProfileInfoKHR");
+    struct Chained {
+        std::string name, var, stype, open, close;
+        std::vector<const VulkanStructMember*> members;  // without sType and pNext
+    };
+    std::vector<Chained> structs;
+    for (const std::string& name : chain) {
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s || !s->sType) continue;
+        auto [open, close] = struct_guard(name);
+        Chained c{name, create_var_name(name), *s->sType, open, close, {}};
+        for (const auto& m : *s->members)
+            if (m.key != "sType" && m.key != "pNext") c.members.push_back(&m.value);
+        structs.push_back(std::move(c));
+    }
+    auto each = [&](const std::function<std::string(const Chained&)>& body) {
+        std::string text;
+        for (const Chained& c : structs) text += c.open + body(c) + c.close;
+        return text;
+    };
+    const std::string base_var = structs.empty() ? "video_profile_info_" : structs.front().var;
+
+    std::string out =
+        "// A video profile's info chain, held by value: its own copies of the\n"
+        "// structures in the order given, compared and hashed by their members.\n"
+        "// A structure is present when its sType is set.\n"
+        "struct VideoProfileInfoChain {\n"
+        "    bool valid = false;\n";
+    out += each([](const Chained& c) { return "    " + c.name + " " + c.var + "{};\n"; });
+    out +=
+        "\n    VideoProfileInfoChain() = default;\n"
+        "    explicit VideoProfileInfoChain(const VkVideoProfileInfoKHR *info) { InitFrom(info); }\n"
+        "    VideoProfileInfoChain(const VideoProfileInfoChain &other) { InitFrom(other.valid ? &other." +
+        base_var +
+        " : nullptr); }\n"
+        "    VideoProfileInfoChain &operator=(const VideoProfileInfoChain &other) {\n"
+        "        if (this != &other) InitFrom(other.valid ? &other." +
+        base_var +
+        " : nullptr);\n"
+        "        return *this;\n    }\n\n"
+        "    // Copies the chain; a structure of another type, or one given twice,\n"
+        "    // makes the object invalid.\n"
+        "    void InitFrom(const VkVideoProfileInfoKHR *info) {\n"
+        "        Reset();\n"
+        "        if (info == nullptr || info->sType != VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR) return;\n"
+        "        " +
+        base_var + " = *info;\n        " + base_var +
+        ".pNext = nullptr;\n"
+        "        VkBaseOutStructure *last = reinterpret_cast<VkBaseOutStructure *>(&" +
+        base_var +
+        ");\n"
+        "        for (auto *p = static_cast<const VkBaseInStructure *>(info->pNext); p != nullptr; p = "
+        "p->pNext) {\n"
+        "            switch (p->sType) {\n";
+    for (size_t i = 1; i < structs.size(); ++i) {
+        const Chained& c = structs[i];
+        out += c.open + "                case " + c.stype + ":\n" + "                    if (" + c.var +
+               ".sType != 0) return;\n" + "                    " + c.var + " = *reinterpret_cast<const " +
+               c.name + " *>(p);\n" + "                    " + c.var + ".pNext = nullptr;\n" +
+               "                    last->pNext = reinterpret_cast<VkBaseOutStructure *>(&" + c.var + ");\n" +
+               "                    last = last->pNext;\n                    break;\n" + c.close;
+    }
+    out +=
+        "                default:\n                    return;\n            }\n        }\n"
+        "        valid = true;\n    }\n\n";
+    // Equality and hash over the members of the present structures.
+    out +=
+        "    bool operator==(const VideoProfileInfoChain &other) const {\n"
+        "        if (valid != other.valid) return false;\n";
+    out += each([](const Chained& c) {
+        std::string text =
+            "        if ((" + c.var + ".sType != 0) != (other." + c.var + ".sType != 0)) return false;\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "        if (" + c.var + "." + m->name + " != other." + c.var + "." + m->name +
+                    ") return false;\n";
+        return text;
+    });
+    out +=
+        "        return true;\n    }\n"
+        "    bool operator!=(const VideoProfileInfoChain &other) const { return !(*this == other); }\n"
+        "    size_t Hash() const {\n        size_t h = std::hash<bool>{}(valid);\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (" + c.var + ".sType != 0) {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "            h ^= std::hash<uint64_t>{}(static_cast<uint64_t>(" + c.var + "." + m->name +
+                    ")) + 0x9e3779b97f4a7c16ULL + (h << 6) + (h >> 2);\n";
+        return text + "        }\n";
+    });
+    out +=
+        "        return h;\n    }\n\n"
+        "  private:\n"
+        "    void Reset() {\n"
+        "        valid = false;\n" +
+        each([](const Chained& c) { return "        " + c.var + " = {};\n"; }) +
+        "    }\n"
+        "};\n"
+        "namespace std {\ntemplate <>\nstruct hash<VideoProfileInfoChain> {\n"
+        "    size_t operator()(const VideoProfileInfoChain &chain) const noexcept { return chain.Hash(); }\n"
+        "};\n}  // namespace std\n\n";
+
+    // JsonVideoProfileInfo.
+    auto names_of = [&](const std::string& name) {
+        const VulkanStruct* s = registry_.structs.find(name);
+        NameList names = s && !s->aliases->empty() ? *s->aliases : NameList{name};
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.insert(names.begin(), name);
+        return names;
+    };
+    out +=
+        "// The `profile` object of one `videoProfiles` entry: the members it gives\n"
+        "// of each info chain structure, matched against video profiles.\n"
+        "class JsonVideoProfileInfo {\n  public:\n"
+        "    explicit JsonVideoProfileInfo(const Json::Value &entry) { valid_ = Parse(entry); }\n"
+        "    bool IsValid() const { return valid_; }\n\n"
+        "    // Every member given equals the chain's; a structure given that the\n"
+        "    // chain lacks does not match.\n"
+        "    bool IsMatching(const VideoProfileInfoChain &chain) const {\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "            if (" + c.var + "." + m->name + " && *" + c.var + "." + m->name +
+                    " != chain." + c.var + "." + m->name + ") return false;\n";
+        text += "        } else if (" + c.var + "defined_) {\n            return false;\n        }\n";
+        return text;
+    });
+    out +=
+        "        return true;\n    }\n\n"
+        "    // Every member of every structure of the chain is given.\n"
+        "    bool IsComplete(const VideoProfileInfoChain &chain) const {\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "            if (!" + c.var + "." + m->name + ") return false;\n";
+        return text + "        }\n";
+    });
+    out += "        return true;\n    }\n\n  private:\n    bool valid_ = false;\n";
+    out += each([](const Chained& c) {
+        std::string text = "    bool " + c.var + "defined_ = false;\n    struct {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "        std::optional<" + m->type + "> " + m->name + ";\n";
+        return text + "    } " + c.var + ";\n";
+    });
+    out +=
+        "\n    // An enumeration value by name; false when the value is not a known name.\n"
+        "    template <typename T>\n"
+        "    static bool ReadEnum(const Json::Value &value, std::optional<T> *out) {\n"
+        "        if (!value.isString()) return false;\n"
+        "        bool found = false;\n"
+        "        const uint64_t v = VkStringToUint64(value.asString(), &found);\n"
+        "        if (found) *out = static_cast<T>(v);\n"
+        "        return found;\n    }\n"
+        "    // Flags as a list of names ORed.\n"
+        "    template <typename T>\n"
+        "    static bool ReadFlags(const Json::Value &value, std::optional<T> *out) {\n"
+        "        if (!value.isArray()) return false;\n"
+        "        uint64_t flags = 0;\n"
+        "        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {\n"
+        "            if (!value[i].isString()) return false;\n"
+        "            bool found = false;\n"
+        "            flags |= VkStringToUint64(value[i].asString(), &found);\n"
+        "            if (!found) return false;\n"
+        "        }\n"
+        "        *out = static_cast<T>(flags);\n        return true;\n    }\n"
+        "    static bool ReadBool(const Json::Value &value, std::optional<VkBool32> *out) {\n"
+        "        if (!value.isBool()) return false;\n"
+        "        *out = value.asBool() ? VK_TRUE : VK_FALSE;\n        return true;\n    }\n\n"
+        "    bool Parse(const Json::Value &entry) {\n"
+        "        if (!entry.isObject()) return false;\n"
+        "        if (!entry.isMember(\"profile\")) return true;\n"
+        "        const Json::Value &profile = entry[\"profile\"];\n"
+        "        if (!profile.isObject()) return false;\n";
+    for (const Chained& c : structs) {
+        const NameList names = names_of(c.name);
+        std::string list;
+        for (const auto& n : names) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open +
+               "        {\n            const Json::Value *object = nullptr;\n"
+               "            for (const char *name : {" +
+               list +
+               "}) {\n"
+               "                if (!profile.isMember(name)) continue;\n"
+               "                if (object != nullptr) return false;  // two names of one structure\n"
+               "                object = &profile[name];\n            }\n"
+               "            if (object != nullptr) {\n"
+               "                if (!object->isObject()) return false;\n"
+               "                " +
+               c.var + "defined_ = true;\n";
+        for (const VulkanStructMember* m : c.members) {
+            std::string read;
+            if (const VulkanBitmask* b = registry_.bitmasks.find(m->type)) {
+                (void)b;
+                read = "ReadFlags";
+            } else if (registry_.enums.contains(m->type)) {
+                read = "ReadEnum";
+            } else if (m->type == "VkBool32") {
+                read = "ReadBool";
+            }
+            if (read.empty() || m->isArray) {
+                out += "#error Unsupported video profile info type \"" + m->type + "\" in \"" + c.name +
+                       "::" + m->name + "\"\n";
+                continue;
+            }
+            out += "                if (object->isMember(\"" + m->name + "\") && !" + read + "((*object)[\"" +
+                   m->name + "\"], &" + c.var + "." + m->name + ")) return false;\n";
+        }
+        out += "            }\n        }\n" + c.close;
+    }
+    out += "        return true;\n    }\n};\n\n";
+    return out;
+}
+
 std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const {
     std::string out =
         "[[maybe_unused]] static bool IsInstanceExtension(const char *name) {\n"
@@ -551,15 +793,6 @@ std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const
 
 // ---------------------------------------------------------------------------
 // Device data and loader declarations.
-
-namespace {
-
-// The non-alias name of a structure (core members are typed with it).
-std::string non_alias_name(const VulkanRegistry& registry, const std::string& name) {
-    return registry.getNonAliasTypeName(name, registry.structs).value_or(name);
-}
-
-}  // namespace
 
 std::string VulkanProfilesLayerGenerator::generate_physical_device_data() const {
     std::string out = "    // Core properties\n";
@@ -1214,7 +1447,7 @@ std::string VulkanProfilesLayerGenerator::text() const {
     out += fixed("globals.cpp");
     out += fixed("macros.cpp");
     out += generate_is_instance_extension();
-    // The video profile data types come with the rest of the video code.
+    out += generate_video_types();
     out += generate_for_each_video_profile();
     out += fixed("physical_device_data_head.cpp");
     out += generate_physical_device_data();
