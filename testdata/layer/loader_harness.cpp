@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <unordered_set>
 
@@ -234,6 +235,113 @@ int main(int argc, char **argv) {
             check(matching == e.matching && complete == e.complete, e.what);
             if (e.first_match) check(first_match == e.first_match, e.what);
         }
+    }
+
+    std::fprintf(stderr, "=== video capabilities\n");
+    {
+        auto all_versions = [](uint32_t) { return true; };
+        auto all_extensions = [](const char *) { return true; };
+        // An empty chain for H.264 decode: the codec's structures, the last first.
+        VideoCapabilitiesChain h264(VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR, all_versions, all_extensions);
+        check(h264.valid && h264.video_capabilities_.sType == VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR &&
+                  h264.video_capabilities_.pNext == &h264.video_decode_h_264_capabilities_ &&
+                  h264.video_decode_h_264_capabilities_.pNext == &h264.video_decode_capabilities_ &&
+                  h264.video_decode_capabilities_.pNext == nullptr && h264.video_encode_capabilities_.sType == 0,
+              "the H.264 decode capabilities chain");
+        // Structures whose extension is missing are left out.
+        VideoCapabilitiesChain encode(
+            VK_VIDEO_CODEC_OPERATION_ENCODE_H264_BIT_KHR, all_versions, [](const char *name) {
+                return std::string(name) == "VK_KHR_video_encode_queue" ||
+                       std::string(name) == "VK_KHR_video_encode_h264";
+            });
+        int encode_structs = 0;
+        for (auto *p = static_cast<const VkBaseInStructure *>(encode.video_capabilities_.pNext); p; p = p->pNext)
+            ++encode_structs;
+        check(encode.valid && encode_structs == 2 && encode.video_encode_h_264_capabilities_.sType != 0 &&
+                  encode.video_encode_capabilities_.sType != 0 &&
+                  encode.video_encode_quantization_map_capabilities_.sType == 0,
+              "only the structures whose extension is there");
+        check(!VideoCapabilitiesChain(VK_VIDEO_CODEC_OPERATION_NONE_KHR, all_versions, all_extensions).valid,
+              "an unknown operation gives an invalid chain");
+        VideoCapabilitiesChain copy(h264);
+        check(copy.valid && copy.video_capabilities_.pNext == &copy.video_decode_h_264_capabilities_ &&
+                  copy.video_decode_h_264_capabilities_.pNext == &copy.video_decode_capabilities_,
+              "a copy links its own structures");
+
+        auto parse = [](const char *text) {
+            Json::Value v;
+            Json::Reader().parse(text, v);
+            return JsonVideoProfileCaps(v);
+        };
+        const JsonVideoProfileCaps given = parse(
+            "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": 17, \"minCodedExtent\": {\"width\": "
+            "16, \"height\": 32}, \"flags\": [\"VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR\"], "
+            "\"stdHeaderVersion\": {\"extensionName\": \"VK_STD_vulkan_video_codec_h264_decode\", \"specVersion\": "
+            "4194304}}, \"VkVideoDecodeH264CapabilitiesKHR\": {\"maxLevelIdc\": \"STD_VIDEO_H264_LEVEL_IDC_5_2\"}}}");
+        check(given.IsValid(), "a capabilities object is read");
+        VideoCapabilitiesChain written = h264;
+        written.video_capabilities_.maxActiveReferencePictures = 9;
+        given.CopyTo(written);
+        const VkVideoCapabilitiesKHR &w = written.video_capabilities_;
+        check(w.maxDpbSlots == 17 && w.minCodedExtent.width == 16 && w.minCodedExtent.height == 32 &&
+                  w.flags == VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR &&
+                  std::string(w.stdHeaderVersion.extensionName) == "VK_STD_vulkan_video_codec_h264_decode" &&
+                  w.stdHeaderVersion.specVersion == 4194304 && w.maxActiveReferencePictures == 0 &&
+                  written.video_decode_h_264_capabilities_.maxLevelIdc == STD_VIDEO_H264_LEVEL_IDC_5_2 &&
+                  w.pNext == &written.video_decode_h_264_capabilities_,
+              "copied: the given members over zeroed structures, links kept");
+
+        // Combined requirements: max keeps the larger, min the smaller; two
+        // different header versions conflict.
+        JsonVideoProfileCaps merged = given;
+        check(merged.Combine(&loader.layer_settings,
+                             parse("{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": 9, "
+                                   "\"minCodedExtent\": {\"width\": 64, \"height\": 8}}}}")),
+              "compatible requirements combine");
+        VideoCapabilitiesChain combined = h264;
+        merged.CopyTo(combined);
+        check(combined.video_capabilities_.maxDpbSlots == 17 && combined.video_capabilities_.minCodedExtent.width == 16 &&
+                  combined.video_capabilities_.minCodedExtent.height == 8,
+              "the stronger requirement wins, member by member");
+        std::fprintf(stderr, "=== video capabilities: a conflict\n");
+        check(!merged.Combine(&loader.layer_settings,
+                              parse("{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"stdHeaderVersion\": "
+                                    "{\"specVersion\": 1}}}}")),
+              "two header versions conflict");
+
+        // Over a device's capabilities: met, or warned and failed.
+        std::fprintf(stderr, "=== video capabilities: over the device\n");
+        VideoCapabilitiesChain device = h264;
+        device.video_capabilities_.maxDpbSlots = 32;
+        device.video_capabilities_.minCodedExtent = {16, 16};
+        device.video_capabilities_.flags = VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR |
+                                           VK_VIDEO_CAPABILITY_PROTECTED_CONTENT_BIT_KHR;
+        std::strcpy(device.video_capabilities_.stdHeaderVersion.extensionName, "VK_STD_vulkan_video_codec_h264_decode");
+        device.video_capabilities_.stdHeaderVersion.specVersion = 4194304;
+        device.video_decode_h_264_capabilities_.maxLevelIdc = STD_VIDEO_H264_LEVEL_IDC_6_2;
+        VideoCapabilitiesChain met = device;
+        check(given.Override(&loader.layer_settings, met, "H.264 device profile", true) &&
+                  met.video_capabilities_.maxDpbSlots == 17 && met.video_capabilities_.minCodedExtent.height == 32 &&
+                  met.video_decode_h_264_capabilities_.maxLevelIdc == STD_VIDEO_H264_LEVEL_IDC_5_2,
+              "a device that meets the requirements takes them");
+        VideoCapabilitiesChain short_device = device;
+        short_device.video_capabilities_.maxDpbSlots = 16;
+        std::strcpy(short_device.video_capabilities_.stdHeaderVersion.extensionName, "VK_STD_other");
+        check(!given.Override(&loader.layer_settings, short_device, "H.264 short profile", true) &&
+                  short_device.video_capabilities_.maxDpbSlots == 17 &&
+                  std::string(short_device.video_capabilities_.stdHeaderVersion.extensionName) ==
+                      "VK_STD_vulkan_video_codec_h264_decode",
+              "a device below a requirement is overridden and fails");
+
+        // Capabilities objects that cannot be read.
+        for (const char *bad :
+             {"{\"capabilities\": []}", "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": \"x\"}}}",
+              "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"minCodedExtent\": 5}}}",
+              "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"flags\": [\"VK_NOT_A_FLAG\"]}}}",
+              "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": -1}}}",
+              "{\"capabilities\": {\"VkVideoDecodeH264CapabilitiesKHR\": 3}}"})
+            check(!parse(bad).IsValid(), bad);
+        check(parse("{\"formats\": []}").IsValid(), "no capabilities object: valid, nothing given");
     }
 
     std::fprintf(stderr, "=== video limit holders\n");

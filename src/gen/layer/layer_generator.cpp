@@ -585,7 +585,9 @@ std::string VulkanProfilesLayerGenerator::generate_video_types() const {
         for (const Chained& c : structs) text += c.open + body(c) + c.close;
         return text;
     };
-    const std::string base_var = structs.empty() ? "video_profile_info_" : structs.front().var;
+    // A registry without video describes no video profiles: no types.
+    if (structs.empty() || structs.front().name != "VkVideoProfileInfoKHR") return "";
+    const std::string base_var = structs.front().var;
 
     std::string out =
         "// A video profile's info chain, held by value: its own copies of the\n"
@@ -768,6 +770,354 @@ std::string VulkanProfilesLayerGenerator::generate_video_types() const {
             }
             out += "                if (object->isMember(\"" + m->name + "\") && !" + read + "((*object)[\"" +
                    m->name + "\"], &" + c.var + "." + m->name + ")) return false;\n";
+        }
+        out += "            }\n        }\n" + c.close;
+    }
+    out += "        return true;\n    }\n};\n\n";
+    return out + generate_video_caps_types();
+}
+
+// The holder class of a member's limit type, empty when none applies.
+static std::string video_limit_class(const std::string& limittype) {
+    if (limittype == "exact" || limittype == "noauto") return "LimitExact";
+    if (limittype.find("min") != std::string::npos) return "LimitMin";
+    if (limittype.find("max") != std::string::npos || limittype.find("bits") != std::string::npos)
+        return "LimitMax";
+    if (limittype.find("bitmask") != std::string::npos) return "LimitFlags";
+    return "";
+}
+
+// VideoCapabilitiesChain (the capabilities of one video profile, built for its
+// codec operation) and JsonVideoProfileCaps (the `capabilities` object of a
+// `videoProfiles` entry as limit holders).
+std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
+    const NameList chain = video_chain_structs("VkVideoCapabilitiesKHR");
+    // One leaf of the holders: its path in C++, its path in messages, its
+    // holder type, how it is read and the member of the chain it holds.
+    struct Leaf {
+        std::string holder;  // e.g. "minCodedExtent.width"
+        std::string path;    // e.g. "VkVideoCapabilitiesKHR::VkExtent2D::width"
+        std::string klass, type, json_parent, json_name;
+        bool extension_name = false;
+    };
+    struct Chained {
+        std::string name, var, stype, open, close, decl;
+        std::vector<Leaf> leaves;
+    };
+    std::vector<Chained> structs;
+    std::string errors;
+    for (const std::string& name : chain) {
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s || !s->sType) continue;
+        auto [open, close] = struct_guard(name);
+        Chained c{name, create_var_name(name), *s->sType, open, close, "", {}};
+        for (const auto& e : *s->members) {
+            const VulkanStructMember& m = e.value;
+            if (m.name == "sType" || m.name == "pNext") continue;
+            const std::string klass = video_limit_class(m.limittype.value_or(""));
+            if (m.type == "VkExtensionProperties") {
+                c.decl +=
+                    "        struct {\n            LimitExact<std::string> extensionName;\n"
+                    "            LimitExact<uint32_t> specVersion;\n        } " +
+                    m.name + ";\n";
+                c.leaves.push_back({m.name + ".extensionName", name + "::" + m.type + "::extensionName",
+                                    "LimitExact", "std::string", m.name, "extensionName", true});
+                c.leaves.push_back({m.name + ".specVersion", name + "::" + m.type + "::specVersion",
+                                    "LimitExact", "uint32_t", m.name, "specVersion"});
+                continue;
+            }
+            const VulkanStruct* nested = registry_.structs.find(m.type);
+            if (m.isArray || klass.empty() ||
+                (nested && !nested->sType && m.type != "VkExtent2D" && m.type != "VkOffset2D" &&
+                 m.type != "VkExtent3D")) {
+                errors += "#error Unsupported video limit type type \"" + m.type + "\" in \"" + name +
+                          "::" + m.name + "\"\n";
+                continue;
+            }
+            if (nested) {
+                c.decl += "        struct {\n";
+                for (const auto& n : *nested->members) {
+                    const std::string nk = n.value.limittype ? video_limit_class(*n.value.limittype) : klass;
+                    c.decl += "            " + (nk.empty() ? klass : nk) + "<" + n.value.type + "> " + n.key +
+                              ";\n";
+                    c.leaves.push_back({m.name + "." + n.key, name + "::" + m.type + "::" + n.key,
+                                        nk.empty() ? klass : nk, n.value.type, m.name, n.key});
+                }
+                c.decl += "        } " + m.name + ";\n";
+                continue;
+            }
+            c.decl += "        " + klass + "<" + m.type + "> " + m.name + ";\n";
+            c.leaves.push_back({m.name, name + "::" + m.name, klass, m.type, "", m.name});
+        }
+        structs.push_back(std::move(c));
+    }
+    auto each = [&](const std::function<std::string(const Chained&)>& body) {
+        std::string text;
+        for (const Chained& c : structs) text += c.open + body(c) + c.close;
+        return text;
+    };
+    if (structs.empty() || structs.front().name != "VkVideoCapabilitiesKHR") return errors;
+    const std::string base = structs.front().var;
+
+    // The chain.
+    std::string out =
+        "// The capabilities of one video profile: its own copies of the\n"
+        "// structures of its codec. A structure is present when its sType is set.\n"
+        "struct VideoCapabilitiesChain {\n    bool valid = false;\n";
+    out += each([](const Chained& c) { return "    " + c.name + " " + c.var + "{};\n"; });
+    out +=
+        "\n    VideoCapabilitiesChain() = default;\n"
+        "    VideoCapabilitiesChain(const VideoCapabilitiesChain &other) { *this = other; }\n"
+        "    VideoCapabilitiesChain &operator=(const VideoCapabilitiesChain &other) {\n"
+        "        if (this == &other) return *this;\n"
+        "        Reset();\n"
+        "        if (!other.valid) return *this;\n"
+        "        " +
+        base + " = other." + base +
+        ";\n"
+        "        " +
+        base +
+        ".pNext = nullptr;\n"
+        "        VkBaseOutStructure *last = reinterpret_cast<VkBaseOutStructure *>(&" +
+        base +
+        ");\n"
+        "        for (auto *p = static_cast<const VkBaseInStructure *>(other." +
+        base +
+        ".pNext); p != nullptr; p = p->pNext) {\n"
+        "            switch (p->sType) {\n";
+    for (size_t i = 1; i < structs.size(); ++i) {
+        const Chained& c = structs[i];
+        out += c.open + "                case " + c.stype + ":\n                    " + c.var + " = other." +
+               c.var + ";\n                    " + c.var + ".pNext = nullptr;\n" +
+               "                    last->pNext = reinterpret_cast<VkBaseOutStructure *>(&" + c.var +
+               ");\n                    last = last->pNext;\n                    break;\n" + c.close;
+    }
+    out +=
+        "                default:\n                    return *this;\n            }\n        }\n"
+        "        valid = true;\n        return *this;\n    }\n\n"
+        "    // An empty chain for a codec operation: the structures of its codec\n"
+        "    // whose version or extension is there, the last one first.\n"
+        "    VideoCapabilitiesChain(VkVideoCodecOperationFlagBitsKHR operation,\n"
+        "                           const std::function<bool(uint32_t)> &check_api_version,\n"
+        "                           const std::function<bool(const char *)> &check_extension) {\n"
+        "        (void)check_api_version;\n        (void)check_extension;\n"
+        "        " +
+        base +
+        ".sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;\n"
+        "        switch (operation) {\n";
+    for (const auto& entry : registry_.videoCodecsByValue) {
+        const VulkanVideoCodec& codec = *entry.value;
+        if (!codec.value) continue;
+        out += "            case " + *codec.value + ":\n";
+        for (const auto& cap : codec.capabilities) {
+            const std::string name = non_alias_name(registry_, cap.key);
+            auto it = std::find_if(structs.begin() + 1, structs.end(),
+                                   [&](const Chained& c) { return c.name == name; });
+            if (it == structs.end()) continue;
+            const VulkanStruct* s = registry_.structs.find(name);
+            std::string cond;
+            if (s->definedByVersion)
+                cond = "check_api_version(" + api_version_macro(*s->definedByVersion) + ")";
+            std::string exts;
+            for (const auto& x : s->definedByExtensions)
+                exts += std::string(exts.empty() ? "" : " || ") + "check_extension(" +
+                        extension_name_macro(registry_, x) + ")";
+            if (!exts.empty()) cond += std::string(cond.empty() ? "" : " && ") + "(" + exts + ")";
+            out += it->open + "                if (" + (cond.empty() ? "true" : cond) + ") {\n" +
+                   "                    " + it->var + ".sType = " + it->stype + ";\n" +
+                   "                    " + it->var + ".pNext = " + base + ".pNext;\n" +
+                   "                    " + base + ".pNext = &" + it->var + ";\n                }\n" +
+                   it->close;
+        }
+        out += "                break;\n";
+    }
+    out +=
+        "            default:\n                return;\n        }\n        valid = true;\n    }\n\n"
+        "    // Every structure of `source` that this chain has too, over this\n"
+        "    // chain's, keeping this chain's links.\n"
+        "    void UpdateFrom(const VideoCapabilitiesChain &source) {\n";
+    out += each([](const Chained& c) {
+        return "        if (" + c.var + ".sType != 0 && source." + c.var +
+               ".sType != 0) {\n            void *next = " + c.var + ".pNext;\n            " + c.var +
+               " = source." + c.var + ";\n            " + c.var + ".pNext = next;\n        }\n";
+    });
+    out +=
+        "    }\n\n"
+        "    // Every structure of this chain over the structure of the same type\n"
+        "    // in the application's chain, keeping the application's links.\n"
+        "    void CopyTo(VkVideoCapabilitiesKHR *destination) const {\n"
+        "        for (auto *p = reinterpret_cast<VkBaseOutStructure *>(destination); p != nullptr; p = "
+        "p->pNext) {\n"
+        "            void *next = p->pNext;\n"
+        "            switch (p->sType) {\n";
+    out += each([](const Chained& c) {
+        return "                case " + c.stype + ":\n                    if (" + c.var +
+               ".sType != 0) {\n                        *reinterpret_cast<" + c.name + " *>(p) = " + c.var +
+               ";\n                        p->pNext = static_cast<VkBaseOutStructure *>(next);\n"
+               "                    }\n                    break;\n";
+    });
+    out +=
+        "                default:\n                    break;\n            }\n        }\n    }\n\n"
+        "  private:\n    void Reset() {\n        valid = false;\n";
+    out += each([](const Chained& c) { return "        " + c.var + " = {};\n"; });
+    out += "    }\n};\n\n" + errors;
+
+    // The holders.
+    auto reader = [&](const Leaf& l) -> std::string {
+        if (l.extension_name) return "ReadString";
+        if (registry_.bitmasks.contains(l.type)) return "ReadFlags";
+        if (registry_.enums.contains(l.type)) return "ReadEnum";
+        if (l.type == "VkBool32") return "ReadBool";
+        return "ReadNumber";
+    };
+    out +=
+        "// The `capabilities` object of one `videoProfiles` entry: a limit holder\n"
+        "// for each member it can give.\n"
+        "class JsonVideoProfileCaps {\n  public:\n"
+        "    JsonVideoProfileCaps() = default;\n"
+        "    explicit JsonVideoProfileCaps(const Json::Value &entry) { valid_ = Parse(entry); }\n"
+        "    bool IsValid() const { return valid_; }\n\n"
+        "    // Merges the requirements of `other`; false (with an error line per\n"
+        "    // member) on a conflict.\n"
+        "    bool Combine(const ProfileLayerSettings *settings, const JsonVideoProfileCaps &other) {\n"
+        "        bool result = true;\n";
+    out += each([](const Chained& c) {
+        std::string text;
+        for (const Leaf& l : c.leaves)
+            text += "        if (other." + c.var + "." + l.holder + ".limit && !" + c.var + "." + l.holder +
+                    ".Combine(*other." + c.var + "." + l.holder +
+                    ".limit)) {\n            LogMessage(settings, DEBUG_REPORT_ERROR_BIT, \"Conflicting "
+                    "video capability "
+                    "defined in the profile for %s\\n\", \"" +
+                    l.path + "\");\n            result = false;\n        }\n";
+        return text;
+    });
+    out +=
+        "        return result;\n    }\n\n"
+        "    // Writes the requirements over the device's capabilities; false when\n"
+        "    // the device's did not meet them (warned when warnings are on).\n"
+        "    bool Override(const ProfileLayerSettings *settings, VideoCapabilitiesChain &chain, const char "
+        "*name,\n"
+        "                  bool enable_warnings) const {\n"
+        "        bool result = true;\n"
+        "        auto fail = [&](const char *path) {\n"
+        "            if (enable_warnings)\n"
+        "                LogMessage(settings, DEBUG_REPORT_WARNING_BIT,\n"
+        "                           \"Simulating video capability %s that is not supported by the device for "
+        "\"\n"
+        "                           \"video profile '%s'\\n\", path, name);\n"
+        "            result = false;\n        };\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const Leaf& l : c.leaves) {
+            const std::string dev = "chain." + c.var + "." + l.holder;
+            if (l.extension_name)
+                text += "            if (" + c.var + "." + l.holder + ".limit && strncmp(" + dev + ", " +
+                        c.var + "." + l.holder +
+                        ".limit->c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1) != 0) {\n" +
+                        "                memset(" + dev + ", 0, sizeof(" + dev + "));\n" +
+                        "                strncpy(" + dev + ", " + c.var + "." + l.holder +
+                        ".limit->c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1);\n" + "                fail(\"" +
+                        l.path + "\");\n            }\n";
+            else
+                text += "            if (!" + c.var + "." + l.holder + ".Override(" + dev + ")) fail(\"" +
+                        l.path + "\");\n";
+        }
+        return text + "        }\n";
+    });
+    out +=
+        "        return result;\n    }\n\n"
+        "    // The given members only, over zeroed structures of the chain.\n"
+        "    void CopyTo(VideoCapabilitiesChain &chain) const {\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n            void *next = chain." +
+                           c.var + ".pNext;\n            chain." + c.var + " = {};\n            chain." +
+                           c.var + ".sType = " + c.stype + ";\n            chain." + c.var +
+                           ".pNext = next;\n";
+        for (const Leaf& l : c.leaves) {
+            const std::string dev = "chain." + c.var + "." + l.holder;
+            if (l.extension_name)
+                text += "            if (" + c.var + "." + l.holder + ".limit) strncpy(" + dev + ", " +
+                        c.var + "." + l.holder + ".limit->c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1);\n";
+            else
+                text += "            if (" + c.var + "." + l.holder + ".limit) " + dev + " = *" + c.var +
+                        "." + l.holder + ".limit;\n";
+        }
+        return text + "        }\n";
+    });
+    out += "    }\n\n  private:\n    bool valid_ = false;\n";
+    out += each([](const Chained& c) { return "    struct {\n" + c.decl + "    } " + c.var + ";\n"; });
+    out +=
+        "\n    template <typename H>\n"
+        "    static bool ReadEnum(const Json::Value &value, H *holder) {\n"
+        "        if (!value.isString()) return false;\n"
+        "        bool found = false;\n"
+        "        const uint64_t v = VkStringToUint64(value.asString(), &found);\n"
+        "        if (found) holder->limit = static_cast<typename decltype(holder->limit)::value_type>(v);\n"
+        "        return found;\n    }\n"
+        "    template <typename H>\n"
+        "    static bool ReadFlags(const Json::Value &value, H *holder) {\n"
+        "        if (!value.isArray()) return false;\n"
+        "        uint64_t flags = 0;\n"
+        "        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {\n"
+        "            bool found = false;\n"
+        "            if (!value[i].isString()) return false;\n"
+        "            flags |= VkStringToUint64(value[i].asString(), &found);\n"
+        "            if (!found) return false;\n        }\n"
+        "        holder->limit = static_cast<typename decltype(holder->limit)::value_type>(flags);\n"
+        "        return true;\n    }\n"
+        "    template <typename H>\n"
+        "    static bool ReadBool(const Json::Value &value, H *holder) {\n"
+        "        if (!value.isBool()) return false;\n"
+        "        holder->limit = value.asBool() ? VK_TRUE : VK_FALSE;\n        return true;\n    }\n"
+        "    static bool ReadString(const Json::Value &value, LimitExact<std::string> *holder) {\n"
+        "        if (!value.isString()) return false;\n"
+        "        holder->limit = value.asString();\n        return true;\n    }\n"
+        "    template <typename H>\n"
+        "    static bool ReadNumber(const Json::Value &value, H *holder) {\n"
+        "        using T = typename decltype(holder->limit)::value_type;\n"
+        "        if constexpr (std::is_floating_point<T>::value) {\n"
+        "            if (!value.isDouble()) return false;\n"
+        "            holder->limit = static_cast<T>(value.asDouble());\n"
+        "        } else if constexpr (std::is_signed<T>::value) {\n"
+        "            if (!(sizeof(T) <= 4 ? value.isInt() : value.isInt64())) return false;\n"
+        "            holder->limit = static_cast<T>(value.asInt64());\n"
+        "        } else {\n"
+        "            if (!(sizeof(T) <= 4 ? value.isUInt() : value.isUInt64())) return false;\n"
+        "            holder->limit = static_cast<T>(value.asUInt64());\n"
+        "        }\n        return true;\n    }\n\n"
+        "    bool Parse(const Json::Value &entry) {\n"
+        "        if (!entry.isObject()) return false;\n"
+        "        if (!entry.isMember(\"capabilities\")) return true;\n"
+        "        const Json::Value &caps = entry[\"capabilities\"];\n"
+        "        if (!caps.isObject()) return false;\n";
+    for (const Chained& c : structs) {
+        const VulkanStruct* s = registry_.structs.find(c.name);
+        NameList names = s && !s->aliases->empty() ? *s->aliases : NameList{c.name};
+        if (std::find(names.begin(), names.end(), c.name) == names.end()) names.insert(names.begin(), c.name);
+        std::string list;
+        for (const auto& n : names) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open +
+               "        {\n            const Json::Value *object = nullptr;\n"
+               "            for (const char *name : {" +
+               list +
+               "}) {\n"
+               "                if (!caps.isMember(name)) continue;\n"
+               "                if (object != nullptr) return false;\n"
+               "                object = &caps[name];\n            }\n"
+               "            if (object != nullptr) {\n"
+               "                if (!object->isObject()) return false;\n";
+        std::string parent_open;
+        for (const Leaf& l : c.leaves) {
+            std::string parent = "(*object)";
+            if (!l.json_parent.empty()) {
+                out += "                if (object->isMember(\"" + l.json_parent + "\") && !(*object)[\"" +
+                       l.json_parent + "\"].isObject()) return false;\n";
+                parent = "(*object)[\"" + l.json_parent + "\"]";
+            }
+            out += "                if (" + parent + ".isMember(\"" + l.json_name + "\") && !" + reader(l) +
+                   "(" + parent + "[\"" + l.json_name + "\"], &" + c.var + "." + l.holder +
+                   ")) return false;\n";
         }
         out += "            }\n        }\n" + c.close;
     }

@@ -69,6 +69,7 @@ class VulkanProfilesLayerGenerator {
     std::string generate_helpers() const;
     std::string generate_is_instance_extension() const;
     std::string generate_video_types() const;
+    std::string generate_video_caps_types() const;
     std::string generate_for_each_video_profile() const;
     std::string generate_physical_device_data() const;
     std::string generate_physical_device_data_constructor() const;

@@ -215,6 +215,30 @@ TEST(LayerFamilies, ValueNameTableCoversEveryStructureTheLayerReads) {
     }
 }
 
+// The video types come from the codec model: every member of the real
+// registry's info and capability structures has a reader (no #error line),
+// the codec structures are chained in name order after their base, and a
+// registry without video gets no video types at all.
+TEST(LayerFamilies, VideoTypesFollowTheCodecModel) {
+    VulkanProfilesLayerGenerator g(testing::real_registry());
+    const std::string video = g.generate_video_types();
+    EXPECT_THAT(video, Not(HasSubstr("#error")));
+    for (const char* part :
+         {"struct VideoProfileInfoChain {", "class JsonVideoProfileInfo {", "struct VideoCapabilitiesChain {",
+          "class JsonVideoProfileCaps {", "    LimitMax<uint32_t> maxDpbSlots;",
+          "        LimitMin<uint32_t> width;", "            LimitExact<std::string> extensionName;"})
+        EXPECT_THAT(video, HasSubstr(part)) << part;
+    const size_t base = video.find("    VkVideoProfileInfoKHR video_profile_info_{};");
+    const size_t av1 = video.find("    VkVideoDecodeAV1ProfileInfoKHR ");
+    const size_t h264 = video.find("    VkVideoDecodeH264ProfileInfoKHR ");
+    ASSERT_NE(base, std::string::npos);
+    ASSERT_NE(av1, std::string::npos);
+    ASSERT_NE(h264, std::string::npos);
+    EXPECT_LT(base, av1);
+    EXPECT_LT(av1, h264);
+    EXPECT_EQ(VulkanProfilesLayerGenerator(layer_registry()).generate_video_types(), "");
+}
+
 TEST(LayerFamilies, FeatureDispatchBreaksLongChains) {
     VulkanProfilesLayerGenerator g(testing::real_registry());
     std::string text = g.generate_get_feature();

@@ -211,6 +211,19 @@ TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
         applied += line.substr(start, line.find('\'', start) - start) + " ";
     }
     EXPECT_EQ(applied, "VP_TAVRUNE_d VP_TAVRUNE_b VP_TAVRUNE_c VP_TAVRUNE_a ");
+    // Video capabilities: a conflict is one error line naming the member; a
+    // device below a requirement is one warning line per member.
+    EXPECT_EQ(logs["video capabilities: a conflict"],
+              "VK_LAYER_TAVRUNE_profiles ERROR: Conflicting video capability defined in the profile for "
+              "VkVideoCapabilitiesKHR::VkExtensionProperties::specVersion\n");
+    EXPECT_EQ(logs["video capabilities: over the device"],
+              "VK_LAYER_TAVRUNE_profiles WARNING: Simulating video capability "
+              "VkVideoCapabilitiesKHR::maxDpbSlots that "
+              "is not supported by the device for video profile 'H.264 short profile'\n"
+              "VK_LAYER_TAVRUNE_profiles WARNING: Simulating video capability "
+              "VkVideoCapabilitiesKHR::VkExtensionProperties::extensionName that is not supported by the "
+              "device for "
+              "video profile 'H.264 short profile'\n");
 }
 
 // ---------------------------------------------------------------------------
