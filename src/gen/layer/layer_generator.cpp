@@ -561,6 +561,14 @@ NameList VulkanProfilesLayerGenerator::video_chain_structs(const std::string& ba
     return out;
 }
 
+// The names a profile may give a video structure under: its alias group.
+NameList VulkanProfilesLayerGenerator::video_struct_names(const std::string& name) const {
+    const VulkanStruct* s = registry_.structs.find(name);
+    NameList names = s && !s->aliases->empty() ? *s->aliases : NameList{name};
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.insert(names.begin(), name);
+    return names;
+}
+
 // VideoProfileInfoChain (a video profile's own copy of its info chain, compared
 // and hashed by value) and JsonVideoProfileInfo (the `profile` object of one
 // `videoProfiles` entry of a profile, matched against such chains).
@@ -590,6 +598,58 @@ std::string VulkanProfilesLayerGenerator::generate_video_types() const {
     const std::string base_var = structs.front().var;
 
     std::string out =
+        "// Video JSON values read into optional values: false when the value has\n"
+        "// the wrong JSON type or names an unknown value.\n"
+        "template <typename T>\n"
+        "static bool ReadVideoEnum(const Json::Value &value, std::optional<T> *out) {\n"
+        "    if (!value.isString()) return false;\n"
+        "    bool found = false;\n"
+        "    const uint64_t v = VkStringToUint64(value.asString(), &found);\n"
+        "    if (found) *out = static_cast<T>(v);\n"
+        "    return found;\n}\n"
+        "template <typename T>\n"
+        "static bool ReadVideoFlags(const Json::Value &value, std::optional<T> *out) {\n"
+        "    if (!value.isArray()) return false;\n"
+        "    uint64_t flags = 0;\n"
+        "    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {\n"
+        "        if (!value[i].isString()) return false;\n"
+        "        bool found = false;\n"
+        "        flags |= VkStringToUint64(value[i].asString(), &found);\n"
+        "        if (!found) return false;\n"
+        "    }\n"
+        "    *out = static_cast<T>(flags);\n    return true;\n}\n"
+        "[[maybe_unused]] static bool ReadVideoBool(const Json::Value &value, std::optional<VkBool32> *out) "
+        "{\n"
+        "    if (!value.isBool()) return false;\n"
+        "    *out = value.asBool() ? VK_TRUE : VK_FALSE;\n    return true;\n}\n"
+        "[[maybe_unused]] static bool ReadVideoString(const Json::Value &value, std::optional<std::string> "
+        "*out) {\n"
+        "    if (!value.isString()) return false;\n"
+        "    *out = value.asString();\n    return true;\n}\n"
+        "template <typename T>\n"
+        "static bool ReadVideoNumber(const Json::Value &value, std::optional<T> *out) {\n"
+        "    if constexpr (std::is_floating_point<T>::value) {\n"
+        "        if (!value.isDouble()) return false;\n"
+        "        *out = static_cast<T>(value.asDouble());\n"
+        "    } else if constexpr (std::is_signed<T>::value) {\n"
+        "        if (!(sizeof(T) <= 4 ? value.isInt() : value.isInt64())) return false;\n"
+        "        *out = static_cast<T>(value.asInt64());\n"
+        "    } else {\n"
+        "        if (!(sizeof(T) <= 4 ? value.isUInt() : value.isUInt64())) return false;\n"
+        "        *out = static_cast<T>(value.asUInt64());\n"
+        "    }\n    return true;\n}\n"
+        "// The object of a structure given under one of its `names` in `parent`\n"
+        "// (null when none is); false when two names are given or the value is\n"
+        "// not an object.\n"
+        "static bool FindVideoStruct(const Json::Value &parent, std::initializer_list<const char *> names,\n"
+        "                            const Json::Value **object) {\n"
+        "    *object = nullptr;\n"
+        "    for (const char *name : names) {\n"
+        "        if (!parent.isMember(name)) continue;\n"
+        "        if (*object != nullptr) return false;\n"
+        "        *object = &parent[name];\n"
+        "    }\n"
+        "    return *object == nullptr || (*object)->isObject();\n}\n\n"
         "// A video profile's info chain, held by value: its own copies of the\n"
         "// structures in the order given, compared and hashed by their members.\n"
         "// A structure is present when its sType is set.\n"
@@ -668,12 +728,6 @@ std::string VulkanProfilesLayerGenerator::generate_video_types() const {
         "};\n}  // namespace std\n\n";
 
     // JsonVideoProfileInfo.
-    auto names_of = [&](const std::string& name) {
-        const VulkanStruct* s = registry_.structs.find(name);
-        NameList names = s && !s->aliases->empty() ? *s->aliases : NameList{name};
-        if (std::find(names.begin(), names.end(), name) == names.end()) names.insert(names.begin(), name);
-        return names;
-    };
     out +=
         "// The `profile` object of one `videoProfiles` entry: the members it gives\n"
         "// of each info chain structure, matched against video profiles.\n"
@@ -709,59 +763,28 @@ std::string VulkanProfilesLayerGenerator::generate_video_types() const {
         return text + "    } " + c.var + ";\n";
     });
     out +=
-        "\n    // An enumeration value by name; false when the value is not a known name.\n"
-        "    template <typename T>\n"
-        "    static bool ReadEnum(const Json::Value &value, std::optional<T> *out) {\n"
-        "        if (!value.isString()) return false;\n"
-        "        bool found = false;\n"
-        "        const uint64_t v = VkStringToUint64(value.asString(), &found);\n"
-        "        if (found) *out = static_cast<T>(v);\n"
-        "        return found;\n    }\n"
-        "    // Flags as a list of names ORed.\n"
-        "    template <typename T>\n"
-        "    static bool ReadFlags(const Json::Value &value, std::optional<T> *out) {\n"
-        "        if (!value.isArray()) return false;\n"
-        "        uint64_t flags = 0;\n"
-        "        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {\n"
-        "            if (!value[i].isString()) return false;\n"
-        "            bool found = false;\n"
-        "            flags |= VkStringToUint64(value[i].asString(), &found);\n"
-        "            if (!found) return false;\n"
-        "        }\n"
-        "        *out = static_cast<T>(flags);\n        return true;\n    }\n"
-        "    static bool ReadBool(const Json::Value &value, std::optional<VkBool32> *out) {\n"
-        "        if (!value.isBool()) return false;\n"
-        "        *out = value.asBool() ? VK_TRUE : VK_FALSE;\n        return true;\n    }\n\n"
+        "\n"
         "    bool Parse(const Json::Value &entry) {\n"
         "        if (!entry.isObject()) return false;\n"
         "        if (!entry.isMember(\"profile\")) return true;\n"
         "        const Json::Value &profile = entry[\"profile\"];\n"
         "        if (!profile.isObject()) return false;\n";
     for (const Chained& c : structs) {
-        const NameList names = names_of(c.name);
         std::string list;
-        for (const auto& n : names) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
-        out += c.open +
-               "        {\n            const Json::Value *object = nullptr;\n"
-               "            for (const char *name : {" +
-               list +
-               "}) {\n"
-               "                if (!profile.isMember(name)) continue;\n"
-               "                if (object != nullptr) return false;  // two names of one structure\n"
-               "                object = &profile[name];\n            }\n"
-               "            if (object != nullptr) {\n"
-               "                if (!object->isObject()) return false;\n"
-               "                " +
-               c.var + "defined_ = true;\n";
+        for (const auto& n : video_struct_names(c.name))
+            list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open + "        {\n            const Json::Value *object = nullptr;\n" +
+               "            if (!FindVideoStruct(profile, {" + list + "}, &object)) return false;\n" +
+               "            if (object != nullptr) {\n                " + c.var + "defined_ = true;\n";
         for (const VulkanStructMember* m : c.members) {
             std::string read;
             if (const VulkanBitmask* b = registry_.bitmasks.find(m->type)) {
                 (void)b;
-                read = "ReadFlags";
+                read = "ReadVideoFlags";
             } else if (registry_.enums.contains(m->type)) {
-                read = "ReadEnum";
+                read = "ReadVideoEnum";
             } else if (m->type == "VkBool32") {
-                read = "ReadBool";
+                read = "ReadVideoBool";
             }
             if (read.empty() || m->isArray) {
                 out += "#error Unsupported video profile info type \"" + m->type + "\" in \"" + c.name +
@@ -964,11 +987,11 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
 
     // The holders.
     auto reader = [&](const Leaf& l) -> std::string {
-        if (l.extension_name) return "ReadString";
-        if (registry_.bitmasks.contains(l.type)) return "ReadFlags";
-        if (registry_.enums.contains(l.type)) return "ReadEnum";
-        if (l.type == "VkBool32") return "ReadBool";
-        return "ReadNumber";
+        if (l.extension_name) return "ReadVideoString";
+        if (registry_.bitmasks.contains(l.type)) return "ReadVideoFlags";
+        if (registry_.enums.contains(l.type)) return "ReadVideoEnum";
+        if (l.type == "VkBool32") return "ReadVideoBool";
+        return "ReadVideoNumber";
     };
     out +=
         "// The `capabilities` object of one `videoProfiles` entry: a limit holder\n"
@@ -1048,66 +1071,19 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
     out += "    }\n\n  private:\n    bool valid_ = false;\n";
     out += each([](const Chained& c) { return "    struct {\n" + c.decl + "    } " + c.var + ";\n"; });
     out +=
-        "\n    template <typename H>\n"
-        "    static bool ReadEnum(const Json::Value &value, H *holder) {\n"
-        "        if (!value.isString()) return false;\n"
-        "        bool found = false;\n"
-        "        const uint64_t v = VkStringToUint64(value.asString(), &found);\n"
-        "        if (found) holder->limit = static_cast<typename decltype(holder->limit)::value_type>(v);\n"
-        "        return found;\n    }\n"
-        "    template <typename H>\n"
-        "    static bool ReadFlags(const Json::Value &value, H *holder) {\n"
-        "        if (!value.isArray()) return false;\n"
-        "        uint64_t flags = 0;\n"
-        "        for (Json::ArrayIndex i = 0; i < value.size(); ++i) {\n"
-        "            bool found = false;\n"
-        "            if (!value[i].isString()) return false;\n"
-        "            flags |= VkStringToUint64(value[i].asString(), &found);\n"
-        "            if (!found) return false;\n        }\n"
-        "        holder->limit = static_cast<typename decltype(holder->limit)::value_type>(flags);\n"
-        "        return true;\n    }\n"
-        "    template <typename H>\n"
-        "    static bool ReadBool(const Json::Value &value, H *holder) {\n"
-        "        if (!value.isBool()) return false;\n"
-        "        holder->limit = value.asBool() ? VK_TRUE : VK_FALSE;\n        return true;\n    }\n"
-        "    static bool ReadString(const Json::Value &value, LimitExact<std::string> *holder) {\n"
-        "        if (!value.isString()) return false;\n"
-        "        holder->limit = value.asString();\n        return true;\n    }\n"
-        "    template <typename H>\n"
-        "    static bool ReadNumber(const Json::Value &value, H *holder) {\n"
-        "        using T = typename decltype(holder->limit)::value_type;\n"
-        "        if constexpr (std::is_floating_point<T>::value) {\n"
-        "            if (!value.isDouble()) return false;\n"
-        "            holder->limit = static_cast<T>(value.asDouble());\n"
-        "        } else if constexpr (std::is_signed<T>::value) {\n"
-        "            if (!(sizeof(T) <= 4 ? value.isInt() : value.isInt64())) return false;\n"
-        "            holder->limit = static_cast<T>(value.asInt64());\n"
-        "        } else {\n"
-        "            if (!(sizeof(T) <= 4 ? value.isUInt() : value.isUInt64())) return false;\n"
-        "            holder->limit = static_cast<T>(value.asUInt64());\n"
-        "        }\n        return true;\n    }\n\n"
+        "\n"
         "    bool Parse(const Json::Value &entry) {\n"
         "        if (!entry.isObject()) return false;\n"
         "        if (!entry.isMember(\"capabilities\")) return true;\n"
         "        const Json::Value &caps = entry[\"capabilities\"];\n"
         "        if (!caps.isObject()) return false;\n";
     for (const Chained& c : structs) {
-        const VulkanStruct* s = registry_.structs.find(c.name);
-        NameList names = s && !s->aliases->empty() ? *s->aliases : NameList{c.name};
-        if (std::find(names.begin(), names.end(), c.name) == names.end()) names.insert(names.begin(), c.name);
         std::string list;
-        for (const auto& n : names) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
-        out += c.open +
-               "        {\n            const Json::Value *object = nullptr;\n"
-               "            for (const char *name : {" +
-               list +
-               "}) {\n"
-               "                if (!caps.isMember(name)) continue;\n"
-               "                if (object != nullptr) return false;\n"
-               "                object = &caps[name];\n            }\n"
-               "            if (object != nullptr) {\n"
-               "                if (!object->isObject()) return false;\n";
-        std::string parent_open;
+        for (const auto& n : video_struct_names(c.name))
+            list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open + "        {\n            const Json::Value *object = nullptr;\n" +
+               "            if (!FindVideoStruct(caps, {" + list + "}, &object)) return false;\n" +
+               "            if (object != nullptr) {\n";
         for (const Leaf& l : c.leaves) {
             std::string parent = "(*object)";
             if (!l.json_parent.empty()) {
@@ -1117,7 +1093,7 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
             }
             out += "                if (" + parent + ".isMember(\"" + l.json_name + "\") && !" + reader(l) +
                    "(" + parent + "[\"" + l.json_name + "\"], &" + c.var + "." + l.holder +
-                   ")) return false;\n";
+                   ".limit)) return false;\n";
         }
         out += "            }\n        }\n" + c.close;
     }

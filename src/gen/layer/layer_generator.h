@@ -98,6 +98,7 @@ class VulkanProfilesLayerGenerator {
     std::pair<std::string, std::string> extension_guard(std::string_view extension) const;
     std::string generate_get_struct(bool features) const;
     NameList video_chain_structs(const std::string& base) const;
+    NameList video_struct_names(const std::string& name) const;
     std::string generate_get_value_function(const std::string& name) const;
     std::string generate_fill_case(const std::string& name) const;
     std::vector<std::pair<std::string, bool>> promoted_structs(const VulkanVersionNumber& version) const;
