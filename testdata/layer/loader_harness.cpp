@@ -1,14 +1,17 @@
 // Calls the profile loader of the generated layer directly, against a fake
 // device of ours (no driver): queue family placement on a device with four
 // families, a device with many families, and required profiles that form a
-// diamond and a cycle; the video profiles the codec model describes and the
-// limit holders of video capabilities. A broken post-condition prints
+// diamond and a cycle; the video profiles the codec model describes, their
+// info chains and the profile entries matched against them, and the limit
+// holders of video capabilities. A broken post-condition prints
 // "CHECK FAILED".
 #include "profiles_generated.cpp"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <unordered_set>
 
 namespace {
 
@@ -130,6 +133,216 @@ int main(int argc, char **argv) {
     check(has("H.264 Decode (monochrome 10-bit) Main progressive"), "monochrome with equal depths");
     check(count_prefix("H.264 Decode (monochrome 10:") == 0 && count_prefix("H.264 Decode (monochrome 8:") == 0,
           "no monochrome profile with two depths");
+
+    std::fprintf(stderr, "=== video profile info chains and profile entries\n");
+    {
+        // Each enumerated profile, copied into a chain: valid, in the input's
+        // order, equal to its copies and to no other profile.
+        std::vector<VideoProfileInfoChain> chains;
+        std::vector<std::string> chain_names;
+        ForEachVideoProfile([&](const VkVideoProfileInfoKHR& info, const char* name) {
+            chains.emplace_back(&info);
+            chain_names.push_back(name);
+        });
+        bool copies_ok = true;
+        for (const VideoProfileInfoChain& c : chains) {
+            VideoProfileInfoChain copy(c), assigned;
+            assigned = c;
+            copies_ok = copies_ok && c.valid && copy == c && assigned == c && copy.Hash() == c.Hash() &&
+                        copy.video_profile_info_.pNext != c.video_profile_info_.pNext;
+        }
+        check(copies_ok, "a chain equals its copies, which hold their own structures");
+        std::unordered_set<VideoProfileInfoChain> distinct(chains.begin(), chains.end());
+        check(distinct.size() == chains.size(), "every enumerated profile is a different chain");
+        const VideoProfileInfoChain& first = chains.front();
+        check(first.video_profile_info_.pNext ==
+                      reinterpret_cast<const void*>(&first.video_decode_h_264_profile_info_) &&
+                  first.video_decode_h_264_profile_info_.pNext == nullptr,
+              "the copy links its own structures");
+
+        // Chains an application may give.
+        VkVideoDecodeH264ProfileInfoKHR h264{};
+        h264.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR;
+        VkVideoDecodeH264ProfileInfoKHR h264_again = h264;
+        h264.pNext = &h264_again;
+        VkVideoProfileInfoKHR twice{};
+        twice.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR;
+        twice.pNext = &h264;
+        check(!VideoProfileInfoChain(&twice).valid, "a structure given twice makes the chain invalid");
+        VkVideoProfileListInfoKHR foreign{};
+        foreign.sType = VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR;
+        VkVideoProfileInfoKHR other = twice;
+        other.pNext = &foreign;
+        check(!VideoProfileInfoChain(&other).valid, "a structure of another kind makes the chain invalid");
+        check(!VideoProfileInfoChain(nullptr).valid && VideoProfileInfoChain(nullptr) != first,
+              "no chain is invalid and equals no profile");
+
+        // Profile entries matched against every enumerated profile.
+        auto parse = [](const char* text) {
+            Json::Value v;
+            Json::Reader().parse(text, v);
+            return v;
+        };
+        struct Entry {
+            const char* what;
+            const char* json;
+            bool valid;
+            size_t matching, complete;  // profiles it matches, and is complete for
+            const char* first_match;
+        };
+        const char* h264_420_8 =
+            "\"VkVideoProfileInfoKHR\": {\"videoCodecOperation\": "
+            "\"VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR\", "
+            "\"chromaSubsampling\": [\"VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR\"], \"lumaBitDepth\": "
+            "[\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"], \"chromaBitDepth\": "
+            "[\"VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR\"]}";
+        const std::string full = std::string("{\"profile\": {") + h264_420_8 +
+                                 ", \"VkVideoDecodeH264ProfileInfoKHR\": {\"stdProfileIdc\": "
+                                 "\"STD_VIDEO_H264_PROFILE_IDC_HIGH\", \"pictureLayout\": "
+                                 "\"VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR\"}}}";
+        const std::string info_only = std::string("{\"profile\": {") + h264_420_8 + "}}";
+        const std::string h265 = std::string("{\"profile\": {") + h264_420_8 +
+                                 ", \"VkVideoDecodeH265ProfileInfoKHR\": {\"stdProfileIdc\": "
+                                 "\"STD_VIDEO_H265_PROFILE_IDC_MAIN\"}}}";
+        const Entry entries[] = {
+            {"every member given", full.c_str(), true, 1, 1, "H.264 Decode (4:2:0 8-bit) High progressive"},
+            {"the info structure alone", info_only.c_str(), true, 18, 0,
+             "H.264 Decode (4:2:0 8-bit) Baseline progressive"},
+            {"a structure of another codec", h265.c_str(), true, 0, 0, nullptr},
+            {"no profile object", "{\"capabilities\": {}}", true, chains.size(), 0, nullptr},
+            {"profile not an object", "{\"profile\": []}", false, 0, 0, nullptr},
+            {"entry not an object", "[]", false, 0, 0, nullptr},
+            {"a name instead of a list of flags",
+             "{\"profile\": {\"VkVideoProfileInfoKHR\": {\"chromaSubsampling\": "
+             "\"VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR\"}}}",
+             false, 0, 0, nullptr},
+            {"an unknown value name",
+             "{\"profile\": {\"VkVideoProfileInfoKHR\": {\"videoCodecOperation\": \"VK_NOT_A_CODEC\"}}}",
+             false, 0, 0, nullptr},
+            {"a structure that is not an object", "{\"profile\": {\"VkVideoDecodeH264ProfileInfoKHR\": 7}}",
+             false, 0, 0, nullptr},
+        };
+        for (const Entry& e : entries) {
+            const JsonVideoProfileInfo info(parse(e.json));
+            size_t matching = 0, complete = 0;
+            std::string first_match;
+            for (size_t i = 0; info.IsValid() && i < chains.size(); ++i) {
+                if (!info.IsMatching(chains[i])) continue;
+                if (matching++ == 0) first_match = chain_names[i];
+                if (info.IsComplete(chains[i])) ++complete;
+            }
+            check(info.IsValid() == e.valid, e.what);
+            check(matching == e.matching && complete == e.complete, e.what);
+            if (e.first_match) check(first_match == e.first_match, e.what);
+        }
+    }
+
+    std::fprintf(stderr, "=== video capabilities\n");
+    {
+        auto all_versions = [](uint32_t) { return true; };
+        auto all_extensions = [](const char *) { return true; };
+        // An empty chain for H.264 decode: the codec's structures, the last first.
+        VideoCapabilitiesChain h264(VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR, all_versions, all_extensions);
+        check(h264.valid && h264.video_capabilities_.sType == VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR &&
+                  h264.video_capabilities_.pNext == &h264.video_decode_h_264_capabilities_ &&
+                  h264.video_decode_h_264_capabilities_.pNext == &h264.video_decode_capabilities_ &&
+                  h264.video_decode_capabilities_.pNext == nullptr && h264.video_encode_capabilities_.sType == 0,
+              "the H.264 decode capabilities chain");
+        // Structures whose extension is missing are left out.
+        VideoCapabilitiesChain encode(
+            VK_VIDEO_CODEC_OPERATION_ENCODE_H264_BIT_KHR, all_versions, [](const char *name) {
+                return std::string(name) == "VK_KHR_video_encode_queue" ||
+                       std::string(name) == "VK_KHR_video_encode_h264";
+            });
+        int encode_structs = 0;
+        for (auto *p = static_cast<const VkBaseInStructure *>(encode.video_capabilities_.pNext); p; p = p->pNext)
+            ++encode_structs;
+        check(encode.valid && encode_structs == 2 && encode.video_encode_h_264_capabilities_.sType != 0 &&
+                  encode.video_encode_capabilities_.sType != 0 &&
+                  encode.video_encode_quantization_map_capabilities_.sType == 0,
+              "only the structures whose extension is there");
+        check(!VideoCapabilitiesChain(VK_VIDEO_CODEC_OPERATION_NONE_KHR, all_versions, all_extensions).valid,
+              "an unknown operation gives an invalid chain");
+        VideoCapabilitiesChain copy(h264);
+        check(copy.valid && copy.video_capabilities_.pNext == &copy.video_decode_h_264_capabilities_ &&
+                  copy.video_decode_h_264_capabilities_.pNext == &copy.video_decode_capabilities_,
+              "a copy links its own structures");
+
+        auto parse = [](const char *text) {
+            Json::Value v;
+            Json::Reader().parse(text, v);
+            return JsonVideoProfileCaps(v);
+        };
+        const JsonVideoProfileCaps given = parse(
+            "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": 17, \"minCodedExtent\": {\"width\": "
+            "16, \"height\": 32}, \"flags\": [\"VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR\"], "
+            "\"stdHeaderVersion\": {\"extensionName\": \"VK_STD_vulkan_video_codec_h264_decode\", \"specVersion\": "
+            "4194304}}, \"VkVideoDecodeH264CapabilitiesKHR\": {\"maxLevelIdc\": \"STD_VIDEO_H264_LEVEL_IDC_5_2\"}}}");
+        check(given.IsValid(), "a capabilities object is read");
+        VideoCapabilitiesChain written = h264;
+        written.video_capabilities_.maxActiveReferencePictures = 9;
+        given.CopyTo(written);
+        const VkVideoCapabilitiesKHR &w = written.video_capabilities_;
+        check(w.maxDpbSlots == 17 && w.minCodedExtent.width == 16 && w.minCodedExtent.height == 32 &&
+                  w.flags == VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR &&
+                  std::string(w.stdHeaderVersion.extensionName) == "VK_STD_vulkan_video_codec_h264_decode" &&
+                  w.stdHeaderVersion.specVersion == 4194304 && w.maxActiveReferencePictures == 0 &&
+                  written.video_decode_h_264_capabilities_.maxLevelIdc == STD_VIDEO_H264_LEVEL_IDC_5_2 &&
+                  w.pNext == &written.video_decode_h_264_capabilities_,
+              "copied: the given members over zeroed structures, links kept");
+
+        // Combined requirements: max keeps the larger, min the smaller; two
+        // different header versions conflict.
+        JsonVideoProfileCaps merged = given;
+        check(merged.Combine(&loader.layer_settings,
+                             parse("{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": 9, "
+                                   "\"minCodedExtent\": {\"width\": 64, \"height\": 8}}}}")),
+              "compatible requirements combine");
+        VideoCapabilitiesChain combined = h264;
+        merged.CopyTo(combined);
+        check(combined.video_capabilities_.maxDpbSlots == 17 && combined.video_capabilities_.minCodedExtent.width == 16 &&
+                  combined.video_capabilities_.minCodedExtent.height == 8,
+              "the stronger requirement wins, member by member");
+        std::fprintf(stderr, "=== video capabilities: a conflict\n");
+        check(!merged.Combine(&loader.layer_settings,
+                              parse("{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"stdHeaderVersion\": "
+                                    "{\"specVersion\": 1}}}}")),
+              "two header versions conflict");
+
+        // Over a device's capabilities: met, or warned and failed.
+        std::fprintf(stderr, "=== video capabilities: over the device\n");
+        VideoCapabilitiesChain device = h264;
+        device.video_capabilities_.maxDpbSlots = 32;
+        device.video_capabilities_.minCodedExtent = {16, 16};
+        device.video_capabilities_.flags = VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR |
+                                           VK_VIDEO_CAPABILITY_PROTECTED_CONTENT_BIT_KHR;
+        std::strcpy(device.video_capabilities_.stdHeaderVersion.extensionName, "VK_STD_vulkan_video_codec_h264_decode");
+        device.video_capabilities_.stdHeaderVersion.specVersion = 4194304;
+        device.video_decode_h_264_capabilities_.maxLevelIdc = STD_VIDEO_H264_LEVEL_IDC_6_2;
+        VideoCapabilitiesChain met = device;
+        check(given.Override(&loader.layer_settings, met, "H.264 device profile", true) &&
+                  met.video_capabilities_.maxDpbSlots == 17 && met.video_capabilities_.minCodedExtent.height == 32 &&
+                  met.video_decode_h_264_capabilities_.maxLevelIdc == STD_VIDEO_H264_LEVEL_IDC_5_2,
+              "a device that meets the requirements takes them");
+        VideoCapabilitiesChain short_device = device;
+        short_device.video_capabilities_.maxDpbSlots = 16;
+        std::strcpy(short_device.video_capabilities_.stdHeaderVersion.extensionName, "VK_STD_other");
+        check(!given.Override(&loader.layer_settings, short_device, "H.264 short profile", true) &&
+                  short_device.video_capabilities_.maxDpbSlots == 17 &&
+                  std::string(short_device.video_capabilities_.stdHeaderVersion.extensionName) ==
+                      "VK_STD_vulkan_video_codec_h264_decode",
+              "a device below a requirement is overridden and fails");
+
+        // Capabilities objects that cannot be read.
+        for (const char *bad :
+             {"{\"capabilities\": []}", "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": \"x\"}}}",
+              "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"minCodedExtent\": 5}}}",
+              "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"flags\": [\"VK_NOT_A_FLAG\"]}}}",
+              "{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": -1}}}",
+              "{\"capabilities\": {\"VkVideoDecodeH264CapabilitiesKHR\": 3}}"})
+            check(!parse(bad).IsValid(), bad);
+        check(parse("{\"formats\": []}").IsValid(), "no capabilities object: valid, nothing given");
+    }
 
     std::fprintf(stderr, "=== video limit holders\n");
     {

@@ -99,6 +99,16 @@ int main(int argc, char **argv) {
     std::printf("digest Vulkan14Properties: %016llx %016llx\n", (unsigned long long)Members(p14_values),
                 (unsigned long long)layouts);
 
+    // A structure promoted into Vulkan 1.1 from instance extensions, asked alone.
+    VkPhysicalDeviceIDProperties id{};
+    id.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ID_PROPERTIES;
+    VkPhysicalDeviceProperties2 id_props{};
+    id_props.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
+    id_props.pNext = &id;
+    vkGetPhysicalDeviceProperties2(gpu, &id_props);
+    std::printf("deviceUUID of the ID properties: %016llx\n",
+                (unsigned long long)Digest(id.deviceUUID, sizeof(id.deviceUUID)));
+
     VkPhysicalDeviceVulkan14Features f14{};
     f14.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_4_FEATURES;
     VkPhysicalDeviceVulkan13Features f13{};

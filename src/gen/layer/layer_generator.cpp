@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "base/error.h"
@@ -304,47 +306,62 @@ std::string VulkanProfilesLayerGenerator::generate_helpers() const {
     if (const VulkanEnum* e = registry_.enums.find("VkImageLayout"))
         out += string_to("StringToImageLayout", "VkImageLayout", *e->values, "VK_IMAGE_LAYOUT_UNDEFINED");
 
-    // VkStringToUint64: the enumerations and flag bits that limits and the
-    // video code name by value.
-    NameList groups = {"VkToolPurposeFlagBits",
-                       "VkSampleCountFlagBits",
-                       "VkResolveModeFlagBits",
-                       "VkShaderStageFlagBits",
-                       "VkSubgroupFeatureFlagBits",
-                       "VkShaderFloatControlsIndependence",
-                       "VkPointClippingBehavior",
-                       "VkOpticalFlowGridSizeFlagBitsNV",
-                       "VkQueueFlagBits",
-                       "VkMemoryDecompressionMethodFlagBitsNV",
-                       "VkLayeredDriverUnderlyingApiMSFT",
-                       "VkImageUsageFlagBits",
-                       "VkBufferUsageFlagBits",
-                       "VkPhysicalDeviceSchedulingControlsFlagBitsARM",
-                       "VkIndirectCommandsInputModeFlagBitsEXT",
-                       "VkPipelineRobustnessBufferBehavior",
-                       "VkPipelineRobustnessImageBehavior",
-                       "VkDefaultVertexAttributeValueKHR"};
-    auto add_group = [&](const std::string& name) {
-        if (std::find(groups.begin(), groups.end(), name) == groups.end()) groups.push_back(name);
-    };
-    auto add_member_types = [&](const VulkanStruct* s) {
-        if (!s) return;
-        for (const auto& m : *s->members) {
-            if (const VulkanBitmask* b = registry_.bitmasks.find(m.value.type)) {
-                if (b->bitsType) add_group(b->bitsType->name);
-            } else if (registry_.enums.contains(m.value.type)) {
-                add_group(m.value.type);
+    // VkStringToUint64: the enumerations and flag bits that profiles write by
+    // name. A profile may give any member of any structure the layer reads by
+    // its value name (a device's own export names driverID, deviceType, ...),
+    // so the groups are the enumeration and flag-bit types of every member of
+    // those structures, nested structures included, found in the registry.
+    // A group reached only through structures of one platform is guarded by
+    // that platform's macro.
+    NameList groups;
+    std::map<std::string, std::string> group_protect;  // group -> macro, empty when unguarded
+    std::set<std::string> visited;
+    std::function<void(const VulkanStruct*, const std::string&)> add_member_types =
+        [&](const VulkanStruct* s, const std::string& outer_protect) {
+            if (!s) return;
+            const std::string own = struct_protect(registry_, *s, false);
+            const std::string protect = outer_protect.empty() ? own : outer_protect;
+            if (!visited.insert(s->name + "|" + protect).second) return;
+            auto add_group = [&](const std::string& name) {
+                auto [it, added] = group_protect.emplace(name, protect);
+                if (added)
+                    groups.push_back(name);
+                else if (it->second != protect)
+                    it->second.clear();  // reached from elsewhere too: always there
+            };
+            for (const auto& m : *s->members) {
+                if (m.key == "sType") continue;  // never written in profiles
+                if (const VulkanBitmask* b = registry_.bitmasks.find(m.value.type)) {
+                    if (b->bitsType) add_group(b->bitsType->name);
+                } else if (registry_.enums.contains(m.value.type)) {
+                    add_group(m.value.type);
+                } else if (const VulkanStruct* nested = registry_.structs.find(m.value.type)) {
+                    add_member_types(nested, protect);
+                }
             }
-        }
-    };
-    add_member_types(registry_.structs.find("VkVideoProfileInfoKHR"));
-    add_member_types(registry_.structs.find("VkVideoCapabilitiesKHR"));
-    add_member_types(registry_.structs.find("VkVideoFormatPropertiesKHR"));
+        };
+    // The tool list is read from the layer's own settings, not profiles, but
+    // its purposes are named the same way.
+    add_member_types(registry_.structs.find("VkPhysicalDeviceToolProperties"), "");
+    for (std::string_view name : kAdditionalFeatures) add_member_types(registry_.structs.find(name), "");
+    for (std::string_view name : kAdditionalProperties) add_member_types(registry_.structs.find(name), "");
+    for (const char* t : {"VkQueueFamilyProperties", "VkFormatProperties"})
+        add_member_types(registry_.structs.find(t), "");
+    for (const auto& e : registry_.structs) {
+        const VulkanStruct& s = e.value;
+        if (s.isAlias || in(kIgnoredStructs, s.name)) continue;
+        for (const char* base : {"VkPhysicalDeviceProperties2", "VkPhysicalDeviceFeatures2",
+                                 "VkQueueFamilyProperties2", "VkFormatProperties2"})
+            if (s.extendsStruct(base)) add_member_types(&s, "");
+    }
+    add_member_types(registry_.structs.find("VkVideoProfileInfoKHR"), "");
+    add_member_types(registry_.structs.find("VkVideoCapabilitiesKHR"), "");
+    add_member_types(registry_.structs.find("VkVideoFormatPropertiesKHR"), "");
     for (const auto& codec : registry_.videoCodecs) {
-        for (const auto& s : codec.value.profileStructs) add_member_types(registry_.structs.find(s.key));
-        for (const auto& s : codec.value.capabilities) add_member_types(registry_.structs.find(s.key));
+        for (const auto& s : codec.value.profileStructs) add_member_types(registry_.structs.find(s.key), "");
+        for (const auto& s : codec.value.capabilities) add_member_types(registry_.structs.find(s.key), "");
         for (const auto& f : codec.value.formats)
-            for (const auto& s : f.value.properties) add_member_types(registry_.structs.find(s.key));
+            for (const auto& s : f.value.properties) add_member_types(registry_.structs.find(s.key), "");
     }
     out +=
         "// The value of a value name of the enumerations and flag bits that profiles\n"
@@ -355,10 +372,12 @@ std::string VulkanProfilesLayerGenerator::generate_helpers() const {
     for (const std::string& g : groups) {
         const VulkanEnum* e = registry_.enums.find(g);
         if (!e) continue;
-        out += "        // " + g + "\n";
+        auto [open, close] = guard_lines(group_protect[g]);
+        out += open + "        // " + g + "\n";
         out += each_value(*e->values, [](const std::string& v) {
             return "        {\"" + v + "\", static_cast<uint64_t>(" + v + ")},\n";
         });
+        out += close;
     }
     out +=
         "    };\n    const auto it = map.find(input_value);\n    if (found) *found = it != map.end();\n"
@@ -514,6 +533,574 @@ std::string VulkanProfilesLayerGenerator::generate_for_each_video_profile() cons
     return out;
 }
 
+namespace {
+
+// The non-alias name of a structure (core members are typed with it).
+std::string non_alias_name(const VulkanRegistry& registry, const std::string& name) {
+    return registry.getNonAliasTypeName(name, registry.structs).value_or(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Video profile data types.
+
+// The chain structures of a video base structure: the base, then in name order
+// every codec structure that extends it, each once.
+NameList VulkanProfilesLayerGenerator::video_chain_structs(const std::string& base) const {
+    NameList out = {non_alias_name(registry_, base)};
+    NameList codec;
+    for (const auto& e : registry_.videoCodecsByStructName) {
+        const std::string name = non_alias_name(registry_, e.key);
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s || !s->sType || !s->extendsStruct(base)) continue;
+        if (std::find(codec.begin(), codec.end(), name) == codec.end()) codec.push_back(name);
+    }
+    std::sort(codec.begin(), codec.end());
+    out.insert(out.end(), codec.begin(), codec.end());
+    return out;
+}
+
+// The names a profile may give a video structure under: its alias group.
+NameList VulkanProfilesLayerGenerator::video_struct_names(const std::string& name) const {
+    const VulkanStruct* s = registry_.structs.find(name);
+    NameList names = s && !s->aliases->empty() ? *s->aliases : NameList{name};
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.insert(names.begin(), name);
+    return names;
+}
+
+// VideoProfileInfoChain (a video profile's own copy of its info chain, compared
+// and hashed by value) and JsonVideoProfileInfo (the `profile` object of one
+// `videoProfiles` entry of a profile, matched against such chains).
+std::string VulkanProfilesLayerGenerator::generate_video_types() const {
+    const NameList chain = video_chain_structs("VkVideoProfileInfoKHR");
+    struct Chained {
+        std::string name, var, stype, open, close;
+        std::vector<const VulkanStructMember*> members;  // without sType and pNext
+    };
+    std::vector<Chained> structs;
+    for (const std::string& name : chain) {
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s || !s->sType) continue;
+        auto [open, close] = struct_guard(name);
+        Chained c{name, create_var_name(name), *s->sType, open, close, {}};
+        for (const auto& m : *s->members)
+            if (m.key != "sType" && m.key != "pNext") c.members.push_back(&m.value);
+        structs.push_back(std::move(c));
+    }
+    auto each = [&](const std::function<std::string(const Chained&)>& body) {
+        std::string text;
+        for (const Chained& c : structs) text += c.open + body(c) + c.close;
+        return text;
+    };
+    // A registry without video describes no video profiles: no types.
+    if (structs.empty() || structs.front().name != "VkVideoProfileInfoKHR") return "";
+    const std::string base_var = structs.front().var;
+
+    std::string out =
+        "// Video JSON values read into optional values: false when the value has\n"
+        "// the wrong JSON type or names an unknown value.\n"
+        "template <typename T>\n"
+        "static bool ReadVideoEnum(const Json::Value &value, std::optional<T> *out) {\n"
+        "    if (!value.isString()) return false;\n"
+        "    bool found = false;\n"
+        "    const uint64_t v = VkStringToUint64(value.asString(), &found);\n"
+        "    if (found) *out = static_cast<T>(v);\n"
+        "    return found;\n}\n"
+        "template <typename T>\n"
+        "static bool ReadVideoFlags(const Json::Value &value, std::optional<T> *out) {\n"
+        "    if (!value.isArray()) return false;\n"
+        "    uint64_t flags = 0;\n"
+        "    for (Json::ArrayIndex i = 0; i < value.size(); ++i) {\n"
+        "        if (!value[i].isString()) return false;\n"
+        "        bool found = false;\n"
+        "        flags |= VkStringToUint64(value[i].asString(), &found);\n"
+        "        if (!found) return false;\n"
+        "    }\n"
+        "    *out = static_cast<T>(flags);\n    return true;\n}\n"
+        "[[maybe_unused]] static bool ReadVideoBool(const Json::Value &value, std::optional<VkBool32> *out) "
+        "{\n"
+        "    if (!value.isBool()) return false;\n"
+        "    *out = value.asBool() ? VK_TRUE : VK_FALSE;\n    return true;\n}\n"
+        "[[maybe_unused]] static bool ReadVideoString(const Json::Value &value, std::optional<std::string> "
+        "*out) {\n"
+        "    if (!value.isString()) return false;\n"
+        "    *out = value.asString();\n    return true;\n}\n"
+        "template <typename T>\n"
+        "static bool ReadVideoNumber(const Json::Value &value, std::optional<T> *out) {\n"
+        "    if constexpr (std::is_floating_point<T>::value) {\n"
+        "        if (!value.isDouble()) return false;\n"
+        "        *out = static_cast<T>(value.asDouble());\n"
+        "    } else if constexpr (std::is_signed<T>::value) {\n"
+        "        if (!(sizeof(T) <= 4 ? value.isInt() : value.isInt64())) return false;\n"
+        "        *out = static_cast<T>(value.asInt64());\n"
+        "    } else {\n"
+        "        if (!(sizeof(T) <= 4 ? value.isUInt() : value.isUInt64())) return false;\n"
+        "        *out = static_cast<T>(value.asUInt64());\n"
+        "    }\n    return true;\n}\n"
+        "// The object of a structure given under one of its `names` in `parent`\n"
+        "// (null when none is); false when two names are given or the value is\n"
+        "// not an object.\n"
+        "static bool FindVideoStruct(const Json::Value &parent, std::initializer_list<const char *> names,\n"
+        "                            const Json::Value **object) {\n"
+        "    *object = nullptr;\n"
+        "    for (const char *name : names) {\n"
+        "        if (!parent.isMember(name)) continue;\n"
+        "        if (*object != nullptr) return false;\n"
+        "        *object = &parent[name];\n"
+        "    }\n"
+        "    return *object == nullptr || (*object)->isObject();\n}\n\n"
+        "// A video profile's info chain, held by value: its own copies of the\n"
+        "// structures in the order given, compared and hashed by their members.\n"
+        "// A structure is present when its sType is set.\n"
+        "struct VideoProfileInfoChain {\n"
+        "    bool valid = false;\n";
+    out += each([](const Chained& c) { return "    " + c.name + " " + c.var + "{};\n"; });
+    out +=
+        "\n    VideoProfileInfoChain() = default;\n"
+        "    explicit VideoProfileInfoChain(const VkVideoProfileInfoKHR *info) { InitFrom(info); }\n"
+        "    VideoProfileInfoChain(const VideoProfileInfoChain &other) { InitFrom(other.valid ? &other." +
+        base_var +
+        " : nullptr); }\n"
+        "    VideoProfileInfoChain &operator=(const VideoProfileInfoChain &other) {\n"
+        "        if (this != &other) InitFrom(other.valid ? &other." +
+        base_var +
+        " : nullptr);\n"
+        "        return *this;\n    }\n\n"
+        "    // Copies the chain; a structure of another type, or one given twice,\n"
+        "    // makes the object invalid.\n"
+        "    void InitFrom(const VkVideoProfileInfoKHR *info) {\n"
+        "        Reset();\n"
+        "        if (info == nullptr || info->sType != VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR) return;\n"
+        "        " +
+        base_var + " = *info;\n        " + base_var +
+        ".pNext = nullptr;\n"
+        "        VkBaseOutStructure *last = reinterpret_cast<VkBaseOutStructure *>(&" +
+        base_var +
+        ");\n"
+        "        for (auto *p = static_cast<const VkBaseInStructure *>(info->pNext); p != nullptr; p = "
+        "p->pNext) {\n"
+        "            switch (p->sType) {\n";
+    for (size_t i = 1; i < structs.size(); ++i) {
+        const Chained& c = structs[i];
+        out += c.open + "                case " + c.stype + ":\n" + "                    if (" + c.var +
+               ".sType != 0) return;\n" + "                    " + c.var + " = *reinterpret_cast<const " +
+               c.name + " *>(p);\n" + "                    " + c.var + ".pNext = nullptr;\n" +
+               "                    last->pNext = reinterpret_cast<VkBaseOutStructure *>(&" + c.var + ");\n" +
+               "                    last = last->pNext;\n                    break;\n" + c.close;
+    }
+    out +=
+        "                default:\n                    return;\n            }\n        }\n"
+        "        valid = true;\n    }\n\n";
+    // Equality and hash over the members of the present structures.
+    out +=
+        "    bool operator==(const VideoProfileInfoChain &other) const {\n"
+        "        if (valid != other.valid) return false;\n";
+    out += each([](const Chained& c) {
+        std::string text =
+            "        if ((" + c.var + ".sType != 0) != (other." + c.var + ".sType != 0)) return false;\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "        if (" + c.var + "." + m->name + " != other." + c.var + "." + m->name +
+                    ") return false;\n";
+        return text;
+    });
+    out +=
+        "        return true;\n    }\n"
+        "    bool operator!=(const VideoProfileInfoChain &other) const { return !(*this == other); }\n"
+        "    size_t Hash() const {\n        size_t h = std::hash<bool>{}(valid);\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (" + c.var + ".sType != 0) {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "            h ^= std::hash<uint64_t>{}(static_cast<uint64_t>(" + c.var + "." + m->name +
+                    ")) + 0x9e3779b97f4a7c16ULL + (h << 6) + (h >> 2);\n";
+        return text + "        }\n";
+    });
+    out +=
+        "        return h;\n    }\n\n"
+        "  private:\n"
+        "    void Reset() {\n"
+        "        valid = false;\n" +
+        each([](const Chained& c) { return "        " + c.var + " = {};\n"; }) +
+        "    }\n"
+        "};\n"
+        "namespace std {\ntemplate <>\nstruct hash<VideoProfileInfoChain> {\n"
+        "    size_t operator()(const VideoProfileInfoChain &chain) const noexcept { return chain.Hash(); }\n"
+        "};\n}  // namespace std\n\n";
+
+    // JsonVideoProfileInfo.
+    out +=
+        "// The `profile` object of one `videoProfiles` entry: the members it gives\n"
+        "// of each info chain structure, matched against video profiles.\n"
+        "class JsonVideoProfileInfo {\n  public:\n"
+        "    explicit JsonVideoProfileInfo(const Json::Value &entry) { valid_ = Parse(entry); }\n"
+        "    bool IsValid() const { return valid_; }\n\n"
+        "    // Every member given equals the chain's; a structure given that the\n"
+        "    // chain lacks does not match.\n"
+        "    bool IsMatching(const VideoProfileInfoChain &chain) const {\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "            if (" + c.var + "." + m->name + " && *" + c.var + "." + m->name +
+                    " != chain." + c.var + "." + m->name + ") return false;\n";
+        text += "        } else if (" + c.var + "defined_) {\n            return false;\n        }\n";
+        return text;
+    });
+    out +=
+        "        return true;\n    }\n\n"
+        "    // Every member of every structure of the chain is given.\n"
+        "    bool IsComplete(const VideoProfileInfoChain &chain) const {\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "            if (!" + c.var + "." + m->name + ") return false;\n";
+        return text + "        }\n";
+    });
+    out += "        return true;\n    }\n\n  private:\n    bool valid_ = false;\n";
+    out += each([](const Chained& c) {
+        std::string text = "    bool " + c.var + "defined_ = false;\n    struct {\n";
+        for (const VulkanStructMember* m : c.members)
+            text += "        std::optional<" + m->type + "> " + m->name + ";\n";
+        return text + "    } " + c.var + ";\n";
+    });
+    out +=
+        "\n"
+        "    bool Parse(const Json::Value &entry) {\n"
+        "        if (!entry.isObject()) return false;\n"
+        "        if (!entry.isMember(\"profile\")) return true;\n"
+        "        const Json::Value &profile = entry[\"profile\"];\n"
+        "        if (!profile.isObject()) return false;\n";
+    for (const Chained& c : structs) {
+        std::string list;
+        for (const auto& n : video_struct_names(c.name))
+            list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open + "        {\n            const Json::Value *object = nullptr;\n" +
+               "            if (!FindVideoStruct(profile, {" + list + "}, &object)) return false;\n" +
+               "            if (object != nullptr) {\n                " + c.var + "defined_ = true;\n";
+        for (const VulkanStructMember* m : c.members) {
+            std::string read;
+            if (const VulkanBitmask* b = registry_.bitmasks.find(m->type)) {
+                (void)b;
+                read = "ReadVideoFlags";
+            } else if (registry_.enums.contains(m->type)) {
+                read = "ReadVideoEnum";
+            } else if (m->type == "VkBool32") {
+                read = "ReadVideoBool";
+            }
+            if (read.empty() || m->isArray) {
+                out += "#error Unsupported video profile info type \"" + m->type + "\" in \"" + c.name +
+                       "::" + m->name + "\"\n";
+                continue;
+            }
+            out += "                if (object->isMember(\"" + m->name + "\") && !" + read + "((*object)[\"" +
+                   m->name + "\"], &" + c.var + "." + m->name + ")) return false;\n";
+        }
+        out += "            }\n        }\n" + c.close;
+    }
+    out += "        return true;\n    }\n};\n\n";
+    return out + generate_video_caps_types();
+}
+
+// The holder class of a member's limit type, empty when none applies.
+static std::string video_limit_class(const std::string& limittype) {
+    if (limittype == "exact" || limittype == "noauto") return "LimitExact";
+    if (limittype.find("min") != std::string::npos) return "LimitMin";
+    if (limittype.find("max") != std::string::npos || limittype.find("bits") != std::string::npos)
+        return "LimitMax";
+    if (limittype.find("bitmask") != std::string::npos) return "LimitFlags";
+    return "";
+}
+
+// VideoCapabilitiesChain (the capabilities of one video profile, built for its
+// codec operation) and JsonVideoProfileCaps (the `capabilities` object of a
+// `videoProfiles` entry as limit holders).
+std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
+    const NameList chain = video_chain_structs("VkVideoCapabilitiesKHR");
+    // One leaf of the holders: its path in C++, its path in messages, its
+    // holder type, how it is read and the member of the chain it holds.
+    struct Leaf {
+        std::string holder;  // e.g. "minCodedExtent.width"
+        std::string path;    // e.g. "VkVideoCapabilitiesKHR::VkExtent2D::width"
+        std::string klass, type, json_parent, json_name;
+        bool extension_name = false;
+    };
+    struct Chained {
+        std::string name, var, stype, open, close, decl;
+        std::vector<Leaf> leaves;
+    };
+    std::vector<Chained> structs;
+    std::string errors;
+    for (const std::string& name : chain) {
+        const VulkanStruct* s = registry_.structs.find(name);
+        if (!s || !s->sType) continue;
+        auto [open, close] = struct_guard(name);
+        Chained c{name, create_var_name(name), *s->sType, open, close, "", {}};
+        for (const auto& e : *s->members) {
+            const VulkanStructMember& m = e.value;
+            if (m.name == "sType" || m.name == "pNext") continue;
+            const std::string klass = video_limit_class(m.limittype.value_or(""));
+            if (m.type == "VkExtensionProperties") {
+                c.decl +=
+                    "        struct {\n            LimitExact<std::string> extensionName;\n"
+                    "            LimitExact<uint32_t> specVersion;\n        } " +
+                    m.name + ";\n";
+                c.leaves.push_back({m.name + ".extensionName", name + "::" + m.type + "::extensionName",
+                                    "LimitExact", "std::string", m.name, "extensionName", true});
+                c.leaves.push_back({m.name + ".specVersion", name + "::" + m.type + "::specVersion",
+                                    "LimitExact", "uint32_t", m.name, "specVersion"});
+                continue;
+            }
+            const VulkanStruct* nested = registry_.structs.find(m.type);
+            if (m.isArray || klass.empty() ||
+                (nested && !nested->sType && m.type != "VkExtent2D" && m.type != "VkOffset2D" &&
+                 m.type != "VkExtent3D")) {
+                errors += "#error Unsupported video limit type type \"" + m.type + "\" in \"" + name +
+                          "::" + m.name + "\"\n";
+                continue;
+            }
+            if (nested) {
+                c.decl += "        struct {\n";
+                for (const auto& n : *nested->members) {
+                    const std::string nk = n.value.limittype ? video_limit_class(*n.value.limittype) : klass;
+                    c.decl += "            " + (nk.empty() ? klass : nk) + "<" + n.value.type + "> " + n.key +
+                              ";\n";
+                    c.leaves.push_back({m.name + "." + n.key, name + "::" + m.type + "::" + n.key,
+                                        nk.empty() ? klass : nk, n.value.type, m.name, n.key});
+                }
+                c.decl += "        } " + m.name + ";\n";
+                continue;
+            }
+            c.decl += "        " + klass + "<" + m.type + "> " + m.name + ";\n";
+            c.leaves.push_back({m.name, name + "::" + m.name, klass, m.type, "", m.name});
+        }
+        structs.push_back(std::move(c));
+    }
+    auto each = [&](const std::function<std::string(const Chained&)>& body) {
+        std::string text;
+        for (const Chained& c : structs) text += c.open + body(c) + c.close;
+        return text;
+    };
+    if (structs.empty() || structs.front().name != "VkVideoCapabilitiesKHR") return errors;
+    const std::string base = structs.front().var;
+
+    // The chain.
+    std::string out =
+        "// The capabilities of one video profile: its own copies of the\n"
+        "// structures of its codec. A structure is present when its sType is set.\n"
+        "struct VideoCapabilitiesChain {\n    bool valid = false;\n";
+    out += each([](const Chained& c) { return "    " + c.name + " " + c.var + "{};\n"; });
+    out +=
+        "\n    VideoCapabilitiesChain() = default;\n"
+        "    VideoCapabilitiesChain(const VideoCapabilitiesChain &other) { *this = other; }\n"
+        "    VideoCapabilitiesChain &operator=(const VideoCapabilitiesChain &other) {\n"
+        "        if (this == &other) return *this;\n"
+        "        Reset();\n"
+        "        if (!other.valid) return *this;\n"
+        "        " +
+        base + " = other." + base +
+        ";\n"
+        "        " +
+        base +
+        ".pNext = nullptr;\n"
+        "        VkBaseOutStructure *last = reinterpret_cast<VkBaseOutStructure *>(&" +
+        base +
+        ");\n"
+        "        for (auto *p = static_cast<const VkBaseInStructure *>(other." +
+        base +
+        ".pNext); p != nullptr; p = p->pNext) {\n"
+        "            switch (p->sType) {\n";
+    for (size_t i = 1; i < structs.size(); ++i) {
+        const Chained& c = structs[i];
+        out += c.open + "                case " + c.stype + ":\n                    " + c.var + " = other." +
+               c.var + ";\n                    " + c.var + ".pNext = nullptr;\n" +
+               "                    last->pNext = reinterpret_cast<VkBaseOutStructure *>(&" + c.var +
+               ");\n                    last = last->pNext;\n                    break;\n" + c.close;
+    }
+    out +=
+        "                default:\n                    return *this;\n            }\n        }\n"
+        "        valid = true;\n        return *this;\n    }\n\n"
+        "    // An empty chain for a codec operation: the structures of its codec\n"
+        "    // whose version or extension is there, the last one first.\n"
+        "    VideoCapabilitiesChain(VkVideoCodecOperationFlagBitsKHR operation,\n"
+        "                           const std::function<bool(uint32_t)> &check_api_version,\n"
+        "                           const std::function<bool(const char *)> &check_extension) {\n"
+        "        (void)check_api_version;\n        (void)check_extension;\n"
+        "        " +
+        base +
+        ".sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;\n"
+        "        switch (operation) {\n";
+    for (const auto& entry : registry_.videoCodecsByValue) {
+        const VulkanVideoCodec& codec = *entry.value;
+        if (!codec.value) continue;
+        out += "            case " + *codec.value + ":\n";
+        for (const auto& cap : codec.capabilities) {
+            const std::string name = non_alias_name(registry_, cap.key);
+            auto it = std::find_if(structs.begin() + 1, structs.end(),
+                                   [&](const Chained& c) { return c.name == name; });
+            if (it == structs.end()) continue;
+            const VulkanStruct* s = registry_.structs.find(name);
+            std::string cond;
+            if (s->definedByVersion)
+                cond = "check_api_version(" + api_version_macro(*s->definedByVersion) + ")";
+            std::string exts;
+            for (const auto& x : s->definedByExtensions)
+                exts += std::string(exts.empty() ? "" : " || ") + "check_extension(" +
+                        extension_name_macro(registry_, x) + ")";
+            if (!exts.empty()) cond += std::string(cond.empty() ? "" : " && ") + "(" + exts + ")";
+            out += it->open + "                if (" + (cond.empty() ? "true" : cond) + ") {\n" +
+                   "                    " + it->var + ".sType = " + it->stype + ";\n" +
+                   "                    " + it->var + ".pNext = " + base + ".pNext;\n" +
+                   "                    " + base + ".pNext = &" + it->var + ";\n                }\n" +
+                   it->close;
+        }
+        out += "                break;\n";
+    }
+    out +=
+        "            default:\n                return;\n        }\n        valid = true;\n    }\n\n"
+        "    // Every structure of `source` that this chain has too, over this\n"
+        "    // chain's, keeping this chain's links.\n"
+        "    void UpdateFrom(const VideoCapabilitiesChain &source) {\n";
+    out += each([](const Chained& c) {
+        return "        if (" + c.var + ".sType != 0 && source." + c.var +
+               ".sType != 0) {\n            void *next = " + c.var + ".pNext;\n            " + c.var +
+               " = source." + c.var + ";\n            " + c.var + ".pNext = next;\n        }\n";
+    });
+    out +=
+        "    }\n\n"
+        "    // Every structure of this chain over the structure of the same type\n"
+        "    // in the application's chain, keeping the application's links.\n"
+        "    void CopyTo(VkVideoCapabilitiesKHR *destination) const {\n"
+        "        for (auto *p = reinterpret_cast<VkBaseOutStructure *>(destination); p != nullptr; p = "
+        "p->pNext) {\n"
+        "            void *next = p->pNext;\n"
+        "            switch (p->sType) {\n";
+    out += each([](const Chained& c) {
+        return "                case " + c.stype + ":\n                    if (" + c.var +
+               ".sType != 0) {\n                        *reinterpret_cast<" + c.name + " *>(p) = " + c.var +
+               ";\n                        p->pNext = static_cast<VkBaseOutStructure *>(next);\n"
+               "                    }\n                    break;\n";
+    });
+    out +=
+        "                default:\n                    break;\n            }\n        }\n    }\n\n"
+        "  private:\n    void Reset() {\n        valid = false;\n";
+    out += each([](const Chained& c) { return "        " + c.var + " = {};\n"; });
+    out += "    }\n};\n\n" + errors;
+
+    // The holders.
+    auto reader = [&](const Leaf& l) -> std::string {
+        if (l.extension_name) return "ReadVideoString";
+        if (registry_.bitmasks.contains(l.type)) return "ReadVideoFlags";
+        if (registry_.enums.contains(l.type)) return "ReadVideoEnum";
+        if (l.type == "VkBool32") return "ReadVideoBool";
+        return "ReadVideoNumber";
+    };
+    out +=
+        "// The `capabilities` object of one `videoProfiles` entry: a limit holder\n"
+        "// for each member it can give.\n"
+        "class JsonVideoProfileCaps {\n  public:\n"
+        "    JsonVideoProfileCaps() = default;\n"
+        "    explicit JsonVideoProfileCaps(const Json::Value &entry) { valid_ = Parse(entry); }\n"
+        "    bool IsValid() const { return valid_; }\n\n"
+        "    // Merges the requirements of `other`; false (with an error line per\n"
+        "    // member) on a conflict.\n"
+        "    bool Combine(const ProfileLayerSettings *settings, const JsonVideoProfileCaps &other) {\n"
+        "        bool result = true;\n";
+    out += each([](const Chained& c) {
+        std::string text;
+        for (const Leaf& l : c.leaves)
+            text += "        if (other." + c.var + "." + l.holder + ".limit && !" + c.var + "." + l.holder +
+                    ".Combine(*other." + c.var + "." + l.holder +
+                    ".limit)) {\n            LogMessage(settings, DEBUG_REPORT_ERROR_BIT, \"Conflicting "
+                    "video capability "
+                    "defined in the profile for %s\\n\", \"" +
+                    l.path + "\");\n            result = false;\n        }\n";
+        return text;
+    });
+    out +=
+        "        return result;\n    }\n\n"
+        "    // Writes the requirements over the device's capabilities; false when\n"
+        "    // the device's did not meet them (warned when warnings are on).\n"
+        "    bool Override(const ProfileLayerSettings *settings, VideoCapabilitiesChain &chain, const char "
+        "*name,\n"
+        "                  bool enable_warnings) const {\n"
+        "        bool result = true;\n"
+        "        auto fail = [&](const char *path) {\n"
+        "            if (enable_warnings)\n"
+        "                LogMessage(settings, DEBUG_REPORT_WARNING_BIT,\n"
+        "                           \"Simulating video capability %s that is not supported by the device for "
+        "\"\n"
+        "                           \"video profile '%s'\\n\", path, name);\n"
+        "            result = false;\n        };\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const Leaf& l : c.leaves) {
+            const std::string dev = "chain." + c.var + "." + l.holder;
+            if (l.extension_name)
+                text += "            if (" + c.var + "." + l.holder + ".limit && strncmp(" + dev + ", " +
+                        c.var + "." + l.holder +
+                        ".limit->c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1) != 0) {\n" +
+                        "                memset(" + dev + ", 0, sizeof(" + dev + "));\n" +
+                        "                strncpy(" + dev + ", " + c.var + "." + l.holder +
+                        ".limit->c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1);\n" + "                fail(\"" +
+                        l.path + "\");\n            }\n";
+            else
+                text += "            if (!" + c.var + "." + l.holder + ".Override(" + dev + ")) fail(\"" +
+                        l.path + "\");\n";
+        }
+        return text + "        }\n";
+    });
+    out +=
+        "        return result;\n    }\n\n"
+        "    // The given members only, over zeroed structures of the chain.\n"
+        "    void CopyTo(VideoCapabilitiesChain &chain) const {\n";
+    out += each([](const Chained& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n            void *next = chain." +
+                           c.var + ".pNext;\n            chain." + c.var + " = {};\n            chain." +
+                           c.var + ".sType = " + c.stype + ";\n            chain." + c.var +
+                           ".pNext = next;\n";
+        for (const Leaf& l : c.leaves) {
+            const std::string dev = "chain." + c.var + "." + l.holder;
+            if (l.extension_name)
+                text += "            if (" + c.var + "." + l.holder + ".limit) strncpy(" + dev + ", " +
+                        c.var + "." + l.holder + ".limit->c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1);\n";
+            else
+                text += "            if (" + c.var + "." + l.holder + ".limit) " + dev + " = *" + c.var +
+                        "." + l.holder + ".limit;\n";
+        }
+        return text + "        }\n";
+    });
+    out += "    }\n\n  private:\n    bool valid_ = false;\n";
+    out += each([](const Chained& c) { return "    struct {\n" + c.decl + "    } " + c.var + ";\n"; });
+    out +=
+        "\n"
+        "    bool Parse(const Json::Value &entry) {\n"
+        "        if (!entry.isObject()) return false;\n"
+        "        if (!entry.isMember(\"capabilities\")) return true;\n"
+        "        const Json::Value &caps = entry[\"capabilities\"];\n"
+        "        if (!caps.isObject()) return false;\n";
+    for (const Chained& c : structs) {
+        std::string list;
+        for (const auto& n : video_struct_names(c.name))
+            list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open + "        {\n            const Json::Value *object = nullptr;\n" +
+               "            if (!FindVideoStruct(caps, {" + list + "}, &object)) return false;\n" +
+               "            if (object != nullptr) {\n";
+        for (const Leaf& l : c.leaves) {
+            std::string parent = "(*object)";
+            if (!l.json_parent.empty()) {
+                out += "                if (object->isMember(\"" + l.json_parent + "\") && !(*object)[\"" +
+                       l.json_parent + "\"].isObject()) return false;\n";
+                parent = "(*object)[\"" + l.json_parent + "\"]";
+            }
+            out += "                if (" + parent + ".isMember(\"" + l.json_name + "\") && !" + reader(l) +
+                   "(" + parent + "[\"" + l.json_name + "\"], &" + c.var + "." + l.holder +
+                   ".limit)) return false;\n";
+        }
+        out += "            }\n        }\n" + c.close;
+    }
+    out += "        return true;\n    }\n};\n\n";
+    return out;
+}
+
 std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const {
     std::string out =
         "[[maybe_unused]] static bool IsInstanceExtension(const char *name) {\n"
@@ -532,15 +1119,6 @@ std::string VulkanProfilesLayerGenerator::generate_is_instance_extension() const
 
 // ---------------------------------------------------------------------------
 // Device data and loader declarations.
-
-namespace {
-
-// The non-alias name of a structure (core members are typed with it).
-std::string non_alias_name(const VulkanRegistry& registry, const std::string& name) {
-    return registry.getNonAliasTypeName(name, registry.structs).value_or(name);
-}
-
-}  // namespace
 
 std::string VulkanProfilesLayerGenerator::generate_physical_device_data() const {
     std::string out = "    // Core properties\n";
@@ -639,15 +1217,32 @@ std::string VulkanProfilesLayerGenerator::generate_warn_duplicated() const {
             bool bundle = s.name.rfind("VkPhysicalDeviceVulkan", 0) == 0 && s.name.size() > 24 &&
                           std::isdigit(static_cast<unsigned char>(s.name[22])) &&
                           std::isdigit(static_cast<unsigned char>(s.name[23]));
+            // Members the bundle names differently (the subgroup properties'
+            // `supportedStages` is the bundle's `subgroupSupportedStages`):
+            // the bundle member of the same type whose name ends with it.
+            std::string renamed;
             if (s.definedByVersion && !bundle && s.definedByVersion->minor > 0) {
                 std::string b = "VkPhysicalDeviceVulkan" + std::to_string(s.definedByVersion->major) +
                                 std::to_string(s.definedByVersion->minor) + kind;
-                if (registry_.structs.contains(b)) others.push_back(b);
+                if (const VulkanStruct* bs = registry_.structs.find(b)) {
+                    others.push_back(b);
+                    for (const auto& m : *s.members) {
+                        if (m.key == "sType" || m.key == "pNext" || bs->members->contains(m.key)) continue;
+                        std::string tail = m.key;
+                        tail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
+                        for (const auto& bm : *bs->members)
+                            if (bm.value.type == m.value.type && ends_with(bm.key, tail)) {
+                                renamed += std::string(renamed.empty() ? "" : ", ") + "{\"" + m.key +
+                                           "\", \"" + bm.key + "\"}";
+                                break;
+                            }
+                    }
+                }
             }
             if (others.empty()) continue;
             out += "    valid &= WarnDuplicated(&layer_settings, parent, {\"" + s.name + "\"";
             for (const auto& o : others) out += ", \"" + o + "\"";
-            out += "});\n";
+            out += "}" + (renamed.empty() ? std::string() : ", {" + renamed + "}") + ");\n";
         }
         out += "    return valid;\n}\n\n";
     }
@@ -768,17 +1363,20 @@ std::string VulkanProfilesLayerGenerator::generate_add_promoted_extensions() con
                 list += "        " + extension_name_macro(registry_, e.key) + ",\n";
         std::string n = version_suffix(v);
         out += "    static const char *const promoted_" + n + "[] = {\n" + list + "        nullptr};\n";
-        out += "    if (api_version >= " + api_version_macro(v) +
-               ") {\n        for (const char *const *name = promoted_" + n +
-               "; *name; ++name) {\n"
-               "            VkExtensionProperties extension{};\n"
-               "            strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);\n"
-               "            extension.specVersion = 1;\n"
-               "            if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {\n"
-               "                pdd_->simulation_extensions_.push_back(extension);\n"
-               "            }\n"
-               "            pdd_->map_of_extension_properties_.insert({*name, extension});\n"
-               "        }\n    }\n";
+        out +=
+            "    if (api_version >= " + api_version_macro(v) +
+            ") {\n        for (const char *const *name = promoted_" + n +
+            "; *name; ++name) {\n"
+            "            // Instance extensions promoted with the version are not the device's to report.\n"
+            "            if (IsInstanceExtension(*name)) continue;\n"
+            "            VkExtensionProperties extension{};\n"
+            "            strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);\n"
+            "            extension.specVersion = 1;\n"
+            "            if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {\n"
+            "                pdd_->simulation_extensions_.push_back(extension);\n"
+            "            }\n"
+            "            pdd_->map_of_extension_properties_.insert({*name, extension});\n"
+            "        }\n    }\n";
     }
     out += "}\n\n";
     return out;
@@ -1105,10 +1703,29 @@ std::string VulkanProfilesLayerGenerator::generate_enumerate_physical_device() c
             "PhysicalDeviceData::HasExtension(&pdd, " + extension_name_macro(registry_, x.extension) + ")";
         for (const auto& p : registry_.getExtensionPromotedToExtensionList(x.extension))
             cond += " || PhysicalDeviceData::HasExtension(&pdd, " + extension_name_macro(registry_, p) + ")";
-        out += open + "            if (" + cond + ") {\n";
-        for (const auto& p : x.properties) out += link(create_var_name(p), "property_chain");
-        for (const auto& f : x.features) out += link(create_var_name(f), "feature_chain");
-        out += "            }\n" + close;
+        // A structure that a core version took over is the device's from
+        // that version on, even when the device does not list the extension:
+        // the ID properties come from instance extensions that no device
+        // lists, and were otherwise reported as zeros once simulated
+        // extensions named them.
+        std::vector<std::pair<std::string, std::string>> versioned;  // condition, links
+        auto add = [&](const std::string& name, const char* chain) {
+            std::string extra;
+            const VulkanStruct* s = registry_.structs.find(non_alias_name(registry_, name));
+            if (s && s->definedByVersion &&
+                (s->definedByVersion->major > 1 || s->definedByVersion->minor > 0))
+                extra = " || api_version_above_" + version_suffix(*s->definedByVersion);
+            auto it = std::find_if(versioned.begin(), versioned.end(),
+                                   [&](const auto& v) { return v.first == extra; });
+            if (it == versioned.end()) it = versioned.insert(versioned.end(), {extra, ""});
+            it->second += link(create_var_name(name), chain);
+        };
+        for (const auto& p : x.properties) add(p, "property_chain");
+        for (const auto& f : x.features) add(f, "feature_chain");
+        out += open;
+        for (const auto& [extra, links] : versioned)
+            out += "            if (" + cond + extra + ") {\n" + links + "            }\n";
+        out += close;
     }
     auto core = [&](const std::string& name, const char* chain) {
         const VulkanStruct* s = registry_.structs.find(non_alias_name(registry_, name));
@@ -1156,7 +1773,7 @@ std::string VulkanProfilesLayerGenerator::text() const {
     out += fixed("globals.cpp");
     out += fixed("macros.cpp");
     out += generate_is_instance_extension();
-    // The video profile data types come with the rest of the video code.
+    out += generate_video_types();
     out += generate_for_each_video_profile();
     out += fixed("physical_device_data_head.cpp");
     out += generate_physical_device_data();

@@ -68,6 +68,8 @@ class VulkanProfilesLayerGenerator {
     // The generated families, each a block of the file.
     std::string generate_helpers() const;
     std::string generate_is_instance_extension() const;
+    std::string generate_video_types() const;
+    std::string generate_video_caps_types() const;
     std::string generate_for_each_video_profile() const;
     std::string generate_physical_device_data() const;
     std::string generate_physical_device_data_constructor() const;
@@ -95,6 +97,8 @@ class VulkanProfilesLayerGenerator {
     std::pair<std::string, std::string> struct_guard(std::string_view struct_name) const;
     std::pair<std::string, std::string> extension_guard(std::string_view extension) const;
     std::string generate_get_struct(bool features) const;
+    NameList video_chain_structs(const std::string& base) const;
+    NameList video_struct_names(const std::string& name) const;
     std::string generate_get_value_function(const std::string& name) const;
     std::string generate_fill_case(const std::string& name) const;
     std::vector<std::pair<std::string, bool>> promoted_structs(const VulkanVersionNumber& version) const;

@@ -173,6 +173,72 @@ TEST(LayerFamilies, PlatformStructuresAreGuarded) {
     }
 }
 
+// Profiles name enumeration and flag values by name anywhere in the
+// structures the layer reads, so the name table holds every value of every
+// such member type: top-level members of each chained structure, members of
+// nested structures (the limits), queue family, format and video structures.
+TEST(LayerFamilies, ValueNameTableCoversEveryStructureTheLayerReads) {
+    const VulkanRegistry& reg = testing::real_registry();
+    VulkanProfilesLayerGenerator g(reg);
+    const std::string helpers = g.generate_helpers();
+    const size_t begin = helpers.find("static uint64_t VkStringToUint64(");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string table = helpers.substr(begin, helpers.find("\n}\n", begin) - begin);
+    auto has = [&](const std::string& value) {
+        return table.find("{\"" + value + "\", ") != std::string::npos;
+    };
+    // Values a device's own export writes, and values behind nested and
+    // non-property structures.
+    for (const char* value :
+         {"VK_DRIVER_ID_MESA_LLVMPIPE", "VK_PHYSICAL_DEVICE_TYPE_CPU", "VK_SAMPLE_COUNT_64_BIT",
+          "VK_QUEUE_GLOBAL_PRIORITY_REALTIME", "VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT",
+          "VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR", "VK_TOOL_PURPOSE_VALIDATION_BIT",
+          "VK_MEMORY_DECOMPRESSION_METHOD_GDEFLATE_1_0_BIT_NV", "VK_SUBGROUP_FEATURE_QUAD_BIT"})
+        EXPECT_TRUE(has(value)) << value;
+    // Every member type of every chained property and feature structure.
+    for (const auto& e : reg.structs) {
+        const VulkanStruct& s = e.value;
+        if (s.isAlias || s.name == "VkPhysicalDeviceLayeredApiPropertiesListKHR" ||
+            s.name == "VkPhysicalDeviceGpaPropertiesAMD" ||
+            !(s.extendsStruct("VkPhysicalDeviceProperties2") || s.extendsStruct("VkPhysicalDeviceFeatures2")))
+            continue;
+        for (const auto& m : *s.members) {
+            const VulkanEnum* values = nullptr;
+            if (const VulkanBitmask* b = reg.bitmasks.find(m.value.type))
+                values = b->bitsType;
+            else if (m.value.type != "VkStructureType")
+                values = reg.enums.find(m.value.type);
+            if (values && !values->values->empty()) {
+                EXPECT_TRUE(has(values->values->front())) << s.name << "::" << m.key << " " << m.value.type;
+            }
+        }
+    }
+}
+
+// The video types come from the codec model: every member of the real
+// registry's info and capability structures has a reader (no #error line),
+// the codec structures are chained in name order after their base, and a
+// registry without video gets no video types at all.
+TEST(LayerFamilies, VideoTypesFollowTheCodecModel) {
+    VulkanProfilesLayerGenerator g(testing::real_registry());
+    const std::string video = g.generate_video_types();
+    EXPECT_THAT(video, Not(HasSubstr("#error")));
+    for (const char* part :
+         {"struct VideoProfileInfoChain {", "class JsonVideoProfileInfo {", "struct VideoCapabilitiesChain {",
+          "class JsonVideoProfileCaps {", "    LimitMax<uint32_t> maxDpbSlots;",
+          "        LimitMin<uint32_t> width;", "            LimitExact<std::string> extensionName;"})
+        EXPECT_THAT(video, HasSubstr(part)) << part;
+    const size_t base = video.find("    VkVideoProfileInfoKHR video_profile_info_{};");
+    const size_t av1 = video.find("    VkVideoDecodeAV1ProfileInfoKHR ");
+    const size_t h264 = video.find("    VkVideoDecodeH264ProfileInfoKHR ");
+    ASSERT_NE(base, std::string::npos);
+    ASSERT_NE(av1, std::string::npos);
+    ASSERT_NE(h264, std::string::npos);
+    EXPECT_LT(base, av1);
+    EXPECT_LT(av1, h264);
+    EXPECT_EQ(VulkanProfilesLayerGenerator(layer_registry()).generate_video_types(), "");
+}
+
 TEST(LayerFamilies, FeatureDispatchBreaksLongChains) {
     VulkanProfilesLayerGenerator g(testing::real_registry());
     std::string text = g.generate_get_feature();

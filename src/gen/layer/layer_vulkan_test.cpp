@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -210,6 +211,19 @@ TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
         applied += line.substr(start, line.find('\'', start) - start) + " ";
     }
     EXPECT_EQ(applied, "VP_TAVRUNE_d VP_TAVRUNE_b VP_TAVRUNE_c VP_TAVRUNE_a ");
+    // Video capabilities: a conflict is one error line naming the member; a
+    // device below a requirement is one warning line per member.
+    EXPECT_EQ(logs["video capabilities: a conflict"],
+              "VK_LAYER_TAVRUNE_profiles ERROR: Conflicting video capability defined in the profile for "
+              "VkVideoCapabilitiesKHR::VkExtensionProperties::specVersion\n");
+    EXPECT_EQ(logs["video capabilities: over the device"],
+              "VK_LAYER_TAVRUNE_profiles WARNING: Simulating video capability "
+              "VkVideoCapabilitiesKHR::maxDpbSlots that "
+              "is not supported by the device for video profile 'H.264 short profile'\n"
+              "VK_LAYER_TAVRUNE_profiles WARNING: Simulating video capability "
+              "VkVideoCapabilitiesKHR::VkExtensionProperties::extensionName that is not supported by the "
+              "device for "
+              "video profile 'H.264 short profile'\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -564,6 +578,106 @@ TEST_F(LayerSimulation, SchemaBaseUrlsComeFromTheSettings) {
         {"VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS=https://schema.tavrune.org/,https://example.org/exports/"});
     ASSERT_TRUE(accepted.ok()) << accepted.output;
     EXPECT_EQ(fact(accepted.output, "maxImageDimension2D"), "4096");
+}
+
+// The device's own `vulkaninfo --json` export, taken now, simulated on that
+// very device with every section and fail-on-error: it is read whole (every
+// value name it uses is known, the structure forms it lists together agree),
+// nothing is reported, and the application sees the device's own values.
+TEST_F(LayerSimulation, TheDevicesOwnExportIsAppliedWithoutAComplaint) {
+    const fs::path exported = run_->dir() / "own_export.json";
+    ProcessResult info = run_->run({"vulkaninfo", "--json=0", "-o", exported.string()});
+    ASSERT_TRUE(info.ok()) << info.output;
+    std::ifstream in(exported);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_THAT(text, HasSubstr("\"VkPhysicalDeviceDriverProperties\""));
+    ASSERT_THAT(text, HasSubstr("\"VkPhysicalDeviceVulkan12Properties\""));
+    const std::string schema_line = text.substr(text.find("\"$schema\""), 120);
+    const size_t url = schema_line.find("https://");
+    ASSERT_NE(url, std::string::npos) << schema_line;
+    const std::string base = schema_line.substr(url, schema_line.find("/vulkan/", url) + 1 - url);
+
+    ProcessResult r = simulate(
+        text, {kAllSimulated, kFailOnError, kAllReports, "VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS=" + base});
+    ASSERT_TRUE(r.ok()) << r.output;
+    EXPECT_EQ(fact(r.output, "vkEnumeratePhysicalDevices"), "0") << r.output;
+    EXPECT_THAT(r.output, HasSubstr("- Overriding device capabilities with the 'VP_VULKANINFO_"));
+    EXPECT_THAT(r.output, Not(HasSubstr("unknown value name")));
+    EXPECT_THAT(r.output, Not(HasSubstr("while also using")));
+    EXPECT_EQ(layer_lines(r.output, "WARNING") + layer_lines(r.output, "ERROR"), 0) << r.output;
+    // The property and feature structures, the limits, the API version and
+    // the queue families are the device's own. Left out: the formats and the
+    // Vulkan 1.1 properties, because the export names only the flag bits its
+    // vulkaninfo knows (an older one lacks the host-image-transfer format bit
+    // and the subgroup rotate bits), and the 32-bit format flags gain the
+    // 64-bit-only bit the export states.
+    for (const auto& line : base::split(native_->output, '\n')) {
+        if (line.empty() || line.rfind("tools: ", 0) == 0 || line.rfind("extensions", 0) == 0 ||
+            line.rfind("format ", 0) == 0 || line.rfind("digest Vulkan11Properties: ", 0) == 0)
+            continue;
+        const std::string key = line.substr(0, line.find(": "));
+        EXPECT_EQ(fact(r.output, key), native(key)) << key;
+    }
+    // The device's extensions are all reported; extensions promoted into the
+    // profile's version may be added, but never instance extensions.
+    const std::vector<std::string> reported = base::split(fact(r.output, "extensions"), ' ');
+    for (const std::string& name : base::split(native("extensions"), ' ')) {
+        if (name.rfind("VK_", 0) == 0) {
+            EXPECT_NE(std::find(reported.begin(), reported.end(), name), reported.end()) << name;
+        }
+    }
+    for (const char* instance : {"VK_KHR_get_physical_device_properties2",
+                                 "VK_KHR_external_memory_capabilities", "VK_KHR_device_group_creation"})
+        EXPECT_EQ(std::find(reported.begin(), reported.end(), instance), reported.end()) << instance;
+}
+
+// A structure given under two of its forms (split and core bundle, or with
+// the bundle's own member names) is a contradiction only when the forms
+// disagree: then the warning names them and fail-on-error refuses the device.
+TEST_F(LayerSimulation, StructuresGivenTwiceMustAgree) {
+    struct Case {
+        const char* name;
+        const char* properties;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"split and bundle agree",
+         "\"VkPhysicalDeviceMultiviewProperties\": {\"maxMultiviewViewCount\": 4}, "
+         "\"VkPhysicalDeviceVulkan11Properties\": {\"maxMultiviewViewCount\": 4, \"maxMultiInstanceIndex\": "
+         "7}",
+         true},
+        {"split and bundle disagree",
+         "\"VkPhysicalDeviceMultiviewProperties\": {\"maxMultiviewViewCount\": 4}, "
+         "\"VkPhysicalDeviceVulkan11Properties\": {\"maxMultiviewViewCount\": 5}",
+         false},
+        {"members the bundle renames agree",
+         "\"VkPhysicalDeviceSubgroupProperties\": {\"supportedStages\": [\"VK_SHADER_STAGE_COMPUTE_BIT\"]}, "
+         "\"VkPhysicalDeviceVulkan11Properties\": {\"subgroupSupportedStages\": "
+         "[\"VK_SHADER_STAGE_COMPUTE_BIT\"]}",
+         true},
+        {"members the bundle renames disagree",
+         "\"VkPhysicalDeviceSubgroupProperties\": {\"supportedStages\": [\"VK_SHADER_STAGE_COMPUTE_BIT\"]}, "
+         "\"VkPhysicalDeviceVulkan11Properties\": {\"subgroupSupportedStages\": "
+         "[\"VK_SHADER_STAGE_FRAGMENT_BIT\"]}",
+         false},
+        {"an alias and its structure disagree",
+         "\"VkPhysicalDeviceDriverProperties\": {\"driverID\": \"VK_DRIVER_ID_MESA_LLVMPIPE\"}, "
+         "\"VkPhysicalDeviceDriverPropertiesKHR\": {\"driverID\": \"VK_DRIVER_ID_MESA_RADV\"}",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProcessResult r = simulate(one_block(std::string("\"properties\": {") + c.properties + "}", "1.1.0"),
+                                   {kFailOnError});
+        ASSERT_TRUE(r.ok()) << r.output;
+        EXPECT_EQ(fact(r.output, "vkEnumeratePhysicalDevices"), c.agree ? "0" : "-3") << r.output;
+        if (c.agree) {
+            EXPECT_EQ(layer_lines(r.output, "WARNING") + layer_lines(r.output, "ERROR"), 0) << r.output;
+        } else {
+            EXPECT_THAT(r.output, HasSubstr(" while also using "));
+            EXPECT_THAT(r.output, HasSubstr(". The profile should use only one of them.\n"));
+        }
+    }
 }
 
 // A Vulkan 1.0 application without VK_KHR_get_physical_device_properties2

@@ -324,6 +324,8 @@ void JsonLoader::AddPromotedExtensions(uint32_t api_version) {
         nullptr};
     if (api_version >= VK_API_VERSION_1_1) {
         for (const char *const *name = promoted_1_1; *name; ++name) {
+            // Instance extensions promoted with the version are not the device's to report.
+            if (IsInstanceExtension(*name)) continue;
             VkExtensionProperties extension{};
             strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);
             extension.specVersion = 1;
@@ -337,6 +339,8 @@ void JsonLoader::AddPromotedExtensions(uint32_t api_version) {
         nullptr};
     if (api_version >= VK_API_VERSION_1_2) {
         for (const char *const *name = promoted_1_2; *name; ++name) {
+            // Instance extensions promoted with the version are not the device's to report.
+            if (IsInstanceExtension(*name)) continue;
             VkExtensionProperties extension{};
             strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);
             extension.specVersion = 1;
@@ -722,7 +726,7 @@ void LoadDeviceFormats(VkInstance instance, PhysicalDeviceData *pdd, VkPhysicalD
 }
 
 // ===== generate_enumerate_physical_device
-            if (PhysicalDeviceData::HasExtension(&pdd, VK_KHR_16BIT_STORAGE_EXTENSION_NAME)) {
+            if (PhysicalDeviceData::HasExtension(&pdd, VK_KHR_16BIT_STORAGE_EXTENSION_NAME) || api_version_above_1_1) {
                 pdd.physical_device_16_bit_storage_features_.pNext = feature_chain.pNext;
                 feature_chain.pNext = &(pdd.physical_device_16_bit_storage_features_);
             }
