@@ -1513,6 +1513,14 @@ std::string VulkanProfilesLayerGenerator::generate_fill_case(const std::string& 
                        extension_name_macro(registry_, p) + ")";
             cond += std::string(cond.empty() ? "" : " && ") + "(" + any + ")";
         }
+        // A structure a core version took over is the device's from that
+        // version on, whether or not its extensions are listed: instance
+        // extensions (the ID properties') never are among the device's.
+        const VulkanStruct* core = registry_.structs.find(non_alias_name(registry_, name));
+        if (core && core->definedByVersion &&
+            (core->definedByVersion->major > 1 || core->definedByVersion->minor > 0))
+            cond = "(" + cond + ") || physicalDeviceData->GetEffectiveVersion() >= " +
+                   api_version_macro(*core->definedByVersion);
     } else if (s->definedByVersion && (s->definedByVersion->major > 1 || s->definedByVersion->minor > 0)) {
         cond = "physicalDeviceData->GetEffectiveVersion() >= " + api_version_macro(*s->definedByVersion);
     }

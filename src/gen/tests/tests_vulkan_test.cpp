@@ -81,10 +81,29 @@ std::unique_ptr<LavapipeRun> GeneratedLayerTests::run_;
 std::unique_ptr<ProcessResult> GeneratedLayerTests::build_;
 Json GeneratedLayerTests::profile_;
 
+// What GoogleTest printed for each test that failed, from its RUN line to
+// its FAILED line (the whole output of 700 tests hides them).
+std::string failed_tests_output(const std::string& output) {
+    std::string failed;
+    size_t run = 0;
+    while ((run = output.find("[ RUN      ] ", run)) != std::string::npos) {
+        size_t next = output.find("[ RUN      ] ", run + 1);
+        size_t fail = output.find("[  FAILED  ] ", run);
+        if (fail != std::string::npos && (next == std::string::npos || fail < next)) {
+            size_t end = output.find('\n', fail);
+            failed += output.substr(run, (end == std::string::npos ? output.size() : end + 1) - run);
+        }
+        if (next == std::string::npos) break;
+        run = next;
+    }
+    return failed.substr(0, 40000);
+}
+
 TEST_F(GeneratedLayerTests, PassOnLavapipeThroughTheLayer) {
     ASSERT_TRUE(build_->ok()) << build_->output.substr(0, 20000);
     ProcessResult r = run_tests(negative_filter());
-    EXPECT_TRUE(r.ok()) << r.output.substr(r.output.size() > 40000 ? r.output.size() - 40000 : 0);
+    EXPECT_TRUE(r.ok()) << failed_tests_output(r.output)
+                        << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
     EXPECT_NE(r.output.find("[  PASSED  ]"), std::string::npos) << r.output.substr(0, 2000);
 }
 

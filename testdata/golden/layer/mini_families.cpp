@@ -630,7 +630,7 @@ void FillPNextChain(PhysicalDeviceData *physicalDeviceData, void *place) {
                 }
             } break;
             case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_16BIT_STORAGE_FEATURES_KHR: {
-                if ((PhysicalDeviceData::HasSimulatedExtension(physicalDeviceData, VK_KHR_16BIT_STORAGE_EXTENSION_NAME))) {
+                if (((PhysicalDeviceData::HasSimulatedExtension(physicalDeviceData, VK_KHR_16BIT_STORAGE_EXTENSION_NAME))) || physicalDeviceData->GetEffectiveVersion() >= VK_API_VERSION_1_1) {
                     VkPhysicalDevice16BitStorageFeaturesKHR *data = reinterpret_cast<VkPhysicalDevice16BitStorageFeaturesKHR *>(place);
                     void *pNext = data->pNext;
                     *data = physicalDeviceData->physical_device_16_bit_storage_features_;
