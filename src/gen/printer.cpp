@@ -151,7 +151,8 @@ class Renderer {
     // hole. Returns where the template continues.
     size_t substitute(std::string_view name, size_t after) {
         bool verbatim = false;
-        std::string value = value_of(name, verbatim);
+        std::string rendered;  // holds a callback's output while it is inserted
+        std::string_view value = value_of(name, verbatim, rendered);
         std::string_view s = t_.text;
         std::string_view line = current_line(out_);
         size_t rest_end = after;
@@ -162,7 +163,7 @@ class Renderer {
             // The hole stands for whole lines: the template's line feed ends
             // the value's last line.
             bool line_feed_follows = rest_end < s.size();
-            if (line_feed_follows && !value.empty() && value.back() == '\n') value.pop_back();
+            if (line_feed_follows && !value.empty() && value.back() == '\n') value.remove_suffix(1);
             if (value.empty()) {
                 out_.resize(out_.size() - line.size());
                 return line_feed_follows ? rest_end + 1 : rest_end;
@@ -186,7 +187,9 @@ class Renderer {
         return after;
     }
 
-    std::string value_of(std::string_view name, bool& verbatim) {
+    // The value of `name`, seen in place; a callback's output is kept in
+    // `rendered`, which must outlive the view.
+    std::string_view value_of(std::string_view name, bool& verbatim, std::string& rendered) {
         for (size_t k = 0; k < vars_.size(); ++k) {
             if (vars_[k].name != name) continue;
             used_[k] = true;
@@ -200,7 +203,8 @@ class Renderer {
                                    "' is a section switch, not a value");
             Printer sub;
             (*vars_[k].value.callback())(sub);
-            return sub.take();
+            rendered = sub.take();
+            return rendered;
         }
         throw PrinterError(where(t_) + ": no variable '" + std::string(name) + "'");
     }
@@ -234,13 +238,18 @@ class Renderer {
 }  // namespace
 
 void Printer::emit(const Template& templ, const Vars& vars) {
-    // Render after a copy of the unfinished last line (whose width sets the
-    // columns), so a failing template leaves the output as it was.
-    std::string_view line = current_line(out_);
-    std::string buf(line);
-    Renderer(buf, templ, vars).run();
-    out_.resize(out_.size() - line.size());
-    out_ += buf;
+    // Rendered in place after the unfinished last line (whose width sets the
+    // columns). A failing template leaves the output as it was: a section
+    // marker may have taken the blanks of that line, so it is kept aside.
+    const std::string line(current_line(out_));
+    const size_t before = out_.size() - line.size();
+    try {
+        Renderer(out_, templ, vars).run();
+    } catch (...) {
+        out_.resize(before);
+        out_ += line;
+        throw;
+    }
 }
 
 std::string render(const Template& templ, const Printer::Vars& vars) {
