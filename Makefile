@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 # CI treats warnings in our own code as errors, so none creep back in.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all setup build build-tool layer demo test test-sanitize format-check goldens bench fuzz clean
+.PHONY: all setup build build-tool layer minimum demo test test-sanitize format-check goldens bench fuzz clean
 
 all: build
 
@@ -29,6 +29,12 @@ layer: setup $(BUILD)/build.ninja
 # demo itself), so a newcomer sees it work without waiting for the tests.
 build-tool: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target caplume
+
+# The minimum device profiles of Vulkan 1.1 to 1.4 (examples/minimum/), made
+# again from their seeds by the required-capabilities pull; the tests check
+# that the shipped files are what this makes.
+minimum: build-tool
+	scripts/make_minimum $(BUILD)/caplume examples/minimum
 
 demo: build-tool layer
 	@echo "== caplume version"
@@ -82,6 +88,21 @@ demo: build-tool layer
 		printf '  %-32s %10s %10s\n' $$l \
 			"$$(sed -n "s/^[[:space:]]*$$l *= *//p" $(BUILD)/demo/vulkaninfo-native.txt | head -n 1)" \
 			"$$(sed -n "s/^[[:space:]]*$$l *= *//p" $(BUILD)/demo/vulkaninfo-simulated.txt | head -n 1)"; \
+	done
+	@echo "== the profiles layer on lavapipe: vulkaninfo on the minimum Vulkan 1.3 device (examples/minimum/vp_tavrune_minimum_1_3.json)"
+	@export VK_DRIVER_FILES=/usr/share/vulkan/icd.d/lvp_icd.json VK_ICD_FILENAMES=/usr/share/vulkan/icd.d/lvp_icd.json \
+		XDG_RUNTIME_DIR=$$(mktemp -d) && \
+	VK_LAYER_PATH=$(BUILD)/layer VK_INSTANCE_LAYERS=VK_LAYER_TAVRUNE_profiles \
+		VK_TAVRUNE_PROFILES_PROFILE_FILE=examples/minimum/vp_tavrune_minimum_1_3.json \
+		VK_TAVRUNE_PROFILES_PROFILE_NAME=VP_TAVRUNE_minimum_1_3 \
+		VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_API_VERSION_BIT,SIMULATE_PROPERTIES_BIT,SIMULATE_FEATURES_BIT \
+		vulkaninfo > $(BUILD)/demo/vulkaninfo-minimum-1.3.txt 2>/dev/null && \
+	rm -rf "$$XDG_RUNTIME_DIR" && \
+	printf '  %-32s %10s %10s\n' value native minimum && \
+	for l in apiVersion maxImageDimension2D maxBoundDescriptorSets maxComputeSharedMemorySize geometryShader shaderFloat64; do \
+		printf '  %-32s %10s %10s\n' $$l \
+			"$$(sed -n "s/^[[:space:]]*$$l *= *\([^ ]*\).*/\1/p" $(BUILD)/demo/vulkaninfo-native.txt | head -n 1)" \
+			"$$(sed -n "s/^[[:space:]]*$$l *= *\([^ ]*\).*/\1/p" $(BUILD)/demo/vulkaninfo-minimum-1.3.txt | head -n 1)"; \
 	done
 
 test: build

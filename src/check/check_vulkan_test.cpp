@@ -465,5 +465,42 @@ TEST_F(LavapipeAgreement, ExportAndCopiesBeyondItAgreeInCheckAndLibrary) {
                   << " limit(s) below the API's required minimum; its pulled export is unmet there\n";
 }
 
+// The minimum device profiles shipped in examples/minimum/: made again from
+// their seeds they are byte for byte the shipped files (nobody edited them
+// by hand, and the pull that makes them is stable), they validate, and
+// lavapipe, a Vulkan 1.4 device, meets every one of them.
+TEST_F(LavapipeAgreement, MinimumDevicesAreMadeAgainValidateAndAreMetByLavapipe) {
+    const std::filesystem::path shipped = std::filesystem::path(CAPLUME_SOURCE_DIR) / "examples" / "minimum";
+    const std::filesystem::path made = run_->dir() / "minimum";
+    ProcessResult make = run_->run({std::string(CAPLUME_SOURCE_DIR) + "/scripts/make_minimum",
+                                    std::string(CAPLUME_BUILD_DIR) + "/caplume", made.string()});
+    ASSERT_TRUE(make.ok()) << make.output;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(made)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"vp_tavrune_minimum_1_1.json", "vp_tavrune_minimum_1_2.json",
+                                        "vp_tavrune_minimum_1_3.json", "vp_tavrune_minimum_1_4.json"}));
+    for (const std::string& name : names)
+        EXPECT_EQ(base::read_file(made / name), base::read_file(shipped / name))
+            << name << " differs from what `make minimum` writes; run it and commit the result";
+
+    ProcessResult valid = caplume({"validate", "-i", shipped.string()});
+    EXPECT_TRUE(valid.ok()) << valid.output;
+
+    const std::string report_path = (run_->dir() / "minimum_report.json").string();
+    ProcessResult checked = caplume(
+        {"check", "-i", shipped.string(), "--device", device_path_, "--format", "json", "-o", report_path});
+    EXPECT_EQ(checked.status, 0) << checked.output;
+    const Json report = profiles::parse_json_text(base::read_file(report_path));
+    std::set<std::string> supported;
+    for (const Json& p : report["profiles"])
+        if (p["supported"].get<bool>()) supported.insert(p["profile"].get<std::string>());
+    EXPECT_EQ(supported, (std::set<std::string>{"VP_TAVRUNE_minimum_1_1", "VP_TAVRUNE_minimum_1_2",
+                                                "VP_TAVRUNE_minimum_1_3", "VP_TAVRUNE_minimum_1_4"}))
+        << base::write_json(report);
+    for (const Json& f : report["findings"]) EXPECT_EQ(f["severity"], "warning") << base::write_json(f);
+}
+
 }  // namespace
 }  // namespace caplume::check
