@@ -277,8 +277,9 @@ TEST_F(LavapipeExport, CheckAndGeneratedLibraryGiveTheSameVerdicts) {
 // read next to ours) and copies of it each one requirement beyond the
 // device. The generated library on the device and `check` on the export
 // agree: the export is supported, every copy is not, and `check` names the
-// changed requirement. The export after the whole transform pipeline is
-// still met by the device.
+// changed requirement. The layer simulating each file on lavapipe makes the
+// library find that file's own profile supported. The export after the
+// whole transform pipeline is still met by the device.
 class LavapipeAgreement : public LavapipeExport {
   protected:
     static ProcessResult caplume(std::vector<std::string> args) {
@@ -416,6 +417,32 @@ TEST_F(LavapipeAgreement, ExportAndCopiesBeyondItAgreeInCheckAndLibrary) {
     ProcessResult generated = caplume({"library", "-i", dir.string(), "-o", (include / "vulkan").string()});
     ASSERT_TRUE(generated.ok()) << generated.output;
     EXPECT_EQ(library_verdicts(include, "agreement_export"), check_verdicts);
+
+    // The third judge: the layer simulating each file on lavapipe shows what
+    // the file says, so the library run through it finds the file's own
+    // profile supported, the copies beyond the device included.
+    std::map<std::string, std::string> file_of = {{export_name, (dir / "export.json").string()}};
+    for (const Mutation& m : mutations())
+        file_of["VP_TEST_beyond_" + m.name] = (dir / (m.name + ".json")).string();
+    for (const auto& [profile, file] : file_of) {
+        ProcessResult simulated = run_->run(
+            {(run_->dir() / "agreement_export").string()},
+            {"VK_LAYER_PATH=" CAPLUME_LAYER_DIR, "VK_INSTANCE_LAYERS=VK_LAYER_TAVRUNE_profiles",
+             "VK_TAVRUNE_PROFILES_PROFILE_FILE=" + file, "VK_TAVRUNE_PROFILES_PROFILE_NAME=" + profile,
+             "VK_TAVRUNE_PROFILES_SCHEMA_BASE_URLS=https://schema.tavrune.org/,https://schema.khronos.org/",
+             "VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_API_VERSION_BIT,SIMULATE_FEATURES_BIT,"
+             "SIMULATE_PROPERTIES_BIT,SIMULATE_EXTENSIONS_BIT,SIMULATE_FORMATS_BIT,"
+             "SIMULATE_QUEUE_FAMILY_PROPERTIES_BIT"});
+        ASSERT_TRUE(simulated.ok()) << profile << ": " << simulated.output;
+        std::istringstream lines(simulated.output);
+        std::string line;
+        int verdict = -1;
+        while (std::getline(lines, line))
+            if (line == profile + " 0" || line == profile + " 1") verdict = line.back() - '0';
+        EXPECT_EQ(verdict, 1) << "the library through the layer simulating " << file
+                              << " does not find its own profile " << profile << " supported:\n"
+                              << simulated.output;
+    }
 
     // The export after the README's whole pipeline is still met, but for
     // the API's own minimums the device falls short of (below); findings of

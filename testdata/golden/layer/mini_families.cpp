@@ -328,7 +328,10 @@ void JsonLoader::AddPromotedExtensions(uint32_t api_version) {
             if (IsInstanceExtension(*name)) continue;
             VkExtensionProperties extension{};
             strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);
+            // The device's own version when it lists the extension.
             extension.specVersion = 1;
+            for (const VkExtensionProperties &own : pdd_->device_extensions_)
+                if (strcmp(own.extensionName, *name) == 0) extension.specVersion = own.specVersion;
             if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {
                 pdd_->simulation_extensions_.push_back(extension);
             }
@@ -343,7 +346,10 @@ void JsonLoader::AddPromotedExtensions(uint32_t api_version) {
             if (IsInstanceExtension(*name)) continue;
             VkExtensionProperties extension{};
             strncpy(extension.extensionName, *name, VK_MAX_EXTENSION_NAME_SIZE - 1);
+            // The device's own version when it lists the extension.
             extension.specVersion = 1;
+            for (const VkExtensionProperties &own : pdd_->device_extensions_)
+                if (strcmp(own.extensionName, *name) == 0) extension.specVersion = own.specVersion;
             if (!PhysicalDeviceData::HasSimulatedExtension(pdd_, *name)) {
                 pdd_->simulation_extensions_.push_back(extension);
             }

@@ -716,7 +716,19 @@ bool JsonLoader::ReadBlock(const char *device_name, const Json::Value &block, co
                            name.c_str());
                 continue;
             }
-            if (pdd_->map_of_extension_properties_.count(name)) continue;
+            const auto known = pdd_->map_of_extension_properties_.find(name);
+            if (known != pdd_->map_of_extension_properties_.end()) {
+                // Listed already (promoted into the profile's version, or by another
+                // block): a higher version stated here is the one reported, so a
+                // device's own export reports the versions it states.
+                const Json::Value &stated = JsonMember(extensions, name.c_str());
+                if (stated.isUInt() && stated.asUInt() > known->second.specVersion) {
+                    known->second.specVersion = stated.asUInt();
+                    for (VkExtensionProperties &reported : pdd_->simulation_extensions_)
+                        if (name == reported.extensionName) reported.specVersion = known->second.specVersion;
+                }
+                continue;
+            }
             const Json::Value &version = JsonMember(extensions, name.c_str());
             VkExtensionProperties extension{};
             strncpy(extension.extensionName, name.c_str(), VK_MAX_EXTENSION_NAME_SIZE - 1);
