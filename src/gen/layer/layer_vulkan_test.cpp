@@ -206,7 +206,7 @@ TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
     EXPECT_THAT(logs["sixteen device families, one that none gives"], HasSubstr(together));
     // Required profiles, each once, required ones first.
     std::string applied;
-    for (const auto& line : base::split(r.output, '\n')) {
+    for (const auto& line : base::split(logs["required profiles: a diamond with a cycle"], '\n')) {
         const size_t at = line.find("- Overriding device capabilities with the '");
         if (at == std::string::npos) continue;
         const size_t start = at + std::string("- Overriding device capabilities with the '").size();
