@@ -3,15 +3,20 @@
 // families, a device with many families, and required profiles that form a
 // diamond and a cycle; the video profiles the codec model describes, their
 // info chains and the profile entries matched against them, and the limit
-// holders of video capabilities. A broken post-condition prints
-// "CHECK FAILED".
+// holders of video capabilities; and the video queries over a fake video
+// driver (the device's own video profiles, a profile's `videoProfiles`
+// entries applied over them or simulated without them, the two video queries
+// and the video check of image format queries). A broken post-condition
+// prints "CHECK FAILED".
 #include "profiles_generated.cpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -31,6 +36,413 @@ VkQueueFlags flags_of(const QueueFamilyProperties &f) { return f.properties_2.qu
 uint32_t count_of(const QueueFamilyProperties &f) { return f.properties_2.queueFamilyProperties.queueCount; }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// A fake video driver: one H.264 decode profile (4:2:0, 8-bit, High,
+// progressive) with its capabilities, two output formats (NV12 and P010) and
+// one DPB format (NV12), reached through the layer's dispatch table.
+namespace fake {
+
+// Every dispatchable object starts with the loader's dispatch pointer: the
+// instance and its device share it, so the device finds the instance's table.
+struct Dispatchable {
+    void *key;
+};
+Dispatchable instance_object{reinterpret_cast<void *>(0xD15A7C4)};
+Dispatchable device_object{reinterpret_cast<void *>(0xD15A7C4)};
+int capability_queries = 0;
+
+bool IsDeviceProfile(const VkVideoProfileInfoKHR *p) {
+    if (!p || p->videoCodecOperation != VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR ||
+        p->chromaSubsampling != VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR ||
+        p->lumaBitDepth != VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR || p->chromaBitDepth != VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR)
+        return false;
+    const auto *h264 = static_cast<const VkVideoDecodeH264ProfileInfoKHR *>(p->pNext);
+    return h264 && h264->sType == VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR &&
+           h264->stdProfileIdc == STD_VIDEO_H264_PROFILE_IDC_HIGH &&
+           h264->pictureLayout == VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL VideoCapabilities(VkPhysicalDevice, const VkVideoProfileInfoKHR *profile,
+                                                 VkVideoCapabilitiesKHR *caps) {
+    ++capability_queries;
+    if (!IsDeviceProfile(profile)) return VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR;
+    for (auto *p = reinterpret_cast<VkBaseOutStructure *>(caps); p; p = p->pNext) {
+        if (p->sType == VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR) {
+            auto *c = reinterpret_cast<VkVideoCapabilitiesKHR *>(p);
+            c->flags = VK_VIDEO_CAPABILITY_SEPARATE_REFERENCE_IMAGES_BIT_KHR;
+            c->minBitstreamBufferOffsetAlignment = 256;
+            c->minBitstreamBufferSizeAlignment = 256;
+            c->pictureAccessGranularity = {16, 16};
+            c->minCodedExtent = {16, 16};
+            c->maxCodedExtent = {4096, 4096};
+            c->maxDpbSlots = 17;
+            c->maxActiveReferencePictures = 16;
+            std::strcpy(c->stdHeaderVersion.extensionName, VK_STD_VULKAN_VIDEO_CODEC_H264_DECODE_EXTENSION_NAME);
+            c->stdHeaderVersion.specVersion = VK_STD_VULKAN_VIDEO_CODEC_H264_DECODE_SPEC_VERSION;
+        } else if (p->sType == VK_STRUCTURE_TYPE_VIDEO_DECODE_CAPABILITIES_KHR) {
+            reinterpret_cast<VkVideoDecodeCapabilitiesKHR *>(p)->flags =
+                VK_VIDEO_DECODE_CAPABILITY_DPB_AND_OUTPUT_COINCIDE_BIT_KHR;
+        } else if (p->sType == VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_CAPABILITIES_KHR) {
+            reinterpret_cast<VkVideoDecodeH264CapabilitiesKHR *>(p)->maxLevelIdc = STD_VIDEO_H264_LEVEL_IDC_5_2;
+        }
+    }
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL VideoFormats(VkPhysicalDevice, const VkPhysicalDeviceVideoFormatInfoKHR *info,
+                                            uint32_t *count, VkVideoFormatPropertiesKHR *properties) {
+    const auto *list = static_cast<const VkVideoProfileListInfoKHR *>(info->pNext);
+    if (!list || list->sType != VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR || list->profileCount != 1 ||
+        !IsDeviceProfile(list->pProfiles))
+        return VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR;
+    const VkImageUsageFlags usage = VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR | VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR |
+                                    VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    std::vector<VkFormat> formats = {VK_FORMAT_G8_B8R8_2PLANE_420_UNORM};
+    if (info->imageUsage == VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR)
+        formats.push_back(VK_FORMAT_G10X6_B10X6R10X6_2PLANE_420_UNORM_3PACK16);
+    else if (info->imageUsage != VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR)
+        formats.clear();
+    if (!properties) {
+        *count = static_cast<uint32_t>(formats.size());
+        return VK_SUCCESS;
+    }
+    for (uint32_t i = 0; i < *count && i < formats.size(); ++i) {
+        properties[i].format = formats[i];
+        properties[i].imageType = VK_IMAGE_TYPE_2D;
+        properties[i].imageTiling = VK_IMAGE_TILING_OPTIMAL;
+        properties[i].imageUsageFlags = usage;
+        properties[i].imageCreateFlags = VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+    }
+    return *count < formats.size() ? VK_INCOMPLETE : VK_SUCCESS;
+}
+
+VKAPI_ATTR VkResult VKAPI_CALL ImageFormatProperties2(VkPhysicalDevice, const VkPhysicalDeviceImageFormatInfo2 *,
+                                                      VkImageFormatProperties2 *properties) {
+    properties->imageFormatProperties.maxArrayLayers = 7;
+    return VK_SUCCESS;
+}
+
+VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetInstanceProcAddr(VkInstance, const char *name) {
+    if (!std::strcmp(name, "vkGetPhysicalDeviceVideoCapabilitiesKHR"))
+        return reinterpret_cast<PFN_vkVoidFunction>(VideoCapabilities);
+    if (!std::strcmp(name, "vkGetPhysicalDeviceVideoFormatPropertiesKHR"))
+        return reinterpret_cast<PFN_vkVoidFunction>(VideoFormats);
+    if (!std::strcmp(name, "vkGetPhysicalDeviceImageFormatProperties2"))
+        return reinterpret_cast<PFN_vkVoidFunction>(ImageFormatProperties2);
+    return nullptr;
+}
+
+}  // namespace fake
+
+// An H.264 decode profile as an application gives it.
+struct H264Profile {
+    VkVideoDecodeH264ProfileInfoKHR h264{VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_PROFILE_INFO_KHR};
+    VkVideoProfileInfoKHR info{VK_STRUCTURE_TYPE_VIDEO_PROFILE_INFO_KHR};
+    H264Profile(StdVideoH264ProfileIdc idc, VkVideoDecodeH264PictureLayoutFlagBitsKHR layout) {
+        h264.stdProfileIdc = idc;
+        h264.pictureLayout = layout;
+        info.pNext = &h264;
+        info.videoCodecOperation = VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR;
+        info.chromaSubsampling = VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR;
+        info.lumaBitDepth = VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR;
+        info.chromaBitDepth = VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR;
+    }
+    H264Profile(const H264Profile &) = delete;
+};
+
+// What the layer answers for a profile: the capabilities query's result and
+// the values it wrote.
+struct CapsAnswer {
+    VkResult result;
+    VkVideoCapabilitiesKHR caps;
+    VkVideoDecodeCapabilitiesKHR decode;
+    VkVideoDecodeH264CapabilitiesKHR h264;
+};
+CapsAnswer QueryCaps(VkPhysicalDevice pd, const H264Profile &profile) {
+    CapsAnswer a{};
+    a.h264.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_H264_CAPABILITIES_KHR;
+    a.decode.sType = VK_STRUCTURE_TYPE_VIDEO_DECODE_CAPABILITIES_KHR;
+    a.decode.pNext = &a.h264;
+    a.caps.sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;
+    a.caps.pNext = &a.decode;
+    a.result = GetPhysicalDeviceVideoCapabilitiesKHR(pd, &profile.info, &a.caps);
+    return a;
+}
+// The formats the layer answers for the profiles and usage (two-call
+// pattern), or the failing result.
+struct FormatsAnswer {
+    VkResult result;
+    std::vector<VkVideoFormatPropertiesKHR> formats;
+};
+FormatsAnswer QueryFormats(VkPhysicalDevice pd, std::vector<const VkVideoProfileInfoKHR *> profiles,
+                           VkImageUsageFlags usage) {
+    std::vector<VkVideoProfileInfoKHR> infos;
+    for (const auto *p : profiles) infos.push_back(*p);
+    VkVideoProfileListInfoKHR list{VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR, nullptr,
+                                   static_cast<uint32_t>(infos.size()), infos.data()};
+    VkPhysicalDeviceVideoFormatInfoKHR info{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VIDEO_FORMAT_INFO_KHR, &list, usage};
+    FormatsAnswer a{};
+    uint32_t count = 0;
+    a.result = GetPhysicalDeviceVideoFormatPropertiesKHR(pd, &info, &count, nullptr);
+    if (a.result != VK_SUCCESS) return a;
+    a.formats.assign(count, VkVideoFormatPropertiesKHR{VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR});
+    a.result = GetPhysicalDeviceVideoFormatPropertiesKHR(pd, &info, &count, a.formats.data());
+    return a;
+}
+bool HasFormat(const FormatsAnswer &a, VkFormat format) {
+    for (const auto &f : a.formats)
+        if (f.format == format) return true;
+    return false;
+}
+VkResult QueryImage(VkPhysicalDevice pd, const H264Profile &profile, VkFormat format, VkImageUsageFlags usage) {
+    VkVideoProfileListInfoKHR list{VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR, nullptr, 1, &profile.info};
+    VkPhysicalDeviceImageFormatInfo2 info{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_IMAGE_FORMAT_INFO_2, &list, format,
+                                          VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL, usage, 0};
+    VkImageFormatProperties2 properties{VK_STRUCTURE_TYPE_IMAGE_FORMAT_PROPERTIES_2};
+    return GetPhysicalDeviceImageFormatProperties2Impl(pd, &info, &properties);
+}
+
+// A fresh loader (the device queries find it under the null instance, as
+// the harness's device data has no instance) that loads `text` into a fresh
+// device data of the fake device, as the device enumeration does; the result
+// of loading the device.
+VkResult LoadVideoDevice(const std::string &file, const std::string &text, SimulateCapabilityFlags simulate,
+                         bool fail_on_error = false) {
+    JsonLoader &loader = JsonLoader::Create();
+    loader.layer_settings.log.debug_reports =
+        DEBUG_REPORT_NOTIFICATION_BIT | DEBUG_REPORT_WARNING_BIT | DEBUG_REPORT_ERROR_BIT;
+    loader.layer_settings.log.debug_fail_on_error = fail_on_error;
+    loader.layer_settings.simulate.capabilities = simulate;
+    VkPhysicalDevice pd = reinterpret_cast<VkPhysicalDevice>(&fake::device_object);
+    PhysicalDeviceData &pdd = PhysicalDeviceData::Create(pd, VK_NULL_HANDLE);
+    pdd.physical_device_properties_.apiVersion = VK_API_VERSION_1_4;
+    for (const char *name : {VK_KHR_VIDEO_QUEUE_EXTENSION_NAME, VK_KHR_VIDEO_DECODE_QUEUE_EXTENSION_NAME,
+                             VK_KHR_VIDEO_DECODE_H264_EXTENSION_NAME}) {
+        VkExtensionProperties e{};
+        std::strcpy(e.extensionName, name);
+        e.specVersion = 1;
+        pdd.device_extensions_.push_back(e);
+    }
+    pdd.simulation_extensions_ = pdd.device_extensions_;
+    LoadVideoProfiles(VK_NULL_HANDLE, pd, &pdd, simulate);
+    std::ofstream(file) << text;
+    loader.layer_settings.simulate.profile_file = file;
+    loader.layer_settings.simulate.profile_name = "VP_TAVRUNE_video";
+    if (loader.LoadProfilesDatabase() != VK_SUCCESS) return VK_ERROR_UNKNOWN;
+    loader.pdd_ = &pdd;
+    return loader.LoadDevice("fake video device", &pdd);
+}
+
+// A profile file of one profile whose block holds `video_profiles`.
+std::string VideoProfileFile(const std::string &video_profiles) {
+    return R"({"$schema": "https://schema.tavrune.org/vulkan/profiles-0.8.2-303.json#",
+  "capabilities": {"video": {"videoProfiles": )" +
+           video_profiles + R"(}},
+  "profiles": {"VP_TAVRUNE_video": {"api-version": "1.4.0", "capabilities": ["video"]}}})";
+}
+
+const char kH264Info[] = R"("VkVideoProfileInfoKHR": {"videoCodecOperation": "VK_VIDEO_CODEC_OPERATION_DECODE_H264_BIT_KHR",
+    "chromaSubsampling": ["VK_VIDEO_CHROMA_SUBSAMPLING_420_BIT_KHR"], "lumaBitDepth": ["VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR"],
+    "chromaBitDepth": ["VK_VIDEO_COMPONENT_BIT_DEPTH_8_BIT_KHR"]})";
+
+void VideoQueries(const std::string &dir) {
+    VkInstance instance = reinterpret_cast<VkInstance>(&fake::instance_object);
+    VkPhysicalDevice pd = reinterpret_cast<VkPhysicalDevice>(&fake::device_object);
+    initInstanceTable(instance, fake::GetInstanceProcAddr);
+    const H264Profile high(STD_VIDEO_H264_PROFILE_IDC_HIGH, VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR);
+    const H264Profile high_interlaced(STD_VIDEO_H264_PROFILE_IDC_HIGH,
+                                      VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_INTERLACED_INTERLEAVED_LINES_BIT_KHR);
+    const H264Profile main_profile(STD_VIDEO_H264_PROFILE_IDC_MAIN, VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR);
+    const SimulateCapabilityFlags all_video = SIMULATE_VIDEO_CAPABILITIES_BIT | SIMULATE_VIDEO_FORMATS_BIT;
+    const VkFormat nv12 = VK_FORMAT_G8_B8R8_2PLANE_420_UNORM;
+    const VkFormat p010 = VK_FORMAT_G10X6_B10X6R10X6_2PLANE_420_UNORM_3PACK16;
+
+    std::fprintf(stderr, "=== video: the device's own profiles\n");
+    check(LoadVideoDevice(dir + "/no_video.json", VideoProfileFile("[]"), all_video) == VK_SUCCESS, "no video profiles load");
+    {
+        const PhysicalDeviceData *pdd = PhysicalDeviceData::Find(pd);
+        check(pdd->device_video_profiles_.size() == 1, "the one profile the device supports");
+        const VideoProfileData &device = *pdd->device_video_profiles_.begin();
+        check(device.caps.video_capabilities_.maxDpbSlots == 17 &&
+                  device.caps.video_decode_h_264_capabilities_.maxLevelIdc == STD_VIDEO_H264_LEVEL_IDC_5_2,
+              "its capabilities, codec structure included");
+        const auto output = device.formats.find(VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR);
+        const auto dpb = device.formats.find(VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR);
+        check(output != device.formats.end() && output->second.size() == 2 && dpb != device.formats.end() &&
+                  dpb->second.size() == 1,
+              "its formats by category");
+        check(pdd->video_profiles_.empty(), "a profile without video profiles simulates none");
+        check(QueryCaps(pd, high).result == VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR,
+              "so even the device's profile is not supported");
+    }
+
+    // The acceptance case: one entry (H.264 decode, 4:2:0, 8-bit, High) over a
+    // device that has that profile.
+    std::fprintf(stderr, "=== video: an entry over the device's profile\n");
+    const std::string over_device = VideoProfileFile(std::string(R"([{"profile": {)") + kH264Info +
+                                                     R"(, "VkVideoDecodeH264ProfileInfoKHR": {"stdProfileIdc": "STD_VIDEO_H264_PROFILE_IDC_HIGH"}},
+      "capabilities": {"VkVideoCapabilitiesKHR": {"maxDpbSlots": 9, "minBitstreamBufferOffsetAlignment": 512},
+                       "VkVideoDecodeH264CapabilitiesKHR": {"maxLevelIdc": "STD_VIDEO_H264_LEVEL_IDC_5_1"}},
+      "formats": [{"VkVideoFormatPropertiesKHR": {"format": "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM",
+                                                  "imageUsageFlags": ["VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR"]}}]}])");
+    check(LoadVideoDevice(dir + "/over_device.json", over_device, all_video) == VK_SUCCESS, "the entry loads");
+    {
+        const CapsAnswer a = QueryCaps(pd, high);
+        check(a.result == VK_SUCCESS, "the device's profile is answered");
+        check(a.caps.maxDpbSlots == 9 && a.caps.minBitstreamBufferOffsetAlignment == 512 &&
+                  a.h264.maxLevelIdc == STD_VIDEO_H264_LEVEL_IDC_5_1,
+              "with the profile's values");
+        check(a.caps.maxCodedExtent.width == 4096 && a.caps.maxActiveReferencePictures == 16 &&
+                  std::string(a.caps.stdHeaderVersion.extensionName) == VK_STD_VULKAN_VIDEO_CODEC_H264_DECODE_EXTENSION_NAME,
+              "and the device's for the rest");
+        check(a.caps.pNext == &a.decode && a.decode.pNext == &a.h264, "the application's chain keeps its links");
+        check(a.decode.flags == VK_VIDEO_DECODE_CAPABILITY_DPB_AND_OUTPUT_DISTINCT_BIT_KHR,
+              "no DPB format that is also an output: the distinct mode");
+        check(QueryCaps(pd, high_interlaced).result == VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR,
+              "a matching profile that neither the device has nor the entry completes is not supported");
+        check(QueryCaps(pd, main_profile).result == VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR,
+              "a profile the entry does not match is not supported");
+
+        const FormatsAnswer output = QueryFormats(pd, {&high.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR);
+        check(output.result == VK_SUCCESS && output.formats.size() == 1 && HasFormat(output, nv12),
+              "the output formats are the device's that the profile names");
+        if (output.formats.size() == 1)
+            check(output.formats[0].imageUsageFlags == VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR &&
+                      output.formats[0].imageCreateFlags == VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT &&
+                      output.formats[0].imageTiling == VK_IMAGE_TILING_OPTIMAL,
+                  "with the profile's usage and the device's other members");
+        check(QueryFormats(pd, {&high.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR).formats.empty(),
+              "no DPB format the profile names");
+        check(QueryFormats(pd, {&main_profile.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR).result ==
+                  VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR,
+              "formats of a profile not supported");
+        VkPhysicalDeviceVideoFormatInfoKHR no_list{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VIDEO_FORMAT_INFO_KHR, nullptr,
+                                                   VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR};
+        uint32_t count = 0;
+        check(GetPhysicalDeviceVideoFormatPropertiesKHR(pd, &no_list, &count, nullptr) ==
+                  VK_ERROR_VIDEO_PROFILE_OPERATION_NOT_SUPPORTED_KHR,
+              "a format query without a profile list");
+        VkVideoProfileListInfoKHR list{VK_STRUCTURE_TYPE_VIDEO_PROFILE_LIST_INFO_KHR, nullptr, 1, &high.info};
+        VkPhysicalDeviceVideoFormatInfoKHR with_list{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VIDEO_FORMAT_INFO_KHR, &list,
+                                                     VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR};
+        VkVideoFormatPropertiesKHR none{VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR};
+        count = 0;
+        check(GetPhysicalDeviceVideoFormatPropertiesKHR(pd, &with_list, &count, &none) == VK_INCOMPLETE && count == 0,
+              "no room for the one format");
+
+        check(QueryImage(pd, high, nv12, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR) == VK_SUCCESS,
+              "an output image of a simulated format goes on to the driver");
+        check(QueryImage(pd, high, p010, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR) ==
+                  VK_ERROR_VIDEO_PROFILE_FORMAT_NOT_SUPPORTED_KHR,
+              "a format the device has but the profile does not name");
+        check(QueryImage(pd, high, nv12, VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR) ==
+                  VK_ERROR_VIDEO_PROFILE_FORMAT_NOT_SUPPORTED_KHR,
+              "a usage the format lacks");
+        check(QueryImage(pd, main_profile, nv12, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR) ==
+                  VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR,
+              "an image for a profile not supported");
+
+        // Without the video bits the driver answers.
+        JsonLoader::Find(VK_NULL_HANDLE)->layer_settings.simulate.capabilities = 0;
+        const int before = fake::capability_queries;
+        const CapsAnswer native = QueryCaps(pd, high);
+        check(native.result == VK_SUCCESS && native.caps.maxDpbSlots == 17 && fake::capability_queries == before + 1,
+              "the driver's capabilities without simulation");
+        check(QueryFormats(pd, {&high.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR).formats.size() == 2,
+              "the driver's formats without simulation");
+        check(QueryImage(pd, high, p010, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR) == VK_SUCCESS,
+              "the driver's image answer without simulation");
+        JsonLoader::Find(VK_NULL_HANDLE)->layer_settings.simulate.capabilities = all_video;
+    }
+
+    // A complete entry for a profile the device lacks (Main) is simulated,
+    // its formats too, with a warning each.
+    std::fprintf(stderr, "=== video: a complete entry the device lacks\n");
+    const std::string complete = VideoProfileFile(std::string(R"([{"profile": {)") + kH264Info +
+                                                  R"(, "VkVideoDecodeH264ProfileInfoKHR": {"stdProfileIdc": "STD_VIDEO_H264_PROFILE_IDC_MAIN",
+                                                  "pictureLayout": "VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR"}},
+      "capabilities": {"VkVideoCapabilitiesKHR": {"maxDpbSlots": 5, "maxCodedExtent": {"width": 1920, "height": 1088}}},
+      "formats": [{"VkVideoFormatPropertiesKHR": {"format": "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM", "imageType": "VK_IMAGE_TYPE_2D",
+                   "imageTiling": "VK_IMAGE_TILING_OPTIMAL", "componentMapping": {"r": "VK_COMPONENT_SWIZZLE_IDENTITY",
+                   "g": "VK_COMPONENT_SWIZZLE_IDENTITY", "b": "VK_COMPONENT_SWIZZLE_IDENTITY", "a": "VK_COMPONENT_SWIZZLE_IDENTITY"},
+                   "imageUsageFlags": ["VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR", "VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR"]}},
+                  {"VkVideoFormatPropertiesKHR": {"format": "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM",
+                   "imageUsageFlags": ["VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR"], "imageCreateFlags": ["VK_IMAGE_CREATE_PROTECTED_BIT"]}}]}])");
+    check(LoadVideoDevice(dir + "/complete.json", complete, all_video) == VK_SUCCESS, "the complete entry loads");
+    {
+        const CapsAnswer a = QueryCaps(pd, main_profile);
+        check(a.result == VK_SUCCESS && a.caps.maxDpbSlots == 5 && a.caps.maxCodedExtent.width == 1920 &&
+                  a.caps.maxCodedExtent.height == 1088 && a.caps.maxActiveReferencePictures == 0,
+              "the profile the device lacks has the entry's capabilities alone");
+        check(a.decode.flags == VK_VIDEO_DECODE_CAPABILITY_DPB_AND_OUTPUT_DISTINCT_BIT_KHR,
+              "a decoder without an output mode gets the distinct one");
+        check(QueryCaps(pd, high).result == VK_ERROR_VIDEO_PROFILE_CODEC_NOT_SUPPORTED_KHR,
+              "the device's own profile, which no entry matches, is dropped");
+        const FormatsAnswer output = QueryFormats(pd, {&main_profile.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR);
+        check(output.result == VK_SUCCESS && output.formats.size() == 1 && HasFormat(output, nv12),
+              "the complete format is simulated, once");
+        if (output.formats.size() == 1)
+            check(output.formats[0].imageCreateFlags == VK_IMAGE_CREATE_PROTECTED_BIT &&
+                      output.formats[0].imageUsageFlags ==
+                          (VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR | VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR),
+                  "with the flags of every element that matches it");
+        check(QueryFormats(pd, {&main_profile.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR).formats.size() == 1,
+              "the DPB category has it too");
+        check(QueryFormats(pd, {&main_profile.info, &main_profile.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR)
+                      .formats.size() == 1,
+              "a profile listed twice keeps its formats");
+        check(QueryImage(pd, main_profile, nv12,
+                         VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR | VK_IMAGE_USAGE_VIDEO_DECODE_DPB_BIT_KHR) == VK_SUCCESS,
+              "an image of the simulated format");
+    }
+
+    // Two profiles in one format query: the formats both have, with the
+    // flags both have.
+    std::fprintf(stderr, "=== video: two profiles in one format query\n");
+    const std::string two = VideoProfileFile(std::string(R"([{"profile": {)") + kH264Info +
+                                             R"(, "VkVideoDecodeH264ProfileInfoKHR": {"stdProfileIdc": "STD_VIDEO_H264_PROFILE_IDC_HIGH"}},
+      "formats": [{"VkVideoFormatPropertiesKHR": {"format": "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM",
+                   "imageUsageFlags": ["VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR", "VK_IMAGE_USAGE_SAMPLED_BIT"]}},
+                  {"VkVideoFormatPropertiesKHR": {"format": "VK_FORMAT_G10X6_B10X6R10X6_2PLANE_420_UNORM_3PACK16",
+                   "imageUsageFlags": ["VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR"]}}]},
+     {"profile": {)" + kH264Info +
+                                             R"(, "VkVideoDecodeH264ProfileInfoKHR": {"stdProfileIdc": "STD_VIDEO_H264_PROFILE_IDC_MAIN",
+                   "pictureLayout": "VK_VIDEO_DECODE_H264_PICTURE_LAYOUT_PROGRESSIVE_KHR"}},
+      "formats": [{"VkVideoFormatPropertiesKHR": {"format": "VK_FORMAT_G8_B8R8_2PLANE_420_UNORM", "imageType": "VK_IMAGE_TYPE_2D",
+                   "imageTiling": "VK_IMAGE_TILING_OPTIMAL", "componentMapping": {"r": "VK_COMPONENT_SWIZZLE_IDENTITY",
+                   "g": "VK_COMPONENT_SWIZZLE_IDENTITY", "b": "VK_COMPONENT_SWIZZLE_IDENTITY", "a": "VK_COMPONENT_SWIZZLE_IDENTITY"},
+                   "imageUsageFlags": ["VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR", "VK_IMAGE_USAGE_TRANSFER_SRC_BIT"]}}]}])");
+    check(LoadVideoDevice(dir + "/two.json", two, all_video) == VK_SUCCESS, "two entries load");
+    {
+        const FormatsAnswer high_alone = QueryFormats(pd, {&high.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR);
+        check(high_alone.formats.size() == 2, "High alone: both formats of the device");
+        const FormatsAnswer both = QueryFormats(pd, {&high.info, &main_profile.info}, VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR);
+        check(both.result == VK_SUCCESS && both.formats.size() == 1 && HasFormat(both, nv12),
+              "High and Main: the one format both have");
+        if (both.formats.size() == 1)
+            check(both.formats[0].imageUsageFlags == VK_IMAGE_USAGE_VIDEO_DECODE_DST_BIT_KHR,
+                  "with the usage both have");
+    }
+
+    // Entries that cannot be read: one error line each; the read fails.
+    struct Bad {
+        const char *what, *video_profiles;
+    };
+    const Bad bad[] = {
+        {"video: videoProfiles an object", "{}"},
+        {"video: an entry's profile a list", R"([{"profile": []}])"},
+        {"video: capabilities of the wrong type", R"([{"capabilities": {"VkVideoCapabilitiesKHR": {"maxDpbSlots": "many"}}}])"},
+        {"video: formats an object", R"([{"formats": {}}])"},
+        {"video: a format of the wrong type", R"([{"formats": [{"VkVideoFormatPropertiesKHR": {"format": 7}}]}])"},
+    };
+    for (const Bad &b : bad) {
+        std::fprintf(stderr, "=== %s\n", b.what);
+        check(LoadVideoDevice(dir + "/bad.json", VideoProfileFile(b.video_profiles), all_video, true) ==
+                  VK_ERROR_INITIALIZATION_FAILED,
+              b.what);
+    }
+}
 
 int main(int argc, char **argv) {
     if (argc < 2) return 2;
@@ -391,6 +803,8 @@ int main(int argc, char **argv) {
         check(LimitMax<uint32_t>{}.Override(device_value) && device_value == 9,
               "no requirement, device kept");
     }
+
+    VideoQueries(dir);
 
     std::fprintf(stderr, "=== done\n");
     return 0;

@@ -810,106 +810,121 @@ static std::string video_limit_class(const std::string& limittype) {
     return "";
 }
 
-// VideoCapabilitiesChain (the capabilities of one video profile, built for its
-// codec operation) and JsonVideoProfileCaps (the `capabilities` object of a
-// `videoProfiles` entry as limit holders).
-std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
-    const NameList chain = video_chain_structs("VkVideoCapabilitiesKHR");
-    // One leaf of the holders: its path in C++, its path in messages, its
-    // holder type, how it is read and the member of the chain it holds.
-    struct Leaf {
-        std::string holder;  // e.g. "minCodedExtent.width"
-        std::string path;    // e.g. "VkVideoCapabilitiesKHR::VkExtent2D::width"
-        std::string klass, type, json_parent, json_name;
-        bool extension_name = false;
-    };
-    struct Chained {
-        std::string name, var, stype, open, close, decl;
-        std::vector<Leaf> leaves;
-    };
-    std::vector<Chained> structs;
-    std::string errors;
+namespace {
+
+// One leaf of the limit holders of a video structure: its path in C++, its
+// path in messages, its holder type, how it is read and the member of the
+// chain it holds.
+struct VideoLeaf {
+    std::string holder;  // e.g. "minCodedExtent.width"
+    std::string path;    // e.g. "VkVideoCapabilitiesKHR::VkExtent2D::width"
+    std::string klass, type, json_parent, json_name;
+    bool extension_name = false;
+    std::string limittype;  // its own, or the outer member's for a nested one
+    bool exact() const { return limittype == "exact" || limittype == "noauto"; }
+};
+
+// A chain structure of a video base structure with its limit holders.
+struct VideoLimitStruct {
+    std::string name, var, stype, open, close, decl;
+    std::vector<VideoLeaf> leaves;
+};
+
+using GuardLines = std::function<std::pair<std::string, std::string>(std::string_view)>;
+
+// The chain structures of `chain` with a holder per member; a member no
+// holder can take adds an #error line to `errors`.
+std::vector<VideoLimitStruct> video_limit_structs(const VulkanRegistry& registry, const NameList& chain,
+                                                  const GuardLines& guard, std::string* errors) {
+    std::vector<VideoLimitStruct> structs;
     for (const std::string& name : chain) {
-        const VulkanStruct* s = registry_.structs.find(name);
+        const VulkanStruct* s = registry.structs.find(name);
         if (!s || !s->sType) continue;
-        auto [open, close] = struct_guard(name);
-        Chained c{name, create_var_name(name), *s->sType, open, close, "", {}};
+        auto [open, close] = guard(name);
+        VideoLimitStruct c{name, create_var_name(name), *s->sType, open, close, "", {}};
         for (const auto& e : *s->members) {
             const VulkanStructMember& m = e.value;
             if (m.name == "sType" || m.name == "pNext") continue;
-            const std::string klass = video_limit_class(m.limittype.value_or(""));
+            const std::string limittype = m.limittype.value_or("");
+            const std::string klass = video_limit_class(limittype);
             if (m.type == "VkExtensionProperties") {
                 c.decl +=
                     "        struct {\n            LimitExact<std::string> extensionName;\n"
                     "            LimitExact<uint32_t> specVersion;\n        } " +
                     m.name + ";\n";
                 c.leaves.push_back({m.name + ".extensionName", name + "::" + m.type + "::extensionName",
-                                    "LimitExact", "std::string", m.name, "extensionName", true});
+                                    "LimitExact", "std::string", m.name, "extensionName", true, "exact"});
                 c.leaves.push_back({m.name + ".specVersion", name + "::" + m.type + "::specVersion",
-                                    "LimitExact", "uint32_t", m.name, "specVersion"});
+                                    "LimitExact", "uint32_t", m.name, "specVersion", false, "exact"});
                 continue;
             }
-            const VulkanStruct* nested = registry_.structs.find(m.type);
+            const VulkanStruct* nested = registry.structs.find(m.type);
             if (m.isArray || klass.empty() ||
                 (nested && !nested->sType && m.type != "VkExtent2D" && m.type != "VkOffset2D" &&
-                 m.type != "VkExtent3D")) {
-                errors += "#error Unsupported video limit type type \"" + m.type + "\" in \"" + name +
-                          "::" + m.name + "\"\n";
+                 m.type != "VkExtent3D" && m.type != "VkComponentMapping")) {
+                *errors += "#error Unsupported video limit type type \"" + m.type + "\" in \"" + name +
+                           "::" + m.name + "\"\n";
                 continue;
             }
             if (nested) {
                 c.decl += "        struct {\n";
                 for (const auto& n : *nested->members) {
-                    const std::string nk = n.value.limittype ? video_limit_class(*n.value.limittype) : klass;
-                    c.decl += "            " + (nk.empty() ? klass : nk) + "<" + n.value.type + "> " + n.key +
-                              ";\n";
-                    c.leaves.push_back({m.name + "." + n.key, name + "::" + m.type + "::" + n.key,
-                                        nk.empty() ? klass : nk, n.value.type, m.name, n.key});
+                    const std::string own = n.value.limittype.value_or("");
+                    const std::string nk = video_limit_class(own).empty() ? klass : video_limit_class(own);
+                    c.decl += "            " + nk + "<" + n.value.type + "> " + n.key + ";\n";
+                    c.leaves.push_back({m.name + "." + n.key, name + "::" + m.type + "::" + n.key, nk,
+                                        n.value.type, m.name, n.key, false,
+                                        video_limit_class(own).empty() ? limittype : own});
                 }
                 c.decl += "        } " + m.name + ";\n";
                 continue;
             }
             c.decl += "        " + klass + "<" + m.type + "> " + m.name + ";\n";
-            c.leaves.push_back({m.name, name + "::" + m.name, klass, m.type, "", m.name});
+            c.leaves.push_back({m.name, name + "::" + m.name, klass, m.type, "", m.name, false, limittype});
         }
         structs.push_back(std::move(c));
     }
-    auto each = [&](const std::function<std::string(const Chained&)>& body) {
-        std::string text;
-        for (const Chained& c : structs) text += c.open + body(c) + c.close;
-        return text;
-    };
-    if (structs.empty() || structs.front().name != "VkVideoCapabilitiesKHR") return errors;
-    const std::string base = structs.front().var;
+    return structs;
+}
 
-    // The chain.
-    std::string out =
-        "// The capabilities of one video profile: its own copies of the\n"
-        "// structures of its codec. A structure is present when its sType is set.\n"
-        "struct VideoCapabilitiesChain {\n    bool valid = false;\n";
-    out += each([](const Chained& c) { return "    " + c.name + " " + c.var + "{};\n"; });
-    out +=
-        "\n    VideoCapabilitiesChain() = default;\n"
-        "    VideoCapabilitiesChain(const VideoCapabilitiesChain &other) { *this = other; }\n"
-        "    VideoCapabilitiesChain &operator=(const VideoCapabilitiesChain &other) {\n"
-        "        if (this == &other) return *this;\n"
-        "        Reset();\n"
-        "        if (!other.valid) return *this;\n"
-        "        " +
-        base + " = other." + base +
-        ";\n"
-        "        " +
-        base +
-        ".pNext = nullptr;\n"
-        "        VkBaseOutStructure *last = reinterpret_cast<VkBaseOutStructure *>(&" +
-        base +
-        ");\n"
-        "        for (auto *p = static_cast<const VkBaseInStructure *>(other." +
-        base +
-        ".pNext); p != nullptr; p = p->pNext) {\n"
-        "            switch (p->sType) {\n";
+template <typename Item>
+std::string each_struct(const std::vector<Item>& structs,
+                        const std::function<std::string(const Item&)>& body) {
+    std::string text;
+    for (const Item& c : structs) text += c.open + body(c) + c.close;
+    return text;
+}
+
+// A chain of video structures held by value: copying rebuilds the links,
+// UpdateFrom takes another chain's structures, CopyTo writes into an
+// application's chain; `constructor` and `extra` are its other members.
+std::string video_chain_text(const std::string& type, const std::string& base_type,
+                             const std::vector<VideoLimitStruct>& structs, const std::string& constructor,
+                             const std::string& extra) {
+    const std::string base = structs.front().var;
+    const auto each = [&](const std::function<std::string(const VideoLimitStruct&)>& body) {
+        return each_struct(structs, body);
+    };
+    std::string out = "struct " + type + " {\n    bool valid = false;\n";
+    out += each([](const VideoLimitStruct& c) { return "    " + c.name + " " + c.var + "{};\n"; });
+    out += "\n    " + type + "() = default;\n    " + type + "(const " + type +
+           " &other) { *this = other; }\n    " + type + " &operator=(const " + type +
+           " &other) {\n"
+           "        if (this == &other) return *this;\n"
+           "        Reset();\n"
+           "        if (!other.valid) return *this;\n"
+           "        " +
+           base + " = other." + base + ";\n        " + base +
+           ".pNext = nullptr;\n"
+           "        VkBaseOutStructure *last = reinterpret_cast<VkBaseOutStructure *>(&" +
+           base +
+           ");\n"
+           "        for (auto *p = static_cast<const VkBaseInStructure *>(other." +
+           base +
+           ".pNext); p != nullptr; p = p->pNext) {\n"
+           "            switch (p->sType) {\n";
     for (size_t i = 1; i < structs.size(); ++i) {
-        const Chained& c = structs[i];
+        const VideoLimitStruct& c = structs[i];
         out += c.open + "                case " + c.stype + ":\n                    " + c.var + " = other." +
                c.var + ";\n                    " + c.var + ".pNext = nullptr;\n" +
                "                    last->pNext = reinterpret_cast<VkBaseOutStructure *>(&" + c.var +
@@ -917,49 +932,13 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
     }
     out +=
         "                default:\n                    return *this;\n            }\n        }\n"
-        "        valid = true;\n        return *this;\n    }\n\n"
-        "    // An empty chain for a codec operation: the structures of its codec\n"
-        "    // whose version or extension is there, the last one first.\n"
-        "    VideoCapabilitiesChain(VkVideoCodecOperationFlagBitsKHR operation,\n"
-        "                           const std::function<bool(uint32_t)> &check_api_version,\n"
-        "                           const std::function<bool(const char *)> &check_extension) {\n"
-        "        (void)check_api_version;\n        (void)check_extension;\n"
-        "        " +
-        base +
-        ".sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;\n"
-        "        switch (operation) {\n";
-    for (const auto& entry : registry_.videoCodecsByValue) {
-        const VulkanVideoCodec& codec = *entry.value;
-        if (!codec.value) continue;
-        out += "            case " + *codec.value + ":\n";
-        for (const auto& cap : codec.capabilities) {
-            const std::string name = non_alias_name(registry_, cap.key);
-            auto it = std::find_if(structs.begin() + 1, structs.end(),
-                                   [&](const Chained& c) { return c.name == name; });
-            if (it == structs.end()) continue;
-            const VulkanStruct* s = registry_.structs.find(name);
-            std::string cond;
-            if (s->definedByVersion)
-                cond = "check_api_version(" + api_version_macro(*s->definedByVersion) + ")";
-            std::string exts;
-            for (const auto& x : s->definedByExtensions)
-                exts += std::string(exts.empty() ? "" : " || ") + "check_extension(" +
-                        extension_name_macro(registry_, x) + ")";
-            if (!exts.empty()) cond += std::string(cond.empty() ? "" : " && ") + "(" + exts + ")";
-            out += it->open + "                if (" + (cond.empty() ? "true" : cond) + ") {\n" +
-                   "                    " + it->var + ".sType = " + it->stype + ";\n" +
-                   "                    " + it->var + ".pNext = " + base + ".pNext;\n" +
-                   "                    " + base + ".pNext = &" + it->var + ";\n                }\n" +
-                   it->close;
-        }
-        out += "                break;\n";
-    }
-    out +=
-        "            default:\n                return;\n        }\n        valid = true;\n    }\n\n"
+        "        valid = true;\n        return *this;\n    }\n\n" +
+        constructor +
         "    // Every structure of `source` that this chain has too, over this\n"
         "    // chain's, keeping this chain's links.\n"
-        "    void UpdateFrom(const VideoCapabilitiesChain &source) {\n";
-    out += each([](const Chained& c) {
+        "    void UpdateFrom(const " +
+        type + " &source) {\n";
+    out += each([](const VideoLimitStruct& c) {
         return "        if (" + c.var + ".sType != 0 && source." + c.var +
                ".sType != 0) {\n            void *next = " + c.var + ".pNext;\n            " + c.var +
                " = source." + c.var + ";\n            " + c.var + ".pNext = next;\n        }\n";
@@ -968,71 +947,90 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
         "    }\n\n"
         "    // Every structure of this chain over the structure of the same type\n"
         "    // in the application's chain, keeping the application's links.\n"
-        "    void CopyTo(VkVideoCapabilitiesKHR *destination) const {\n"
+        "    void CopyTo(" +
+        base_type +
+        " *destination) const {\n"
         "        for (auto *p = reinterpret_cast<VkBaseOutStructure *>(destination); p != nullptr; p = "
         "p->pNext) {\n"
         "            void *next = p->pNext;\n"
         "            switch (p->sType) {\n";
-    out += each([](const Chained& c) {
+    out += each([](const VideoLimitStruct& c) {
         return "                case " + c.stype + ":\n                    if (" + c.var +
                ".sType != 0) {\n                        *reinterpret_cast<" + c.name + " *>(p) = " + c.var +
                ";\n                        p->pNext = static_cast<VkBaseOutStructure *>(next);\n"
                "                    }\n                    break;\n";
     });
-    out +=
-        "                default:\n                    break;\n            }\n        }\n    }\n\n"
-        "  private:\n    void Reset() {\n        valid = false;\n";
-    out += each([](const Chained& c) { return "        " + c.var + " = {};\n"; });
-    out += "    }\n};\n\n" + errors;
+    out += "                default:\n                    break;\n            }\n        }\n    }\n" + extra +
+           "\n  private:\n    void Reset() {\n        valid = false;\n";
+    out += each([](const VideoLimitStruct& c) { return "        " + c.var + " = {};\n"; });
+    out += "    }\n};\n\n";
+    return out;
+}
 
-    // The holders.
-    auto reader = [&](const Leaf& l) -> std::string {
-        if (l.extension_name) return "ReadVideoString";
-        if (registry_.bitmasks.contains(l.type)) return "ReadVideoFlags";
-        if (registry_.enums.contains(l.type)) return "ReadVideoEnum";
-        if (l.type == "VkBool32") return "ReadVideoBool";
-        return "ReadVideoNumber";
+// The JSON reader of a holder leaf.
+std::string video_reader(const VulkanRegistry& registry, const VideoLeaf& l) {
+    if (l.extension_name) return "ReadVideoString";
+    if (registry.bitmasks.contains(l.type)) return "ReadVideoFlags";
+    if (registry.enums.contains(l.type)) return "ReadVideoEnum";
+    if (l.type == "VkBool32") return "ReadVideoBool";
+    return "ReadVideoNumber";
+}
+
+// What differs between the capability and the format holders.
+struct VideoHoldersKind {
+    const char* chain_type;
+    const char* what;          // "video capability"
+    const char* conflict_end;  // the end of the conflict message
+    bool combine_exact;        // whether Combine and Override take exact members
+};
+
+// Combine, Override and CopyTo of a holders class, and its holder members.
+std::string video_holders_text(const std::vector<VideoLimitStruct>& structs, const VideoHoldersKind& kind) {
+    const auto each = [&](const std::function<std::string(const VideoLimitStruct&)>& body) {
+        return each_struct(structs, body);
     };
-    out +=
-        "// The `capabilities` object of one `videoProfiles` entry: a limit holder\n"
-        "// for each member it can give.\n"
-        "class JsonVideoProfileCaps {\n  public:\n"
-        "    JsonVideoProfileCaps() = default;\n"
-        "    explicit JsonVideoProfileCaps(const Json::Value &entry) { valid_ = Parse(entry); }\n"
-        "    bool IsValid() const { return valid_; }\n\n"
+    auto taken = [&](const VideoLeaf& l) { return kind.combine_exact || !l.exact(); };
+    std::string out =
         "    // Merges the requirements of `other`; false (with an error line per\n"
         "    // member) on a conflict.\n"
-        "    bool Combine(const ProfileLayerSettings *settings, const JsonVideoProfileCaps &other) {\n"
+        "    bool Combine(const ProfileLayerSettings *settings, const " +
+        std::string(kind.chain_type == std::string("VideoCapabilitiesChain") ? "JsonVideoProfileCaps"
+                                                                             : "JsonVideoProfileFormat") +
+        " &other) {\n"
         "        bool result = true;\n";
-    out += each([](const Chained& c) {
+    out += each([&](const VideoLimitStruct& c) {
         std::string text;
-        for (const Leaf& l : c.leaves)
-            text += "        if (other." + c.var + "." + l.holder + ".limit && !" + c.var + "." + l.holder +
+        for (const VideoLeaf& l : c.leaves)
+            if (taken(l))
+                text +=
+                    "        if (other." + c.var + "." + l.holder + ".limit && !" + c.var + "." + l.holder +
                     ".Combine(*other." + c.var + "." + l.holder +
-                    ".limit)) {\n            LogMessage(settings, DEBUG_REPORT_ERROR_BIT, \"Conflicting "
-                    "video capability "
-                    "defined in the profile for %s\\n\", \"" +
-                    l.path + "\");\n            result = false;\n        }\n";
+                    ".limit)) {\n            LogMessage(settings, DEBUG_REPORT_ERROR_BIT, \"Conflicting " +
+                    kind.what + " defined in the profile for %s" + kind.conflict_end + "\", \"" + l.path +
+                    "\");\n            result = false;\n        }\n";
         return text;
     });
     out +=
         "        return result;\n    }\n\n"
-        "    // Writes the requirements over the device's capabilities; false when\n"
+        "    // Writes the requirements over the device's values; false when\n"
         "    // the device's did not meet them (warned when warnings are on).\n"
-        "    bool Override(const ProfileLayerSettings *settings, VideoCapabilitiesChain &chain, const char "
-        "*name,\n"
+        "    bool Override(const ProfileLayerSettings *settings, " +
+        std::string(kind.chain_type) +
+        " &chain, const char *name,\n"
         "                  bool enable_warnings) const {\n"
         "        bool result = true;\n"
         "        auto fail = [&](const char *path) {\n"
         "            if (enable_warnings)\n"
         "                LogMessage(settings, DEBUG_REPORT_WARNING_BIT,\n"
-        "                           \"Simulating video capability %s that is not supported by the device for "
-        "\"\n"
+        "                           \"Simulating " +
+        kind.what +
+        " %s that is not supported by the device for \"\n"
         "                           \"video profile '%s'\\n\", path, name);\n"
         "            result = false;\n        };\n";
-    out += each([](const Chained& c) {
+    out += each([&](const VideoLimitStruct& c) {
         std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
-        for (const Leaf& l : c.leaves) {
+        for (const VideoLeaf& l : c.leaves) {
+            if (!taken(l)) continue;
             const std::string dev = "chain." + c.var + "." + l.holder;
             if (l.extension_name)
                 text += "            if (" + c.var + "." + l.holder + ".limit && strncmp(" + dev + ", " +
@@ -1051,13 +1049,14 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
     out +=
         "        return result;\n    }\n\n"
         "    // The given members only, over zeroed structures of the chain.\n"
-        "    void CopyTo(VideoCapabilitiesChain &chain) const {\n";
-    out += each([](const Chained& c) {
+        "    void CopyTo(" +
+        std::string(kind.chain_type) + " &chain) const {\n";
+    out += each([](const VideoLimitStruct& c) {
         std::string text = "        if (chain." + c.var + ".sType != 0) {\n            void *next = chain." +
                            c.var + ".pNext;\n            chain." + c.var + " = {};\n            chain." +
                            c.var + ".sType = " + c.stype + ";\n            chain." + c.var +
                            ".pNext = next;\n";
-        for (const Leaf& l : c.leaves) {
+        for (const VideoLeaf& l : c.leaves) {
             const std::string dev = "chain." + c.var + "." + l.holder;
             if (l.extension_name)
                 text += "            if (" + c.var + "." + l.holder + ".limit) strncpy(" + dev + ", " +
@@ -1069,7 +1068,116 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
         return text + "        }\n";
     });
     out += "    }\n\n  private:\n    bool valid_ = false;\n";
-    out += each([](const Chained& c) { return "    struct {\n" + c.decl + "    } " + c.var + ";\n"; });
+    out +=
+        each([](const VideoLimitStruct& c) { return "    struct {\n" + c.decl + "    } " + c.var + ";\n"; });
+    return out;
+}
+
+// The reading of one holders object `json` (a C++ expression naming a
+// Json::Value object) into the holders; `defined` marks the structures found.
+std::string video_holders_parse(const VulkanRegistry& registry, const std::vector<VideoLimitStruct>& structs,
+                                const std::string& json, bool defined,
+                                const std::function<NameList(const std::string&)>& names) {
+    std::string out;
+    for (const VideoLimitStruct& c : structs) {
+        std::string list;
+        for (const auto& n : names(c.name)) list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
+        out += c.open + "        {\n            const Json::Value *object = nullptr;\n" +
+               "            if (!FindVideoStruct(" + json + ", {" + list + "}, &object)) return false;\n" +
+               "            if (object != nullptr) {\n";
+        if (defined) out += "                " + c.var + "defined_ = true;\n";
+        std::string last_parent;
+        for (const VideoLeaf& l : c.leaves) {
+            std::string parent = "(*object)";
+            if (!l.json_parent.empty()) {
+                if (l.json_parent != last_parent)
+                    out += "                if (object->isMember(\"" + l.json_parent +
+                           "\") && !(*object)[\"" + l.json_parent + "\"].isObject()) return false;\n";
+                parent = "(*object)[\"" + l.json_parent + "\"]";
+            }
+            last_parent = l.json_parent;
+            out += "                if (" + parent + ".isMember(\"" + l.json_name + "\") && !" +
+                   video_reader(registry, l) + "(" + parent + "[\"" + l.json_name + "\"], &" + c.var + "." +
+                   l.holder + ".limit)) return false;\n";
+        }
+        out += "            }\n        }\n" + c.close;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The precondition of a video chain structure: its version and extensions.
+std::string VulkanProfilesLayerGenerator::video_struct_precondition(const std::string& name) const {
+    const VulkanStruct* s = registry_.structs.find(name);
+    if (!s) return "false";
+    std::string cond;
+    if (s->definedByVersion) cond = "check_api_version(" + api_version_macro(*s->definedByVersion) + ")";
+    std::string exts;
+    for (const auto& x : s->definedByExtensions)
+        exts += std::string(exts.empty() ? "" : " || ") + "check_extension(" +
+                extension_name_macro(registry_, x) + ")";
+    if (!exts.empty()) cond += std::string(cond.empty() ? "" : " && ") + "(" + exts + ")";
+    return cond.empty() ? "true" : cond;
+}
+
+// VideoCapabilitiesChain (the capabilities of one video profile, built for its
+// codec operation) and JsonVideoProfileCaps (the `capabilities` object of a
+// `videoProfiles` entry as limit holders).
+std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
+    std::string errors;
+    const GuardLines guard = [this](std::string_view n) { return struct_guard(n); };
+    const std::vector<VideoLimitStruct> structs =
+        video_limit_structs(registry_, video_chain_structs("VkVideoCapabilitiesKHR"), guard, &errors);
+    if (structs.empty() || structs.front().name != "VkVideoCapabilitiesKHR") return errors;
+    const std::string base = structs.front().var;
+
+    // The chain, with its constructor for a codec operation.
+    std::string constructor =
+        "    // An empty chain for a codec operation: the structures of its codec\n"
+        "    // whose version or extension is there, the last one first.\n"
+        "    VideoCapabilitiesChain(VkVideoCodecOperationFlagBitsKHR operation,\n"
+        "                           const std::function<bool(uint32_t)> &check_api_version,\n"
+        "                           const std::function<bool(const char *)> &check_extension) {\n"
+        "        (void)check_api_version;\n        (void)check_extension;\n"
+        "        " +
+        base +
+        ".sType = VK_STRUCTURE_TYPE_VIDEO_CAPABILITIES_KHR;\n"
+        "        switch (operation) {\n";
+    for (const auto& entry : registry_.videoCodecsByValue) {
+        const VulkanVideoCodec& codec = *entry.value;
+        if (!codec.value) continue;
+        constructor += "            case " + *codec.value + ":\n";
+        for (const auto& cap : codec.capabilities) {
+            const std::string name = non_alias_name(registry_, cap.key);
+            auto it = std::find_if(structs.begin() + 1, structs.end(),
+                                   [&](const VideoLimitStruct& c) { return c.name == name; });
+            if (it == structs.end()) continue;
+            constructor += it->open + "                if (" + video_struct_precondition(name) + ") {\n" +
+                           "                    " + it->var + ".sType = " + it->stype + ";\n" +
+                           "                    " + it->var + ".pNext = " + base + ".pNext;\n" +
+                           "                    " + base + ".pNext = &" + it->var + ";\n                }\n" +
+                           it->close;
+        }
+        constructor += "                break;\n";
+    }
+    constructor +=
+        "            default:\n                return;\n        }\n        valid = true;\n    }\n\n";
+    std::string out =
+        "// The capabilities of one video profile: its own copies of the\n"
+        "// structures of its codec. A structure is present when its sType is set.\n" +
+        video_chain_text("VideoCapabilitiesChain", "VkVideoCapabilitiesKHR", structs, constructor, "") +
+        errors;
+
+    // The holders.
+    out +=
+        "// The `capabilities` object of one `videoProfiles` entry: a limit holder\n"
+        "// for each member it can give.\n"
+        "class JsonVideoProfileCaps {\n  public:\n"
+        "    JsonVideoProfileCaps() = default;\n"
+        "    explicit JsonVideoProfileCaps(const Json::Value &entry) { valid_ = Parse(entry); }\n"
+        "    bool IsValid() const { return valid_; }\n\n";
+    out += video_holders_text(structs, {"VideoCapabilitiesChain", "video capability", "\\n", true});
     out +=
         "\n"
         "    bool Parse(const Json::Value &entry) {\n"
@@ -1077,27 +1185,252 @@ std::string VulkanProfilesLayerGenerator::generate_video_caps_types() const {
         "        if (!entry.isMember(\"capabilities\")) return true;\n"
         "        const Json::Value &caps = entry[\"capabilities\"];\n"
         "        if (!caps.isObject()) return false;\n";
-    for (const Chained& c : structs) {
-        std::string list;
-        for (const auto& n : video_struct_names(c.name))
-            list += std::string(list.empty() ? "" : ", ") + "\"" + n + "\"";
-        out += c.open + "        {\n            const Json::Value *object = nullptr;\n" +
-               "            if (!FindVideoStruct(caps, {" + list + "}, &object)) return false;\n" +
-               "            if (object != nullptr) {\n";
-        for (const Leaf& l : c.leaves) {
-            std::string parent = "(*object)";
-            if (!l.json_parent.empty()) {
-                out += "                if (object->isMember(\"" + l.json_parent + "\") && !(*object)[\"" +
-                       l.json_parent + "\"].isObject()) return false;\n";
-                parent = "(*object)[\"" + l.json_parent + "\"]";
-            }
-            out += "                if (" + parent + ".isMember(\"" + l.json_name + "\") && !" + reader(l) +
-                   "(" + parent + "[\"" + l.json_name + "\"], &" + c.var + "." + l.holder +
-                   ".limit)) return false;\n";
-        }
-        out += "            }\n        }\n" + c.close;
-    }
+    out += video_holders_parse(registry_, structs, "caps", false,
+                               [this](const std::string& n) { return video_struct_names(n); });
     out += "        return true;\n    }\n};\n\n";
+    return out + generate_video_format_types();
+}
+
+// VideoFormatPropertiesChain (one video format of a video profile, built for
+// its codec operation and image usage), JsonVideoProfileFormat (one element of
+// the `formats` of a `videoProfiles` entry as limit holders) and
+// VideoProfileData (a video profile with its capabilities and formats).
+std::string VulkanProfilesLayerGenerator::generate_video_format_types() const {
+    std::string errors;
+    const GuardLines guard = [this](std::string_view n) { return struct_guard(n); };
+    const std::vector<VideoLimitStruct> structs =
+        video_limit_structs(registry_, video_chain_structs("VkVideoFormatPropertiesKHR"), guard, &errors);
+    if (structs.empty() || structs.front().name != "VkVideoFormatPropertiesKHR") return errors;
+    const std::string base = structs.front().var;
+    const auto each = [&](const std::function<std::string(const VideoLimitStruct&)>& body) {
+        return each_struct(structs, body);
+    };
+    // A category's usage is one image usage flag: it names a `case` label.
+    auto single_flag = [](const std::string& usage) {
+        return !usage.empty() &&
+               usage.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") == std::string::npos;
+    };
+
+    // The constructor for a codec operation and a category's usage.
+    std::string constructor =
+        "    // An empty chain for a codec operation and the image usage of one of\n"
+        "    // its format categories: the category's structures whose version or\n"
+        "    // extension is there, the last one first.\n"
+        "    VideoFormatPropertiesChain(VkVideoCodecOperationFlagBitsKHR operation, VkImageUsageFlags "
+        "usage,\n"
+        "                               const std::function<bool(uint32_t)> &check_api_version,\n"
+        "                               const std::function<bool(const char *)> &check_extension) {\n"
+        "        (void)check_api_version;\n        (void)check_extension;\n"
+        "        " +
+        base +
+        ".sType = VK_STRUCTURE_TYPE_VIDEO_FORMAT_PROPERTIES_KHR;\n"
+        "        switch (operation) {\n";
+    for (const auto& entry : registry_.videoCodecsByValue) {
+        const VulkanVideoCodec& codec = *entry.value;
+        if (!codec.value) continue;
+        constructor += "            case " + *codec.value + ":\n                switch (usage) {\n";
+        // Categories of one usage share its label.
+        OrderedMap<NameList> by_usage;
+        for (const auto& f : codec.formats) {
+            if (!single_flag(f.value.usage)) continue;
+            auto [names, created] = by_usage.try_emplace(f.value.usage);
+            (void)created;
+            for (const auto& p : f.value.properties) {
+                const std::string name = non_alias_name(registry_, p.key);
+                if (std::find(names->begin(), names->end(), name) == names->end()) names->push_back(name);
+            }
+        }
+        for (const auto& u : by_usage) {
+            constructor += "                    case " + u.key + ":\n";
+            for (const std::string& name : u.value) {
+                auto it = std::find_if(structs.begin() + 1, structs.end(),
+                                       [&](const VideoLimitStruct& c) { return c.name == name; });
+                if (it == structs.end()) continue;
+                constructor += it->open + "                        if (" + video_struct_precondition(name) +
+                               ") {\n" + "                            " + it->var + ".sType = " + it->stype +
+                               ";\n" + "                            " + it->var + ".pNext = " + base +
+                               ".pNext;\n" + "                            " + base + ".pNext = &" + it->var +
+                               ";\n                        }\n" + it->close;
+            }
+            constructor += "                        break;\n";
+        }
+        constructor +=
+            "                    default:\n                        return;\n                }\n"
+            "                break;\n";
+    }
+    constructor +=
+        "            default:\n                return;\n        }\n        valid = true;\n    }\n\n";
+
+    // Equality and hash by the exact members; the intersection of two formats.
+    std::string extra =
+        "\n    // Equal formats: every exact member equal.\n"
+        "    bool operator==(const VideoFormatPropertiesChain &other) const {\n";
+    extra += each([](const VideoLimitStruct& c) {
+        std::string text;
+        for (const VideoLeaf& l : c.leaves)
+            if (l.limittype == "exact")
+                text += "        if (" + c.var + "." + l.holder + " != other." + c.var + "." + l.holder +
+                        ") return false;\n";
+        return text;
+    });
+    extra +=
+        "        return true;\n    }\n"
+        "    bool operator!=(const VideoFormatPropertiesChain &other) const { return !(*this == other); }\n"
+        "    // Over the members equality compares, present or not, so that equal\n"
+        "    // formats hash alike.\n"
+        "    size_t Hash() const {\n        size_t h = 0;\n";
+    extra += each([](const VideoLimitStruct& c) {
+        std::string text;
+        for (const VideoLeaf& l : c.leaves)
+            if (l.limittype == "exact")
+                text += "        h ^= std::hash<uint64_t>{}(static_cast<uint64_t>(" + c.var + "." + l.holder +
+                        ")) + 0x9e3779b97f4a7c16ULL + (h << 6) + (h >> 2);\n";
+        return text;
+    });
+    extra +=
+        "        return h;\n    }\n\n"
+        "    // What both formats support: the weaker limit of each member, the\n"
+        "    // flags both have.\n"
+        "    void IntersectWith(const VideoFormatPropertiesChain &source) {\n";
+    extra += each([&](const VideoLimitStruct& c) {
+        std::string text = "        if (" + c.var + ".sType != 0 && source." + c.var + ".sType != 0) {\n";
+        for (const VideoLeaf& l : c.leaves) {
+            const std::string self = c.var + "." + l.holder, other = "source." + c.var + "." + l.holder;
+            if (l.limittype == "exact") continue;
+            if (l.limittype.find("min") != std::string::npos)
+                text += "            " + self + " = std::max(" + self + ", " + other + ");\n";
+            else if (l.limittype.find("max") != std::string::npos ||
+                     l.limittype.find("bits") != std::string::npos)
+                text += "            " + self + " = std::min(" + self + ", " + other + ");\n";
+            else if (l.limittype.find("bitmask") != std::string::npos)
+                text += "            " + self + " &= " + other + ";\n";
+            else
+                problems_.push_back("ERROR: Unexpected limittype '" + l.limittype + "' in member '" +
+                                    l.holder + "' of structure '" + c.name + "'");
+        }
+        return text + "        }\n";
+    });
+    extra += "    }\n";
+
+    std::string out =
+        "// One video format of a video profile: its own copies of the structures\n"
+        "// of its category. A structure is present when its sType is set.\n" +
+        video_chain_text("VideoFormatPropertiesChain", "VkVideoFormatPropertiesKHR", structs, constructor,
+                         extra) +
+        errors +
+        "namespace std {\ntemplate <>\nstruct hash<VideoFormatPropertiesChain> {\n"
+        "    size_t operator()(const VideoFormatPropertiesChain &chain) const noexcept { return "
+        "chain.Hash(); }\n"
+        "};\n}  // namespace std\n"
+        "typedef std::unordered_set<VideoFormatPropertiesChain> SetOfVideoProfileFormats;\n\n";
+
+    // The holders.
+    out +=
+        "// One element of the `formats` of a `videoProfiles` entry: a limit\n"
+        "// holder for each member it can give.\n"
+        "class JsonVideoProfileFormat {\n  public:\n"
+        "    JsonVideoProfileFormat() = default;\n"
+        "    explicit JsonVideoProfileFormat(const Json::Value &format) { valid_ = Parse(format); }\n"
+        "    bool IsValid() const { return valid_; }\n\n"
+        "    // The format is given for every bit of `usage`.\n"
+        "    bool IsMatchingUsage(VkImageUsageFlags usage) const {\n"
+        "        return " +
+        base + ".imageUsageFlags.limit && (*" + base +
+        ".imageUsageFlags.limit & usage) == usage;\n    }\n\n"
+        "    // Every exact member given equals the chain's; a structure given that\n"
+        "    // the chain lacks does not match.\n"
+        "    bool IsMatching(const VideoFormatPropertiesChain &chain) const {\n";
+    out += each([](const VideoLimitStruct& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const VideoLeaf& l : c.leaves)
+            if (l.exact())
+                text += "            if (" + c.var + "." + l.holder + ".limit && !(*" + c.var + "." +
+                        l.holder + ".limit == chain." + c.var + "." + l.holder + ")) return false;\n";
+        return text + "        } else if (" + c.var + "defined_) {\n            return false;\n        }\n";
+    });
+    out +=
+        "        return true;\n    }\n\n"
+        "    // Every exact member of every structure of the chain is given.\n"
+        "    bool IsComplete(const VideoFormatPropertiesChain &chain) const {\n";
+    out += each([](const VideoLimitStruct& c) {
+        std::string text = "        if (chain." + c.var + ".sType != 0) {\n";
+        for (const VideoLeaf& l : c.leaves)
+            if (l.exact()) text += "            if (!" + c.var + "." + l.holder + ".limit) return false;\n";
+        return text + "        }\n";
+    });
+    out += "        return true;\n    }\n\n";
+    out += video_holders_text(structs, {"VideoFormatPropertiesChain", "video format property", "", false});
+    out += each([](const VideoLimitStruct& c) { return "    bool " + c.var + "defined_ = false;\n"; });
+    out +=
+        "\n"
+        "    bool Parse(const Json::Value &format) {\n"
+        "        if (!format.isObject()) return false;\n";
+    out += video_holders_parse(registry_, structs, "format", true,
+                               [this](const std::string& n) { return video_struct_names(n); });
+    out += "        return true;\n    }\n};\n\n";
+
+    // VideoProfileData.
+    out +=
+        "// A video profile: its info chain (which alone tells profiles apart),\n"
+        "// its capabilities and its formats by format category usage.\n"
+        "struct VideoProfileData {\n"
+        "    VideoProfileInfoChain info;\n"
+        "    VideoCapabilitiesChain caps;\n"
+        "    // Ordered, so that a format of several categories is answered alike.\n"
+        "    std::map<VkImageUsageFlags, SetOfVideoProfileFormats> formats;\n\n"
+        "    VideoProfileData() = default;\n"
+        "    explicit VideoProfileData(const VideoProfileInfoChain &profile) : info(profile) {}\n"
+        "    bool operator==(const VideoProfileData &other) const { return info == other.info; }\n\n"
+        "    // The usage of each format category of the codec whose required\n"
+        "    // capabilities the capabilities hold, in codec order.\n"
+        "    std::vector<VkImageUsageFlags> GetSupportedFormatCategories() const {\n"
+        "        std::vector<VkImageUsageFlags> categories;\n"
+        "        switch (info." +
+        create_var_name("VkVideoProfileInfoKHR") + ".videoCodecOperation) {\n";
+    for (const auto& entry : registry_.videoCodecsByValue) {
+        const VulkanVideoCodec& codec = *entry.value;
+        if (!codec.value) continue;
+        out += "            case " + *codec.value + ":\n";
+        for (const auto& f : codec.formats) {
+            if (!single_flag(f.value.usage)) continue;
+            std::string open, close;
+            auto add_guard = [&](const std::string& name) {
+                auto [o, c] = struct_guard(name);
+                if (o.empty() || open.find(o) != std::string::npos) return;
+                open += o;
+                close = c + close;
+            };
+            for (const auto& p : f.value.properties) add_guard(p.key);
+            NameList conditions;
+            for (const auto& req : f.value.requiredCaps) {
+                add_guard(req.structName);
+                const std::string name = non_alias_name(registry_, req.structName);
+                const VulkanStruct* s = registry_.structs.find(name);
+                const VulkanStructMember* m = s ? s->members->find(req.member) : nullptr;
+                const std::string variable = "caps." + create_var_name(name) + "." + req.member;
+                if (m && m->limittype && *m->limittype == "bitmask")
+                    conditions.push_back(genCConditionForFlags(req.value, variable));
+                else
+                    conditions.push_back(variable + " == " + req.value);
+            }
+            std::string cond;
+            if (conditions.size() == 1) cond = conditions.front();
+            for (size_t i = 0; conditions.size() > 1 && i < conditions.size(); ++i)
+                cond += std::string(i ? " && " : "") + "(" + conditions[i] + ")";
+            out += open +
+                   (cond.empty() ? "                categories.push_back(" + f.value.usage + ");\n"
+                                 : "                if (" + cond + ") categories.push_back(" + f.value.usage +
+                                       ");\n") +
+                   close;
+        }
+        out += "                break;\n";
+    }
+    out +=
+        "            default:\n                break;\n        }\n        return categories;\n    }\n};\n"
+        "namespace std {\ntemplate <>\nstruct hash<VideoProfileData> {\n"
+        "    size_t operator()(const VideoProfileData &data) const noexcept { return data.info.Hash(); }\n"
+        "};\n}  // namespace std\n"
+        "typedef std::unordered_set<VideoProfileData> SetOfVideoProfiles;\n\n";
     return out;
 }
 
@@ -1806,6 +2139,7 @@ std::string VulkanProfilesLayerGenerator::text() const {
     out += fixed("instance.cpp");
     out += generate_fill_physical_device_pnext_chain();
     out += generate_fill_queue_family_properties_pnext_chain();
+    out += fixed("video.cpp");
     out += fixed("device_queries.cpp");
     out += fixed("transfer_macros.cpp");
     out += generate_transfer_values();

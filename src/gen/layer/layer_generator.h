@@ -70,6 +70,7 @@ class VulkanProfilesLayerGenerator {
     std::string generate_is_instance_extension() const;
     std::string generate_video_types() const;
     std::string generate_video_caps_types() const;
+    std::string generate_video_format_types() const;
     std::string generate_for_each_video_profile() const;
     std::string generate_physical_device_data() const;
     std::string generate_physical_device_data_constructor() const;
@@ -98,6 +99,7 @@ class VulkanProfilesLayerGenerator {
     std::pair<std::string, std::string> extension_guard(std::string_view extension) const;
     std::string generate_get_struct(bool features) const;
     NameList video_chain_structs(const std::string& base) const;
+    std::string video_struct_precondition(const std::string& name) const;
     NameList video_struct_names(const std::string& name) const;
     std::string generate_get_value_function(const std::string& name) const;
     std::string generate_fill_case(const std::string& name) const;

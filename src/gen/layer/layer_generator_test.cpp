@@ -216,7 +216,7 @@ TEST(LayerFamilies, ValueNameTableCoversEveryStructureTheLayerReads) {
 }
 
 // The video types come from the codec model: every member of the real
-// registry's info and capability structures has a reader (no #error line),
+// registry's info, capability and format structures has a reader (no #error line),
 // the codec structures are chained in name order after their base, and a
 // registry without video gets no video types at all.
 TEST(LayerFamilies, VideoTypesFollowTheCodecModel) {
@@ -226,8 +226,21 @@ TEST(LayerFamilies, VideoTypesFollowTheCodecModel) {
     for (const char* part :
          {"struct VideoProfileInfoChain {", "class JsonVideoProfileInfo {", "struct VideoCapabilitiesChain {",
           "class JsonVideoProfileCaps {", "    LimitMax<uint32_t> maxDpbSlots;",
-          "        LimitMin<uint32_t> width;", "            LimitExact<std::string> extensionName;"})
+          "        LimitMin<uint32_t> width;", "            LimitExact<std::string> extensionName;",
+          "struct VideoFormatPropertiesChain {", "class JsonVideoProfileFormat {",
+          "struct VideoProfileData {",
+          // nested members inherit the outer member's holder
+          "            LimitExact<VkComponentSwizzle> r;",
+          // the intersection of two formats keeps the flags both have
+          "            video_format_properties_.imageUsageFlags &= "
+          "source.video_format_properties_.imageUsageFlags;",
+          // a format category with a required capability
+          "                if (caps.video_encode_capabilities_.flags & "
+          "VK_VIDEO_ENCODE_CAPABILITY_QUANTIZATION_DELTA_MAP_BIT_KHR) "
+          "categories.push_back(VK_IMAGE_USAGE_VIDEO_ENCODE_QUANTIZATION_DELTA_MAP_BIT_KHR);\n"})
         EXPECT_THAT(video, HasSubstr(part)) << part;
+    // Every format member's limit type has an intersection.
+    EXPECT_EQ(g.problems(), NameList{});
     const size_t base = video.find("    VkVideoProfileInfoKHR video_profile_info_{};");
     const size_t av1 = video.find("    VkVideoDecodeAV1ProfileInfoKHR ");
     const size_t h264 = video.find("    VkVideoDecodeH264ProfileInfoKHR ");

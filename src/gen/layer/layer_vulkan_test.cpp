@@ -157,8 +157,10 @@ TEST(LayerReaders, HostileJsonUnderSanitizers) {
 
 // The profile loader against a fake device of ours (no driver), built with
 // AddressSanitizer and UndefinedBehaviorSanitizer: queue family placement
-// with gaps and on many families, and required profiles forming a diamond
-// with a cycle (each applied once, required ones first).
+// with gaps and on many families, required profiles forming a diamond with a
+// cycle (each applied once, required ones first), and video (lavapipe has
+// none) over a fake video driver: the harness checks the answers of the two
+// video queries, this test the messages.
 TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
     LavapipeRun run;
     std::vector<std::string> argv = {"g++",
@@ -204,7 +206,7 @@ TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
     EXPECT_THAT(logs["sixteen device families, one that none gives"], HasSubstr(together));
     // Required profiles, each once, required ones first.
     std::string applied;
-    for (const auto& line : base::split(r.output, '\n')) {
+    for (const auto& line : base::split(logs["required profiles: a diamond with a cycle"], '\n')) {
         const size_t at = line.find("- Overriding device capabilities with the '");
         if (at == std::string::npos) continue;
         const size_t start = at + std::string("- Overriding device capabilities with the '").size();
@@ -224,6 +226,36 @@ TEST(LayerLoader, QueueFamiliesAndRequiredProfilesOnAFakeDevice) {
               "VkVideoCapabilitiesKHR::VkExtensionProperties::extensionName that is not supported by the "
               "device for "
               "video profile 'H.264 short profile'\n");
+    // Video over the fake video driver: what the device has gives no message;
+    // a profile or format simulated without the device says so once each; an
+    // entry that cannot be read is one line.
+    auto problems = [&](const std::string& section) {
+        std::string out;
+        for (const auto& line : base::split(logs[section], '\n'))
+            if (line.find(" WARNING: ") != std::string::npos || line.find(" ERROR: ") != std::string::npos)
+                out += line.substr(line.find(' ') + 1) + "\n";
+        return out;
+    };
+    EXPECT_EQ(problems("video: the device's own profiles"), "");
+    EXPECT_EQ(problems("video: an entry over the device's profile"), "");
+    const std::string main_profile = "'H.264 Decode (4:2:0 8-bit) Main progressive'";
+    const std::string simulated_format =
+        "WARNING: Simulating video format VK_FORMAT_G8_B8R8_2PLANE_420_UNORM for video profile " +
+        main_profile + " that is not supported by the device\n";
+    EXPECT_EQ(problems("video: a complete entry the device lacks"),
+              "WARNING: Simulating video profile " + main_profile + " that is not supported by the device\n" +
+                  simulated_format + simulated_format);
+    EXPECT_EQ(problems("video: videoProfiles an object"),
+              "WARNING: 'video::videoProfiles' must be a list of video profiles in the profile, the value is "
+              "ignored.\n");
+    EXPECT_EQ(problems("video: an entry's profile a list"),
+              "ERROR: Invalid video profile info defined in the profile\n");
+    EXPECT_EQ(problems("video: capabilities of the wrong type"),
+              "ERROR: Invalid video profile capabilities defined in the profile\n");
+    EXPECT_EQ(problems("video: formats an object"),
+              "ERROR: Invalid video profile format defined in the profile\n");
+    EXPECT_EQ(problems("video: a format of the wrong type"),
+              "ERROR: Invalid video profile format defined in the profile\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -235,7 +267,7 @@ const char kSchema[] = "https://schema.tavrune.org/vulkan/profiles-0.8.2-303.jso
 const char kAllSimulated[] =
     "VK_TAVRUNE_PROFILES_SIMULATE_CAPABILITIES=SIMULATE_API_VERSION_BIT,SIMULATE_FEATURES_BIT,"
     "SIMULATE_PROPERTIES_BIT,SIMULATE_EXTENSIONS_BIT,SIMULATE_FORMATS_BIT,SIMULATE_QUEUE_FAMILY_PROPERTIES_"
-    "BIT";
+    "BIT,SIMULATE_VIDEO_CAPABILITIES_BIT,SIMULATE_VIDEO_FORMATS_BIT";
 const char kFailOnError[] = "VK_TAVRUNE_PROFILES_DEBUG_FAIL_ON_ERROR=true";
 const char kAllReports[] =
     "VK_TAVRUNE_PROFILES_DEBUG_REPORTS=DEBUG_REPORT_NOTIFICATION_BIT,DEBUG_REPORT_WARNING_BIT,"
@@ -259,6 +291,14 @@ std::string profile_entry(const std::string& name, const std::string& blocks,
 std::string one_block(const std::string& block, const std::string& api_version = "1.2.100") {
     return profile_file("\"base\": {" + block + "}",
                         profile_entry("VP_TAVRUNE_test", "\"base\"", "", api_version));
+}
+
+// The number of the layer's log lines of a level in a program's output.
+int layer_lines(const std::string& output, const std::string& level) {
+    int n = 0;
+    for (const auto& line : base::split(output, '\n'))
+        if (line.find("VK_LAYER_TAVRUNE_profiles " + level + ":") != std::string::npos) ++n;
+    return n;
 }
 
 class LayerSimulation : public ::testing::Test {
@@ -304,12 +344,6 @@ class LayerSimulation : public ::testing::Test {
         return "(missing)";
     }
     static std::string native(const std::string& key) { return fact(native_->output, key); }
-    static int layer_lines(const std::string& output, const std::string& level) {
-        int n = 0;
-        for (const auto& line : base::split(output, '\n'))
-            if (line.find("VK_LAYER_TAVRUNE_profiles " + level + ":") != std::string::npos) ++n;
-        return n;
-    }
 
     static std::unique_ptr<LavapipeRun> run_;
     static std::unique_ptr<ProcessResult> build_;
@@ -791,6 +825,16 @@ std::vector<MalformedCase> malformed_cases() {
         {"64-byte deviceLUID",
          block("\"properties\": {\"VkPhysicalDeviceIDProperties\": {\"deviceLUID\": [" + luid + "]}}"),
          "vkEnumeratePhysicalDevices", "deviceLUID"},
+        {"video profiles a string", block("\"videoProfiles\": \"x\""), "vkEnumeratePhysicalDevices",
+         "base::videoProfiles"},
+        {"video profile info a list", block("\"videoProfiles\": [{\"profile\": []}]"),
+         "vkEnumeratePhysicalDevices", "Invalid video profile info"},
+        {"video capability a string",
+         block("\"videoProfiles\": [{\"capabilities\": {\"VkVideoCapabilitiesKHR\": {\"maxDpbSlots\": "
+               "\"x\"}}}]"),
+         "vkEnumeratePhysicalDevices", "Invalid video profile capabilities"},
+        {"video format list a number", block("\"videoProfiles\": [{\"formats\": 3}]"),
+         "vkEnumeratePhysicalDevices", "Invalid video profile format"},
     };
 }
 
@@ -874,6 +918,8 @@ TEST(LayerUnderSanitizers, MalformedProfilesAndTwoThreads) {
             ProcessResult r = run_with("simulation_probe", c.profile, env);
             EXPECT_TRUE(clean(r)) << c.name << (fail_on_error ? " (fail-on-error)\n" : "\n") << r.output;
             EXPECT_THAT(r.output, HasSubstr(c.line)) << c.name;
+            EXPECT_EQ(layer_lines(r.output, "WARNING") + layer_lines(r.output, "ERROR"), 1) << c.name << "\n"
+                                                                                            << r.output;
         }
     }
     const std::string limited = one_block(

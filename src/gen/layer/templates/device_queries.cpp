@@ -277,6 +277,8 @@ VKAPI_ATTR VkResult VKAPI_CALL GetPhysicalDeviceImageFormatProperties2Impl(
         if (dt == nullptr) return VK_ERROR_INITIALIZATION_FAILED;
         PhysicalDeviceData *pdd = PhysicalDeviceData::Find(physicalDevice);
         const JsonLoader *loader = pdd ? JsonLoader::Find(pdd->instance()) : nullptr;
+        const VkResult video = CheckVideoImageFormat(pdd, pImageFormatInfo);
+        if (video != VK_SUCCESS) return video;
         const bool simulated =
             loader && ((loader->layer_settings.simulate.capabilities & SIMULATE_FORMATS_BIT) ||
                        loader->IsFormatExcluded(pImageFormatInfo->format));

@@ -37,6 +37,8 @@
             if (simulate & SIMULATE_FORMATS_BIT)
                 LoadDeviceFormats(instance, &pdd, physical_device, &pdd.device_formats_, &pdd.device_formats_3_);
             if (simulate & SIMULATE_QUEUE_FAMILY_PROPERTIES_BIT) LoadQueueFamilyProperties(dt, physical_device, &pdd);
+            if (simulate & (SIMULATE_VIDEO_CAPABILITIES_BIT | SIMULATE_VIDEO_FORMATS_BIT))
+                LoadVideoProfiles(instance, physical_device, &pdd, simulate);
 
             LogMessage(&settings, DEBUG_REPORT_NOTIFICATION_BIT, "Found \"%s\" with Vulkan %s driver.\n",
                        pdd.physical_device_properties_.deviceName,

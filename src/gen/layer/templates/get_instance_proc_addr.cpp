@@ -29,6 +29,8 @@ VKAPI_ATTR PFN_vkVoidFunction VKAPI_CALL GetInstanceProcAddr(VkInstance instance
     GET_PROC_ADDR_ALIAS(GetPhysicalDeviceFeatures2KHR, GetPhysicalDeviceFeatures2Impl);
     GET_PROC_ADDR_ALIAS(GetPhysicalDeviceQueueFamilyProperties2, GetPhysicalDeviceQueueFamilyProperties2Impl);
     GET_PROC_ADDR_ALIAS(GetPhysicalDeviceQueueFamilyProperties2KHR, GetPhysicalDeviceQueueFamilyProperties2Impl);
+    GET_PROC_ADDR(GetPhysicalDeviceVideoCapabilitiesKHR);
+    GET_PROC_ADDR(GetPhysicalDeviceVideoFormatPropertiesKHR);
     if (instance == VK_NULL_HANDLE) return nullptr;
     const VkuInstanceDispatchTable *dt = instance_dispatch_table(instance);
     if (dt == nullptr || dt->GetInstanceProcAddr == nullptr) return nullptr;

@@ -61,6 +61,8 @@ class JsonLoader {
                    const std::string &format_name, MapOfVkFormatProperties *dest, MapOfVkFormatProperties3 *dest3);
     bool GetQueueFamilyProperties(const char *device_name, const Json::Value &qf_props, QueueFamilyProperties *dest);
     bool OrderQueueFamilyProperties(ArrayOfVkQueueFamilyProperties *qfp);
+    bool ReadVideoProfiles(const Json::Value &blocks, const std::vector<std::vector<std::string>> &capabilities,
+                           bool enable_warnings);
     bool HasProfileFiles() const { return !profiles_file_roots_.empty(); }
     bool IsFormatExcluded(VkFormat format) const;
     bool IsExtensionExcluded(const char *extension) const;

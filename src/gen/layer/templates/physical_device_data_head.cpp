@@ -61,6 +61,9 @@ class PhysicalDeviceData {
     MapOfVkFormatProperties3 map_of_format_properties_3_{};
     MapOfVkExtensionProperties map_of_extension_properties_{};
     ArrayOfVkQueueFamilyProperties arrayof_queue_family_properties_{};
+    // The device's own video profiles, and those the layer reports.
+    SetOfVideoProfiles device_video_profiles_{};
+    SetOfVideoProfiles video_profiles_{};
 
     std::vector<VkImageLayout> pCopySrcLayouts_{};
     std::vector<VkImageLayout> pCopyDstLayouts_{};

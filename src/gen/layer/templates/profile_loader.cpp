@@ -856,6 +856,7 @@ VkResult JsonLoader::ReadProfile(const char *device_name, const Json::Value &roo
             if (!ReadBlock(device_name, block, block_name, requested_profile, enable_warnings)) failed = true;
         }
     }
+    if (!ReadVideoProfiles(blocks, capabilities, enable_warnings)) failed = true;
 
     if (requested_profile) {
         if (properties_api_version != 0) {
