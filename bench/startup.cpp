@@ -77,6 +77,17 @@ int main(int argc, char** argv) {
           "VP_BENCH_everything"}},
         {"library", {"library", "-i", examples, "-o", tmp + "/library"}},
         {"doc", {"doc", "-i", examples, "-o", tmp + "/profiles.md"}},
+        {"check",
+         {"check", "-i", examples + "vp_tavrune_desktop.json", "--input-profiles",
+          "VP_TAVRUNE_desktop_baseline_2024", "--device", examples + "vp_tavrune_desktop.json",
+          "--device-profile", "VP_TAVRUNE_desktop_advanced_2025", "-o", tmp + "/report.txt"}},
+        {"layer", {"layer", "-o", tmp + "/layer.cpp"}},
+        {"tests",
+         {"tests", "--output-profile", tmp + "/VP_BENCH_generated.json", "--output-cpp", tmp + "/tests.cpp"}},
+        {"min_api_version", {"min-api-version", "-i", examples}},
+        {"extract",
+         {"extract", "-i", examples, "-o", tmp + "/extracted.json", "--input-profiles",
+          "VP_TAVRUNE_desktop_advanced_2025"}},
         {"validate", {"validate", "-i", examples, "-s", schema}},
     };
     std::filesystem::create_directories(tmp + "/library");

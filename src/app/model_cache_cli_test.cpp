@@ -1,5 +1,6 @@
 // The model cache changes nothing users see: the program's commands over
-// the examples give the same output streams, status and files, byte for
+// the examples (those of the object model and of the generators' registry
+// model) give the same output streams, status and files, byte for
 // byte, without the cache (--no-cache), with a cold cache (the run that
 // writes it) and with a warm one (the run that reads it). Run as the
 // installed program runs, in fresh processes, with a private cache.
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -19,7 +21,6 @@
 namespace caplume::app {
 namespace {
 namespace fs = std::filesystem;
-using ::testing::SizeIs;
 
 struct Outcome {
     int status = -1;
@@ -90,8 +91,14 @@ TEST(ModelCacheCli, OutputsAreTheSameWithAndWithoutTheCache) {
         "/share/caplume/registry/vk.xml' --verbose",
         "library -i " + ex + " -o out/library --verbose",
         "doc -i " + ex + " -o out/profiles.md",
+        "check -i examples/vp_tavrune_desktop.json --input-profiles VP_TAVRUNE_desktop_baseline_2024 "
+        "--device examples/vp_tavrune_desktop.json --device-profile VP_TAVRUNE_desktop_advanced_2025 "
+        "--format json -o out/report.json --verbose",
+        "layer -o out/layer.cpp --verbose",
+        "tests --output-profile out/VP_TEST_generated.json --output-cpp out/tests.cpp",
         // Failures too: the same message, status and nothing written.
         "transform -i " + ex + " -o out/t/ --registry missing.xml",
+        "layer -o out/layer.cpp --registry examples/vp_tavrune_mobile.json",
         "validate -i out/none/",
     };
     for (const std::string& args : commands) {
@@ -103,11 +110,14 @@ TEST(ModelCacheCli, OutputsAreTheSameWithAndWithoutTheCache) {
         expect_same(plain, warm, "warm cache");
         EXPECT_EQ(plain.err.find("ERROR") == std::string::npos, plain.status == 0) << plain.err;
     }
-    // The cache was used: one entry per registry model asked for (with and
-    // without the video standard), nothing else.
-    std::vector<fs::path> entries;
-    for (const auto& e : fs::directory_iterator(work / "cache/caplume/models")) entries.push_back(e.path());
-    EXPECT_THAT(entries, SizeIs(2));
+    // The cache was used: one entry per registry model asked for (the
+    // object model with and without the video standard, the generators'
+    // model), nothing else.
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(work / "cache/caplume/models"))
+        entries.push_back(e.path().filename().string().substr(0, 7));
+    std::sort(entries.begin(), entries.end());
+    EXPECT_THAT(entries, ::testing::ElementsAre("generat", "object-", "object-"));
 }
 
 }  // namespace

@@ -49,7 +49,15 @@ std::string g_prefix;
 LogPrefix::LogPrefix(std::string prefix) : saved_(std::move(g_prefix)) { g_prefix = std::move(prefix); }
 LogPrefix::~LogPrefix() { g_prefix = std::move(saved_); }
 
+namespace {
+LogRecorder* g_recorder = nullptr;
+}  // namespace
+
+LogRecorder::LogRecorder() : outer_(g_recorder) { g_recorder = this; }
+LogRecorder::~LogRecorder() { g_recorder = outer_; }
+
 void log(Level level, std::string_view message) {
+    for (LogRecorder* r = g_recorder; r; r = r->outer_) r->records_.push_back({level, std::string(message)});
     // Counted whether shown or not: a command decides its status by it.
     if (level >= Level::Error) g_errors.fetch_add(1, std::memory_order_relaxed);
     if (!log_enabled(level)) return;

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caplume::base {
 
@@ -31,6 +32,29 @@ inline void log_error(std::string_view m) { log(Level::Error, m); }
 inline void log_critical(std::string_view m) { log(Level::Critical, m); }
 
 const char* level_name(Level level);
+
+// Keeps every record logged while it lives, at every level whether shown or
+// not, so that what a step logged can be logged again later: a model read
+// from a cache logs what building it logged. Recorders nest; each keeps
+// what was logged during its life.
+class LogRecorder {
+  public:
+    struct Record {
+        Level level = Level::Info;
+        std::string message;
+    };
+    LogRecorder();
+    ~LogRecorder();
+    LogRecorder(const LogRecorder&) = delete;
+    LogRecorder& operator=(const LogRecorder&) = delete;
+
+    const std::vector<Record>& records() const { return records_; }
+
+  private:
+    friend void log(Level level, std::string_view message);
+    LogRecorder* outer_;
+    std::vector<Record> records_;
+};
 
 // Text put before every message (after "LEVEL: "), such as "Node 'build': "
 // while a pipeline step runs, so that its lines say where they come from.

@@ -6,6 +6,7 @@
 #include "base/logging.h"
 #include "base/text.h"
 #include "gen/vulkan_registry.h"
+#include "gen/vulkan_registry_cache.h"
 #include "profiles/profile_files.h"
 #include "profiles/profile_names.h"
 #include "profiles/report_format.h"
@@ -109,7 +110,9 @@ void main_check(const CheckSettings& s) {
     }
     if (names.empty()) throw base::Error("No profiles found in " + s.input.value_or(""));
 
-    gen::VulkanRegistry registry(registry::resolve_registry_path(s.registry));
+    std::unique_ptr<gen::VulkanRegistry> registry_model =
+        gen::loadOrBuildVulkanRegistry(registry::resolve_registry_path(s.registry));
+    const gen::VulkanRegistry& registry = *registry_model;
     DeviceChecker checker(registry, device);
     CheckReport report;
     for (const auto& name : names) checker.check_profile(map, name, report);

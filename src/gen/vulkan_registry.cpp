@@ -1008,20 +1008,43 @@ class RegistryReader {
 
 }  // namespace
 
-VulkanRegistry::VulkanRegistry(const std::string& registryFile, const std::string& apiName) : api(apiName) {
+namespace {
+
+void log_loading_registry(const std::string& registryFile) {
     log_info("Loading registry file: '" + registryFile + "'");
-    std::unique_ptr<pugi::xml_document> doc = registry::load_registry_document(registryFile);
+}
+
+// Says whether the video registry is there; its path when it is.
+std::optional<std::string> log_loading_video(const std::string& registryFile) {
     std::string video_path = registry::video_registry_path(registryFile);
-    std::unique_ptr<pugi::xml_document> video_doc;
     std::error_code ec;
     if (std::filesystem::exists(video_path, ec)) {
         log_info("Loading video registry file: '" + video_path + "'");
-        video_doc = registry::load_registry_document(video_path, "video registry");
-    } else {
-        log_warning("Video registry file '" + video_path +
-                    "' does not exist, building without video support");
+        return video_path;
     }
-    build(*doc, video_doc.get());
+    log_warning("Video registry file '" + video_path + "' does not exist, building without video support");
+    return std::nullopt;
+}
+
+}  // namespace
+
+RegistryDocuments loadRegistryDocuments(const std::string& registryFile) {
+    RegistryDocuments docs;
+    log_loading_registry(registryFile);
+    docs.registry = registry::load_registry_document(registryFile);
+    if (std::optional<std::string> video_path = log_loading_video(registryFile))
+        docs.video = registry::load_registry_document(*video_path, "video registry");
+    return docs;
+}
+
+void announceRegistryDocuments(const std::string& registryFile) {
+    log_loading_registry(registryFile);
+    log_loading_video(registryFile);
+}
+
+VulkanRegistry::VulkanRegistry(const std::string& registryFile, const std::string& apiName) : api(apiName) {
+    RegistryDocuments docs = loadRegistryDocuments(registryFile);
+    build(*docs.registry, docs.video.get());
 }
 
 VulkanRegistry::VulkanRegistry(pugi::xml_document& registry, const pugi::xml_document* video,

@@ -185,6 +185,8 @@ struct VulkanExtension : VulkanDefinitionScope {
     std::string spec_version = "1";
 };
 
+struct RegistryCodecAccess;
+
 class VulkanRegistry {
   public:
     // Reads `registryFile` and, when present, the video.xml in its directory
@@ -257,6 +259,10 @@ class VulkanRegistry {
     void applyWorkarounds();
 
   private:
+    // The on-disk cache (vulkan_registry_cache.h) fills an empty one.
+    friend struct RegistryCodecAccess;
+    VulkanRegistry() = default;
+
     void build(pugi::xml_document& registry, const pugi::xml_document* video);
     void build_video_labels();
 
@@ -264,6 +270,18 @@ class VulkanRegistry {
     OrderedMap<std::string> chromaSubsamplingLabels_;
     OrderedMap<std::string> bitDepthLabels_;
 };
+
+// The documents a registry model is built from: `registryFile` and, when
+// present, the video.xml in its directory, loaded (and announced at INFO,
+// a missing video.xml with a WARNING) as the file constructor does.
+struct RegistryDocuments {
+    std::unique_ptr<pugi::xml_document> registry;
+    std::unique_ptr<pugi::xml_document> video;
+};
+RegistryDocuments loadRegistryDocuments(const std::string& registryFile);
+// Logs what loadRegistryDocuments logs when both files load, without
+// loading them: for a model that comes from elsewhere (the cache).
+void announceRegistryDocuments(const std::string& registryFile);
 
 template <class T>
 std::optional<std::string> VulkanRegistry::getNonAliasTypeName(std::string_view alias,

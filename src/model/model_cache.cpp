@@ -19,8 +19,7 @@ namespace caplume::model {
 
 namespace {
 
-constexpr std::string_view kMagic = "caplume object model\n";
-constexpr std::string_view kFilePrefix = "object-";
+constexpr ModelCacheKind kObjectModel{"caplume object model\n", "object-", "Object model"};
 // Far above any real model (some 10 MB); a larger file is not ours.
 constexpr size_t kMaxCacheFileBytes = size_t{512} << 20;
 
@@ -107,26 +106,33 @@ std::optional<std::string> cache_key(std::string_view api, const std::string& re
     }
     if (video) {
         std::string video_path = video_registry_path(registry_path);
-        // A missing video.xml is part of the state the model was built from.
-        try {
-            key += "video.xml " + content_id(video_path) + "\n";
-        } catch (const base::Error&) {
+        // A missing video.xml is part of the state the model was built from;
+        // one that is there but cannot be read is left to the build to report.
+        std::error_code ec;
+        if (!std::filesystem::exists(video_path, ec)) {
             key += "video.xml none\n";
+        } else {
+            try {
+                key += "video.xml " + content_id(video_path) + "\n";
+            } catch (const base::Error&) {
+                return std::nullopt;
+            }
         }
     }
     return key;
 }
 
-std::string file_name_for(std::string_view key) {
-    return std::string(kFilePrefix) + programBuildId().substr(0, 16) + "-" + hex64(base::hash_name(key)) +
-           ".bin";
+std::string file_name_for(const ModelCacheKind& kind, std::string_view key) {
+    return std::string(kind.file_prefix) + programBuildId().substr(0, 16) + "-" +
+           hex64(base::hash_name(key)) + ".bin";
 }
 
 // Entries of other builds are never read again.
-void remove_other_builds(const base::PrivateCacheDir& dir) {
-    std::string ours = std::string(kFilePrefix) + programBuildId().substr(0, 16) + "-";
+void remove_other_builds(const ModelCacheKind& kind, const base::PrivateCacheDir& dir) {
+    std::string ours = std::string(kind.file_prefix) + programBuildId().substr(0, 16) + "-";
     for (const std::string& name : dir.file_names())
-        if (name.compare(0, kFilePrefix.size(), kFilePrefix) == 0 && name.compare(0, ours.size(), ours) != 0)
+        if (name.compare(0, kind.file_prefix.size(), kind.file_prefix) == 0 &&
+            name.compare(0, ours.size(), ours) != 0)
             dir.remove(name);
 }
 
@@ -147,10 +153,10 @@ const std::string& programBuildId() {
     return id;
 }
 
-std::string modelCacheFileText(std::string_view key, std::string_view body) {
+std::string cacheFileText(const ModelCacheKind& kind, std::string_view key, std::string_view body) {
     std::string out;
-    out.reserve(kMagic.size() + key.size() + 32 + body.size());
-    out += kMagic;
+    out.reserve(kind.magic.size() + key.size() + 32 + body.size());
+    out += kind.magic;
     out += hex64(key.size());
     out += key;
     out += hex64(body_checksum(body));
@@ -158,13 +164,13 @@ std::string modelCacheFileText(std::string_view key, std::string_view body) {
     return out;
 }
 
-std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key,
-                                                 std::string* why) {
-    auto refuse = [&](const std::string& reason) -> std::unique_ptr<VulkanObject> {
+std::optional<std::string_view> cacheFileBody(const ModelCacheKind& kind, std::string_view file,
+                                              std::string_view key, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<std::string_view> {
         if (why) *why = reason;
-        return nullptr;
+        return std::nullopt;
     };
-    std::string header = std::string(kMagic) + hex64(key.size());
+    std::string header = std::string(kind.magic) + hex64(key.size());
     if (file.substr(0, header.size()) != header) return refuse("not a model cache file of this key");
     file.remove_prefix(header.size());
     if (file.substr(0, key.size()) != key) return refuse("not a model cache file of this key");
@@ -173,48 +179,87 @@ std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::str
     std::string_view checksum = file.substr(0, 16);
     std::string_view body = file.substr(16);
     if (checksum != hex64(body_checksum(body))) return refuse("its checksum does not match its content");
+    return body;
+}
+
+std::string modelCacheFileText(std::string_view key, std::string_view body) {
+    return cacheFileText(kObjectModel, key, body);
+}
+
+std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key,
+                                                 std::string* why) {
+    std::optional<std::string_view> body = cacheFileBody(kObjectModel, file, key, why);
+    if (!body) return nullptr;
     try {
-        return deserializeVulkanObject(body);
+        return deserializeVulkanObject(*body);
     } catch (const ModelSerialError& e) {
-        return refuse(e.what());
+        if (why) *why = e.what();
+        return nullptr;
     }
 }
 
-std::unique_ptr<VulkanObject> loadOrBuildVulkanObject(std::string_view target_api,
-                                                      const std::string& registry_path, bool video) {
+ModelCacheEntry::ModelCacheEntry(const ModelCacheKind& kind, std::string_view api,
+                                 const std::string& registry_path, bool video)
+    : kind_(kind) {
     std::optional<std::filesystem::path> root = cache_root();
-    if (!root || programBuildId().empty()) return buildVulkanObject(target_api, registry_path, video);
-    std::optional<std::string> key = cache_key(target_api, registry_path, video);
-    if (!key) return buildVulkanObject(target_api, registry_path, video);
-
-    std::optional<base::PrivateCacheDir> dir;
+    if (!root || programBuildId().empty()) return;
+    key_ = cache_key(api, registry_path, video);
+    if (!key_) return;
     try {
-        dir = base::PrivateCacheDir::open(*root / "caplume" / "models", true);
+        dir_ = base::PrivateCacheDir::open(*root / "caplume" / "models", true);
     } catch (const base::Error& e) {
         // A read-only or missing place just means no cache; a directory
         // that someone else could have planted is worth saying.
         base::log_debug("The model cache is not used: " + std::string(e.what()));
     }
-    if (!dir) return buildVulkanObject(target_api, registry_path, video);
+    if (dir_) name_ = file_name_for(kind, *key_);
+}
 
-    std::string name = file_name_for(*key);
-    if (std::optional<std::string> file = dir->read(name, kMaxCacheFileBytes)) {
-        std::string why;
-        if (std::unique_ptr<VulkanObject> vk = readModelCacheFile(*file, *key, &why)) {
-            base::log_debug("Object model read from the cache '" + (dir->path() / name).string() + "'");
-            return vk;
-        }
-        base::log_warning("Ignoring the model cache file '" + (dir->path() / name).string() + "' (" + why +
-                          "); building the model anew");
-    }
+std::optional<std::string_view> ModelCacheEntry::body() {
+    if (!dir_) return std::nullopt;
+    std::optional<std::string> file = dir_->read(name_, kMaxCacheFileBytes);
+    if (!file) return std::nullopt;
+    file_ = std::move(*file);
+    std::string why;
+    std::optional<std::string_view> body = cacheFileBody(kind_, file_, *key_, &why);
+    if (!body) reject(why);
+    return body;
+}
 
-    std::unique_ptr<VulkanObject> vk = buildVulkanObject(target_api, registry_path, video);
+void ModelCacheEntry::used() const {
+    base::log_debug(std::string(kind_.what) + " read from the cache '" + (dir_->path() / name_).string() +
+                    "'");
+}
+
+void ModelCacheEntry::reject(const std::string& why) const {
+    base::log_warning("Ignoring the model cache file '" + (dir_->path() / name_).string() + "' (" + why +
+                      "); building the model anew");
+}
+
+void ModelCacheEntry::store(const std::function<std::string()>& body) const {
+    if (!dir_) return;
     try {
-        dir->write(name, modelCacheFileText(*key, serializeVulkanObject(*vk)));
-        remove_other_builds(*dir);
+        dir_->write(name_, cacheFileText(kind_, *key_, body()));
+        remove_other_builds(kind_, *dir_);
     } catch (const std::exception& e) {
         base::log_debug("The model cache was not written: " + std::string(e.what()));
     }
+}
+
+std::unique_ptr<VulkanObject> loadOrBuildVulkanObject(std::string_view target_api,
+                                                      const std::string& registry_path, bool video) {
+    ModelCacheEntry entry(kObjectModel, target_api, registry_path, video);
+    if (std::optional<std::string_view> body = entry.body()) {
+        try {
+            std::unique_ptr<VulkanObject> vk = deserializeVulkanObject(*body);
+            entry.used();
+            return vk;
+        } catch (const ModelSerialError& e) {
+            entry.reject(e.what());
+        }
+    }
+    std::unique_ptr<VulkanObject> vk = buildVulkanObject(target_api, registry_path, video);
+    entry.store([&] { return serializeVulkanObject(*vk); });
     return vk;
 }
 

@@ -15,11 +15,13 @@
 // model (damage with one WARNING) and a rewritten entry; an unusable cache
 // directory just means no cache.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/private_cache_dir.h"
 #include "model/vulkan_object.h"
 
 namespace caplume::model {
@@ -46,5 +48,49 @@ std::unique_ptr<VulkanObject> loadOrBuildVulkanObject(std::string_view target_ap
 std::string modelCacheFileText(std::string_view key, std::string_view body);
 std::unique_ptr<VulkanObject> readModelCacheFile(std::string_view file, std::string_view key,
                                                  std::string* why);
+
+// The cache's rules for every model of a registry (the object model above,
+// the generators' registry model): one kind of entry per model, each with
+// its own file names and first line.
+struct ModelCacheKind {
+    std::string_view magic;        // the first line of its files
+    std::string_view file_prefix;  // its file names start with this
+    std::string_view what;         // "Object model", for messages
+};
+
+// The file for a key and a body of the kind, and the body of such a file
+// for the key (nothing, with the reason in `why`, when it is not one: the
+// key and the body's checksum must match).
+std::string cacheFileText(const ModelCacheKind& kind, std::string_view key, std::string_view body);
+std::optional<std::string_view> cacheFileBody(const ModelCacheKind& kind, std::string_view file,
+                                              std::string_view key, std::string* why);
+
+// The entry of one model of the registry at `registry_path` for the API
+// (`video`: whether the model depends on the video.xml beside it). Inactive
+// (no cache) when the cache is off, the program has no build id, a registry
+// file cannot be read or the directory cannot be used.
+class ModelCacheEntry {
+  public:
+    ModelCacheEntry(const ModelCacheKind& kind, std::string_view api, const std::string& registry_path,
+                    bool video);
+
+    // The checked body of the stored entry, or nothing; a damaged file is
+    // told with one WARNING. The view lives as long as the entry.
+    std::optional<std::string_view> body();
+    // The body was read as a model: says so at DEBUG.
+    void used() const;
+    // The body could not be read as a model: one WARNING with the reason.
+    void reject(const std::string& why) const;
+    // Stores the body of a freshly built model (best effort: a failure is
+    // told at DEBUG, and so is a model that cannot be serialized).
+    void store(const std::function<std::string()>& body) const;
+
+  private:
+    const ModelCacheKind& kind_;
+    std::optional<std::string> key_;
+    std::optional<base::PrivateCacheDir> dir_;
+    std::string name_;
+    std::string file_;
+};
 
 }  // namespace caplume::model

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/record_codec.h"
+
 namespace caplume::model {
 
 namespace {
@@ -161,8 +163,8 @@ void fields(Ar& ar, SyncEquivalent& r) {
 template <class Ar>
 void fields(Ar& ar, SyncStage& r) {
     ar(r.flag);
-    ar.shared(r.support, ar.root().syncSupportMax);
-    ar.shared(r.equivalent, ar.root().syncEquivalentMax);
+    ar.shared(r.support, &VulkanObject::syncSupportMax);
+    ar.shared(r.equivalent, &VulkanObject::syncEquivalentMax);
 }
 template <class Ar>
 void fields(Ar& ar, SyncPipelineStage& r) {
@@ -257,59 +259,13 @@ AllRecords list_records(const VulkanObject& vk) {
     return all;
 }
 
-template <class E>
-constexpr uint64_t kEnumLimit = 0;
-template <>
-constexpr uint64_t kEnumLimit<ExternSync> = static_cast<uint64_t>(ExternSync::SUBTYPE_MAYBE);
-template <>
-constexpr uint64_t kEnumLimit<CommandScope> = static_cast<uint64_t>(CommandScope::BOTH);
-template <>
-constexpr uint64_t kEnumLimit<CapabilityAlias::Kind> =
-    static_cast<uint64_t>(CapabilityAlias::Kind::Extension);
-
-// The fewest bytes a record can take: one per field at least. Bounds how
-// many records a count may announce, so that memory stays proportional to
-// the bytes read.
-struct FieldCounter {
-    size_t n = 0;
-    template <class... T>
-    void operator()(T&...) {
-        n += sizeof...(T);
-    }
-    template <class T, class U>
-    void shared(T&, U&) {
-        ++n;
-    }
-    VulkanObject& root() {
-        static VulkanObject unused;
-        return unused;
-    }
-};
-template <class T>
-concept HasFields = requires(FieldCounter& c, T& r) {
-    fields(c, r);
-};
-
-template <class T>
-size_t min_bytes() {
-    if constexpr (HasFields<T>) {
-        static const size_t n = [] {
-            T dummy{};
-            FieldCounter counter;
-            fields(counter, dummy);
-            return counter.n;
-        }();
-        return n;
-    } else {
-        return 1;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Writing
 
-class Writer {
+class Writer : public base::RecordWriter<Writer> {
   public:
+    using RecordWriter::put;
+
     explicit Writer(const VulkanObject& vk) : vk_(vk) {
         AllRecords all = list_records(vk);
         std::apply(
@@ -320,90 +276,31 @@ class Writer {
             all);
     }
 
-    const VulkanObject& root() const { return vk_; }
-    std::string& out() { return out_; }
-
-    template <class... T>
-    requires(sizeof...(T) > 1) void operator()(T&... values) { ((*this)(values), ...); }
-
-    void number(uint64_t v) {
-        while (v >= 0x80) {
-            out_.push_back(static_cast<char>((v & 0x7f) | 0x80));
-            v >>= 7;
-        }
-        out_.push_back(static_cast<char>(v));
-    }
-    void operator()(const std::string& s) {
-        number(s.size());
-        out_.append(s);
-    }
-    void operator()(bool b) { out_.push_back(b ? 1 : 0); }
-    void operator()(int v) { number(zigzag(v)); }
-    void operator()(int64_t v) { number(zigzag(v)); }
-    void operator()(EnumInt v) {
+    void put(EnumInt v) {
         auto bits = static_cast<unsigned __int128>(v);
         number(static_cast<uint64_t>(bits));
         number(static_cast<uint64_t>(bits >> 64));
     }
-    void operator()(double v) {
-        char bytes[sizeof v];
-        std::memcpy(bytes, &v, sizeof v);
-        out_.append(bytes, sizeof v);
-    }
-    template <class E>
-    requires std::is_enum_v<E>
-    void operator()(E e) { number(static_cast<uint64_t>(e)); }
-    void operator()(const std::variant<EnumInt, double>& v) {
-        (*this)(v.index() == 1);
-        std::visit([this](auto x) { (*this)(x); }, v);
-    }
-    template <class T>
-    void operator()(const std::optional<T>& o) {
-        (*this)(o.has_value());
-        if (o) (*this)(*o);
-    }
-    template <class T>
-    void operator()(const std::unique_ptr<T>& p) {
-        (*this)(p != nullptr);
-        if (p) (*this)(*p);
-    }
-    template <class T>
-    void operator()(const std::vector<T>& v) {
-        number(v.size());
-        for (const T& x : v) (*this)(x);
-    }
-    template <class T>
-    void operator()(const OrderedMap<T>& m) {
-        number(m.size());
-        for (const auto& entry : m) {
-            (*this)(entry.key);
-            (*this)(entry.value);
-        }
-    }
     template <class T>
     requires kIsPointerKind<T>
-    void operator()(const T* p) {
+    void put(const T* p) {
         if (!p) return number(0);
         const auto& index = indexes_[KindIndex<T, PointerKinds>::value];
         auto it = index.find(p);
         if (it == index.end()) throw ModelSerialError("a record refers to a record outside the model");
         number(it->second + 1);
     }
+    // The sync records most stages share (the root's maximal ones) are
+    // written once, with the root.
     template <class T>
-    requires std::is_class_v<T>
-    void operator()(const T& record) { fields(*this, const_cast<T&>(record)); }
-    template <class T>
-    void shared(const std::shared_ptr<const T>& p, const std::shared_ptr<T>& shared_max) {
+    void shared(const std::shared_ptr<const T>& p, std::shared_ptr<T> VulkanObject::*shared_max) {
         if (!p) return number(0);
-        if (p == shared_max) return number(1);
+        if (p == vk_.*shared_max) return number(1);
         number(2);
-        (*this)(*p);
+        put(*p);
     }
 
   private:
-    static uint64_t zigzag(int64_t v) {
-        return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
-    }
     template <class T>
     void index_lists(size_t kind, const RecordList<T>& list) {
         auto& index = indexes_[kind];
@@ -413,151 +310,50 @@ class Writer {
 
     const VulkanObject& vk_;
     std::unordered_map<const void*, uint64_t> indexes_[std::tuple_size_v<PointerKinds>];
-    std::string out_;
 };
 
 // ---------------------------------------------------------------------------
 // Reading
 
-class Reader {
+class Reader : public base::RecordReader<Reader> {
   public:
-    Reader(std::string_view in, VulkanObject& vk) : in_(in), vk_(vk) {}
+    using RecordReader::get;
 
-    VulkanObject& root() { return vk_; }
-    bool at_end() const { return pos_ == in_.size(); }
+    Reader(std::string_view in, VulkanObject& vk) : RecordReader(in), vk_(vk) {}
 
-    template <class... T>
-    requires(sizeof...(T) > 1) void operator()(T&... values) { ((*this)(values), ...); }
+    [[noreturn]] static void fail(const std::string& what) { throw ModelSerialError("model data: " + what); }
+    static constexpr uint64_t enum_limit(ExternSync) {
+        return static_cast<uint64_t>(ExternSync::SUBTYPE_MAYBE);
+    }
+    static constexpr uint64_t enum_limit(CommandScope) { return static_cast<uint64_t>(CommandScope::BOTH); }
+    static constexpr uint64_t enum_limit(CapabilityAlias::Kind) {
+        return static_cast<uint64_t>(CapabilityAlias::Kind::Extension);
+    }
 
-    uint64_t number() {
-        if (pos_ < in_.size() && !(static_cast<uint8_t>(in_[pos_]) & 0x80))
-            return static_cast<uint8_t>(in_[pos_++]);
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            uint8_t byte = next_byte();
-            if (shift == 63 && byte > 1) fail("a number out of range");
-            v |= static_cast<uint64_t>(byte & 0x7f) << shift;
-            if (!(byte & 0x80)) return v;
-        }
-        fail("a number out of range");
-    }
-    // A count of items that each take at least `item_bytes`: never more
-    // than the bytes left allow, so a forged count cannot make us allocate
-    // the moon.
-    size_t count(size_t item_bytes = 1) {
-        uint64_t n = number();
-        if (n > (in_.size() - pos_) / item_bytes) fail("a count beyond the end of the data");
-        return static_cast<size_t>(n);
-    }
-    std::string_view view() {
-        size_t n = count();
-        std::string_view s(in_.data() + pos_, n);
-        pos_ += n;
-        return s;
-    }
-    void operator()(std::string& s) {
-        std::string_view v = view();
-        if (s.empty()) {
-            s = std::string(v);
-        } else {
-            s.assign(v);
-        }
-    }
-    void operator()(bool& b) {
-        uint8_t byte = next_byte();
-        if (byte > 1) fail("a flag other than 0 or 1");
-        b = byte == 1;
-    }
-    void operator()(int& v) {
-        int64_t wide = unzigzag(number());
-        if (wide < INT32_MIN || wide > INT32_MAX) fail("an integer out of range");
-        v = static_cast<int>(wide);
-    }
-    void operator()(int64_t& v) { v = unzigzag(number()); }
-    void operator()(EnumInt& v) {
+    void get(EnumInt& v) {
         uint64_t low = number();
         uint64_t high = number();
         v = static_cast<EnumInt>((static_cast<unsigned __int128>(high) << 64) | low);
     }
-    void operator()(double& v) {
-        if (in_.size() - pos_ < sizeof v) fail("the data ends early");
-        std::memcpy(&v, in_.data() + pos_, sizeof v);
-        pos_ += sizeof v;
-    }
-    template <class E>
-    requires std::is_enum_v<E>
-    void operator()(E& e) {
-        uint64_t v = number();
-        if (v > kEnumLimit<E>) fail("an enumerator out of range");
-        e = static_cast<E>(v);
-    }
-    void operator()(std::variant<EnumInt, double>& v) {
-        bool real = false;
-        (*this)(real);
-        if (real) {
-            (*this)(v.emplace<double>());
-        } else {
-            (*this)(v.emplace<EnumInt>());
-        }
-    }
-    template <class T>
-    void operator()(std::optional<T>& o) {
-        bool present = false;
-        (*this)(present);
-        o.reset();
-        if (present) (*this)(o.emplace());
-    }
-    template <class T>
-    void operator()(std::unique_ptr<T>& p) {
-        bool present = false;
-        (*this)(present);
-        p.reset();
-        if (present) {
-            p = std::make_unique<T>();
-            (*this)(*p);
-        }
-    }
-    // Items are read in place: references into them (the fix-ups below)
-    // stay valid because nothing grows a container after it is read.
-    template <class T>
-    void operator()(std::vector<T>& v) {
-        size_t n = count(min_bytes<T>());
-        v.clear();
-        v.resize(n);
-        for (T& x : v) (*this)(x);
-    }
-    template <class T>
-    void operator()(OrderedMap<T>& m) {
-        size_t n = count(1 + min_bytes<T>());
-        m.clear();
-        m.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-            auto [value, added] = m.try_emplace(view());
-            if (!added) fail("a name twice in one map");
-            (*this)(*value);
-        }
-    }
     template <class T>
     requires kIsPointerKind<T>
-    void operator()(const T*& p) {
+    void get(const T*& p) {
         p = nullptr;
         if (uint64_t n = number())
             std::get<KindIndex<T, PointerKinds>::value>(fixups_).push_back({&p, n - 1});
     }
     template <class T>
-    requires(std::is_class_v<T>) void operator()(T& record) { fields(*this, record); }
-    template <class T>
-    void shared(std::shared_ptr<const T>& p, const std::shared_ptr<T>& shared_max) {
+    void shared(std::shared_ptr<const T>& p, std::shared_ptr<T> VulkanObject::*shared_max) {
         switch (number()) {
             case 0:
                 p.reset();
                 return;
             case 1:
-                p = shared_max;
+                p = vk_.*shared_max;
                 return;
             case 2: {
                 auto own = std::make_shared<T>();
-                (*this)(*own);
+                get(*own);
                 p = std::move(own);
                 return;
             }
@@ -571,8 +367,6 @@ class Reader {
         AllRecords all = list_records(vk_);
         resolve_kind<0>(all);
     }
-
-    [[noreturn]] static void fail(const std::string& what) { throw ModelSerialError("model data: " + what); }
 
   private:
     template <class T>
@@ -592,125 +386,53 @@ class Reader {
         }
     }
 
-    uint8_t next_byte() {
-        if (pos_ >= in_.size()) fail("the data ends early");
-        return static_cast<uint8_t>(in_[pos_++]);
-    }
-    static int64_t unzigzag(uint64_t v) {
-        return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
-    }
-
-    std::string_view in_;
-    size_t pos_ = 0;
     VulkanObject& vk_;
     Fixups fixups_;
-};
-
-// Cuts a model into its records: each entry of the root's maps and lists on
-// its own, each other root field whole, labelled for the reader of a
-// difference.
-class Splitter {
-  public:
-    using Pieces = std::vector<std::pair<std::string, std::string>>;
-    Splitter(const VulkanObject& vk, Pieces& out) : writer_(vk), out_(out) {}
-
-    template <class... T>
-    void operator()(T&... values) {
-        (one(values), ...);
-    }
-
-  private:
-    template <class T>
-    struct IsMap : std::false_type {};
-    template <class T>
-    struct IsMap<OrderedMap<T>> : std::true_type {};
-    template <class T>
-    struct IsVector : std::false_type {};
-    template <class T>
-    struct IsVector<std::vector<T>> : std::true_type {};
-
-    template <class T>
-    void one(T& value) {
-        static const char* const kNames[] = {"headerVersion",
-                                             "headerVersionComplete",
-                                             "extensions",
-                                             "versions",
-                                             "handles",
-                                             "commands",
-                                             "structs",
-                                             "enums",
-                                             "bitmasks",
-                                             "flags",
-                                             "constants",
-                                             "formats",
-                                             "funcPointers",
-                                             "syncStage",
-                                             "syncAccess",
-                                             "syncPipeline",
-                                             "spirv",
-                                             "platforms",
-                                             "vendorTags",
-                                             "aliasTypeRequirements",
-                                             "aliasFieldRequirements",
-                                             "aliasFlagRequirements",
-                                             "videoCodecs",
-                                             "videoStd",
-                                             "syncSupportMax",
-                                             "syncEquivalentMax"};
-        std::string label = field_ < std::size(kNames) ? kNames[field_] : "field " + std::to_string(field_);
-        ++field_;
-        if constexpr (IsMap<T>::value) {
-            for (const auto& entry : value) piece(label + " " + entry.key, entry.value);
-        } else if constexpr (IsVector<T>::value) {
-            for (size_t i = 0; i < value.size(); ++i) piece(label + " #" + std::to_string(i), value[i]);
-        } else {
-            piece(label, value);
-        }
-    }
-    template <class T>
-    void piece(std::string label, const T& value) {
-        writer_.out().clear();
-        writer_(value);
-        out_.emplace_back(std::move(label), writer_.out());
-    }
-
-    Writer writer_;
-    Pieces& out_;
-    size_t field_ = 0;
 };
 
 }  // namespace
 
 std::vector<std::string> modelDifferences(const VulkanObject& a, const VulkanObject& b) {
-    Splitter::Pieces pa, pb;
-    Splitter sa(a, pa), sb(b, pb);
-    fields(sa, const_cast<VulkanObject&>(a));
-    fields(sb, const_cast<VulkanObject&>(b));
-    std::vector<std::string> out;
-    for (size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-        if (i >= pa.size()) {
-            out.push_back("only in the second: " + pb[i].first);
-        } else if (i >= pb.size()) {
-            out.push_back("only in the first: " + pa[i].first);
-        } else if (pa[i].first != pb[i].first) {
-            out.push_back(pa[i].first + " / " + pb[i].first);
-        } else if (pa[i].second != pb[i].second) {
-            out.push_back(pa[i].first);
-        }
-    }
-    return out;
+    static const std::vector<std::string_view> kNames = {"headerVersion",
+                                                         "headerVersionComplete",
+                                                         "extensions",
+                                                         "versions",
+                                                         "handles",
+                                                         "commands",
+                                                         "structs",
+                                                         "enums",
+                                                         "bitmasks",
+                                                         "flags",
+                                                         "constants",
+                                                         "formats",
+                                                         "funcPointers",
+                                                         "syncStage",
+                                                         "syncAccess",
+                                                         "syncPipeline",
+                                                         "spirv",
+                                                         "platforms",
+                                                         "vendorTags",
+                                                         "aliasTypeRequirements",
+                                                         "aliasFieldRequirements",
+                                                         "aliasFlagRequirements",
+                                                         "videoCodecs",
+                                                         "videoStd",
+                                                         "syncSupportMax",
+                                                         "syncEquivalentMax"};
+    Writer wa(a), wb(b);
+    return base::recordDifferences(wa, a, wb, b, kNames);
 }
 
 std::string serializeVulkanObject(const VulkanObject& vk) {
     Writer writer(vk);
-    writer(vk);
+    writer.put(vk);
     return std::move(writer.out());
 }
 
 std::unique_ptr<VulkanObject> deserializeVulkanObject(std::string_view bytes) {
     auto vk = std::make_unique<VulkanObject>();
     Reader reader(bytes, *vk);
-    reader(*vk);
+    reader.get(*vk);
     if (!reader.at_end()) Reader::fail("bytes after the model");
     if (!vk->syncSupportMax->max || !vk->syncEquivalentMax->max)
         Reader::fail("shared sync records not maximal");

@@ -14,6 +14,7 @@
 #include "doc_templates.h"
 #include "gen/c_text.h"
 #include "gen/printer.h"
+#include "gen/vulkan_registry_cache.h"
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
 #include "profiles/profile_names.h"
@@ -915,7 +916,8 @@ void main_doc(const base::Options& o) {
             throw base::Error("Validation of '" + *input + "' failed; no documentation was generated");
     }
     std::string registry_path = model::resolve_registry_path(registry_option);
-    VulkanRegistry registry(registry_path, api);
+    std::unique_ptr<VulkanRegistry> registry_model = loadOrBuildVulkanRegistry(registry_path, api);
+    const VulkanRegistry& registry = *registry_model;
 
     // Loaded as every other command loads profiles: named files must be
     // profile files, unreadable ones are reported, directories are read in

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "gen/printer.h"
 #include "gen/registry_views.h"
+#include "gen/vulkan_registry_cache.h"
 #include "layer_templates.h"
 #include "registry/registry_document.h"
 
@@ -2165,7 +2166,9 @@ void main_layer(const LayerOptions& o) {
     // The output has no useful default: the file goes where the user's layer
     // build expects it.
     if (!o.output || o.output->empty()) throw base::Error("No output path set, use --output");
-    VulkanRegistry registry(registry::resolve_registry_path(o.registry), o.api);
+    std::unique_ptr<VulkanRegistry> registry_model =
+        loadOrBuildVulkanRegistry(registry::resolve_registry_path(o.registry), o.api);
+    const VulkanRegistry& registry = *registry_model;
     VulkanProfilesLayerGenerator generator(registry);
     std::string text = generator.text();
     for (const std::string& line : generator.problems()) base::output_stream() << line << "\n";

@@ -10,6 +10,7 @@
 #include "gen/library/library_generator.h"
 #include "gen/vulkan_profile.h"
 #include "gen/vulkan_registry.h"
+#include "gen/vulkan_registry_cache.h"
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
 #include "profiles/required_chain.h"
@@ -139,7 +140,9 @@ void main_library(const LibraryOptions& o) {
             profiles::save_profiles_jsons(map, o.intermediate, base::OutputFormatType::pretty, outputs);
     }
 
-    VulkanRegistry registry(registry::resolve_registry_path(o.registry), o.api);
+    std::unique_ptr<VulkanRegistry> registry_model =
+        loadOrBuildVulkanRegistry(registry::resolve_registry_path(o.registry), o.api);
+    const VulkanRegistry& registry = *registry_model;
     VulkanProfilesFiles files;
     for (const auto& [path, doc] : map) files.json_profiles_database.add(doc);
     // A profile the model cannot read fully would be missing from the

@@ -15,6 +15,7 @@
 #include "gen/c_identifiers.h"
 #include "gen/c_text.h"
 #include "gen/printer.h"
+#include "gen/vulkan_registry_cache.h"
 #include "registry/registry_document.h"
 #include "tests_templates.h"
 
@@ -483,7 +484,9 @@ void main_tests(const TestsOptions& o) {
     };
     if (o.output_cpp && resolved(*o.output_profile) == resolved(*o.output_cpp))
         throw base::Error("--output-profile and --output-cpp name the same file '" + *o.output_cpp + "'");
-    VulkanRegistry registry(registry::resolve_registry_path(o.registry), o.api);
+    std::unique_ptr<VulkanRegistry> registry_model =
+        loadOrBuildVulkanRegistry(registry::resolve_registry_path(o.registry), o.api);
+    const VulkanRegistry& registry = *registry_model;
     ProfileGenerator generator(registry);
     // Both texts first, so that a failure writes neither file.
     std::string profile = generator.generate_profile();
