@@ -5,9 +5,11 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "gen/registry_views.h"
 #include "gen/vulkan_registry.h"
 #include "profiles/profile_files.h"
 #include "profiles/profile_names.h"
+#include "profiles/profile_values.h"
 #include "profiles/report_format.h"
 #include "profiles/required_chain.h"
 #include "registry/registry_document.h"
@@ -110,6 +112,9 @@ void main_check(const CheckSettings& s) {
     if (names.empty()) throw base::Error("No profiles found in " + s.input.value_or(""));
 
     gen::VulkanRegistry registry(registry::resolve_registry_path(s.registry));
+    // A value of the wrong kind would be compared as something else (the
+    // text "8192" against a device's number): the verdict would be a guess.
+    profiles::check_document_values(gen::RegistryValueTypes(registry), map, &names);
     DeviceChecker checker(registry, device);
     CheckReport report;
     for (const auto& name : names) checker.check_profile(map, name, report);
