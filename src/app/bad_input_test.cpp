@@ -29,6 +29,13 @@ const std::string kSchema = R"("$schema": "https://schema.tavrune.org/vulkan/pro
 const char* const kSchemaHeader = R"({"$schema": "http://json-schema.org/draft-07/schema#",
     "$id": "https://schema.tavrune.org/vulkan/profiles-0.8.2-1.json#")";
 
+// A profile file of one 1.3 profile VP_A_b naming one block b.
+std::string value_file(const std::string& block) {
+    return "{" + kSchema + R"(, "capabilities": {"b": {)" + block +
+           R"(}}, "profiles": {"VP_A_b": {"version": 1,
+        "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"]}}})";
+}
+
 // File name -> content; a name ending in "/" is a directory.
 const std::vector<std::pair<std::string, std::string>> kFiles = {
     {"broken.json", "{"},
@@ -59,6 +66,12 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
         "properties": {"VkPhysicalDeviceProperties": {"limits": {"noSuchLimit": 1}}, "VkNoSuchProperties": 1}}},
         "profiles": {"VP_A_b": {"version": 1, "api-version": "1.0.0", "label": "l", "description": "d",
         "capabilities": ["b"]}}})"},
+    {"unknown-names.json",
+     "{" + kSchema + R"(, "capabilities": {"b": {"extensions": {"VK_FOO_bar": 1, "VK_KHR_swapchain": 1},
+        "features": {"VkNoSuchFeatures": {"x": true}, "VkPhysicalDeviceFeatures": {"noSuchFeature": true}},
+        "properties": {"VkPhysicalDeviceProperties": {"limits": {"noSuchLimit": 1}}, "VkNoSuchProperties": {}}}},
+        "profiles": {"VP_A_b": {"version": 1, "api-version": "1.0.0", "label": "l", "description": "d",
+        "capabilities": ["b"]}}})"},
     {"undefined-parent.json",
      "{" + kSchema + R"(, "capabilities": {"b": {}}, "profiles": {"VP_A_b": {"version": 1,
         "api-version": "1.3.0", "label": "l", "description": "d", "capabilities": ["b"], "profiles": ["VP_NONE_x"]}}})"},
@@ -87,6 +100,30 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
         "properties": {"VkPhysicalDeviceProperties": {"limits": {"maxImageDimension2D": 4096}}}}},
         "profiles": {"VP_A_b": {"version": 1, "api-version": "1.2.0", "label": "l", "description": "d",
         "capabilities": ["b"]}}})"},
+    // Values their members cannot hold, one class a file (kValueClasses).
+    {"values/text-limit.json", value_file(R"("properties": {"VkPhysicalDeviceProperties":
+        {"limits": {"maxImageDimension2D": "8192"}}})")},
+    {"values/list-limit.json", value_file(R"("properties": {"VkPhysicalDeviceProperties":
+        {"limits": {"maxImageDimension2D": [4096, 1]}}})")},
+    {"values/text-feature.json",
+     value_file(R"("features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": "yes"}})")},
+    {"values/number-feature.json",
+     value_file(R"("features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": 1}})")},
+    {"values/junk-queue-family.json", value_file(R"("queueFamiliesProperties": [{"VkQueueFamilyProperties":
+        {"queueFlags": ["VK_QUEUE_GRAPHICS_BIT"], "queueCount": 1}}, "junk"])")},
+    {"values/wide-integer.json", value_file(R"("properties": {"VkPhysicalDeviceMaintenance3Properties":
+        {"maxMemoryAllocationSize": 36893488147419103232}})")},
+    {"values/negative-limit.json", value_file(R"("properties": {"VkPhysicalDeviceProperties":
+        {"limits": {"maxImageDimension2D": -1}}})")},
+    {"values/unknown-flag.json", value_file(R"("formats": {"VK_FORMAT_R8G8B8A8_UNORM": {"VkFormatProperties":
+        {"optimalTilingFeatures": ["VK_FORMAT_FEATURE_SAMPLED_IMAGE"]}}})")},
+    // A profile whose block holds a wrong value, requiring one whose block is right.
+    {"values/two.json",
+     "{" + kSchema + R"(, "capabilities": {"good": {"features": {"VkPhysicalDeviceFeatures":
+        {"robustBufferAccess": true}}}, "bad": {"features": {"VkPhysicalDeviceFeatures": {"robustBufferAccess": 1}}}},
+        "profiles": {"VP_A_good": {"version": 1, "api-version": "1.3.0", "label": "l", "description": "d",
+        "capabilities": ["good"]}, "VP_A_bad": {"version": 1, "api-version": "1.3.0", "label": "l",
+        "description": "d", "capabilities": ["bad"], "profiles": ["VP_A_good"]}}})"},
     // Schemas given with -s whose references lead back to themselves.
     {"self-ref.json", std::string(kSchemaHeader) + R"(, "$ref": "#"})"},
     {"ref-pair.json", std::string(kSchemaHeader) + R"(, "definitions": {"a": {"$ref": "#/definitions/b"},
@@ -305,7 +342,10 @@ TEST_F(BadInput, Validate) {
          "Profile 'VP_A_b' "
          "has api-version 5 which is not a Vulkan version (expected <major>.<minor>.<patch>, such as "
          "1.3.250); its "
-         "version checks are skipped\n",
+         "version checks are skipped\n"
+         "ERROR: '$tmpdir/wrong-types.json', block 'b' (listed by no profile), structure "
+         "'VkPhysicalDeviceFeatures', member 'robustBufferAccess': 3 is not a valid value: expected true or "
+         "false\n",
          1},
         {"an api-version that is not a version",
          {"validate", "-m", "analysis", "-i", "$tmpdir/bad-version.json"},
@@ -367,10 +407,17 @@ TEST_F(BadInput, Validate) {
          "without "
          "going deeper into the document\n",
          1},
-        {"integers beyond 64 bits and integral numbers are integers",
+        {"integers beyond 64 bits and integral reals pass the schema, not the value rule",
          {"validate", "-i", "$tmpdir/big.json"},
-         "",
-         0},
+         "ERROR: '$tmpdir/big.json', profile 'VP_A_b', block 'b', structure "
+         "'VkPhysicalDeviceMaintenance3Properties', member 'maxMemoryAllocationSize': 18446744073709551616 "
+         "is "
+         "not a valid value: 18446744073709551616 is out of the range of VkDeviceSize\n"
+         "ERROR: '$tmpdir/big.json', profile 'VP_A_b', block 'b', structure "
+         "'VkPhysicalDeviceMaintenance4Properties', member 'maxBufferSize': 1e+19 is not a valid value: "
+         "expected an integer of type VkDeviceSize\n",
+         1},
+        {"the schema alone takes them", {"validate", "-m", "schema", "-i", "$tmpdir/big.json"}, "", 0},
         {"a 1.2 profile with structures core since 1.2 (no warning)",
          {"validate", "-i", "$tmpdir/core12.json"},
          "",
@@ -503,7 +550,7 @@ TEST_F(BadInput, Transform) {
          0,
          "out.json"},
         {"every transform over unknown names: warnings, the rest kept",
-         {"transform", "-i", "$tmpdir/unknown.json", "-o", "$tmpdir/out.json", "--pull",
+         {"transform", "-i", "$tmpdir/unknown-names.json", "-o", "$tmpdir/out.json", "--pull",
           "required-capabilities", "promoted-extensions", "aliases", "--consolidate", "--strip",
           "helper-values", "duplication", "promoted-extensions", "--sort"},
          "WARNING: Profile 'VP_A_b': VK_FOO_bar is not part of vk.xml, discarding\n",
@@ -541,7 +588,7 @@ TEST_F(BadInput, Transform) {
          "ERROR: Profile 'VP_A_b': 'api-version' is not a version: 5\n",
          1},
         {"the pull over unknown extensions, structures and members: a warning, the rest left as it is",
-         {"transform", "-i", "$tmpdir/unknown.json", "-o", "$tmpdir/out.json", "--pull",
+         {"transform", "-i", "$tmpdir/unknown-names.json", "-o", "$tmpdir/out.json", "--pull",
           "required-capabilities"},
          "WARNING: Profile 'VP_A_b': VK_FOO_bar is not part of vk.xml, discarding\n",
          0,
@@ -572,11 +619,17 @@ TEST_F(BadInput, Transform) {
          1},
         {"the alias and promotion pulls and the promoted strip over unknown names: one warning, the rest "
          "kept",
-         {"transform", "-i", "$tmpdir/unknown.json", "-o", "$tmpdir/out.json", "--pull",
+         {"transform", "-i", "$tmpdir/unknown-names.json", "-o", "$tmpdir/out.json", "--pull",
           "promoted-extensions", "aliases", "--strip", "promoted-extensions"},
          "WARNING: Profile 'VP_A_b': VK_FOO_bar is not part of vk.xml, discarding\n",
          0,
          "out.json"},
+        {"a structure that is no object",
+         {"transform", "-i", "$tmpdir/unknown.json", "-o", "$tmpdir/keep.json"},
+         "ERROR: '$tmpdir/unknown.json', profile 'VP_A_b', block 'b', structure 'VkNoSuchProperties': 1 is "
+         "not "
+         "a valid value: the value of structure 'VkNoSuchProperties' is not an object\n",
+         1},
         {"undefined block and profile, and a cycle: warnings, the file still written",
          {"transform", "-i", "$tmpdir/cycle.json", "-o", "$tmpdir/out.json"},
          kCycleWarnings,
@@ -668,6 +721,95 @@ TEST_F(BadInput, Extract) {
          0,
          "out.json"},
     });
+}
+
+// Each class of wrong value, and what every command that reads profile
+// values says about it: one ERROR line (the same text everywhere), status 1,
+// nothing written.
+struct ValueClass {
+    const char* file;  // under values/
+    std::string where;
+    std::string problem;
+};
+const ValueClass kValueClasses[] = {
+    {"text-limit.json", "structure 'VkPhysicalDeviceProperties', member 'limits.maxImageDimension2D'",
+     "\"8192\" is not a valid value: expected an integer of type uint32_t"},
+    {"list-limit.json", "structure 'VkPhysicalDeviceProperties', member 'limits.maxImageDimension2D'",
+     "[4096, 1] is not a valid value: expected an integer of type uint32_t"},
+    {"text-feature.json", "structure 'VkPhysicalDeviceFeatures', member 'robustBufferAccess'",
+     "\"yes\" is not a valid value: expected true or false"},
+    {"number-feature.json", "structure 'VkPhysicalDeviceFeatures', member 'robustBufferAccess'",
+     "1 is not a valid value: expected true or false"},
+    {"junk-queue-family.json", "section 'queueFamiliesProperties', queue family 1",
+     "\"junk\" is not a valid value: expected an object of structure names and their members"},
+    {"wide-integer.json",
+     "structure 'VkPhysicalDeviceMaintenance3Properties', member 'maxMemoryAllocationSize'",
+     "36893488147419103232 is not a valid value: 36893488147419103232 is out of the range of VkDeviceSize"},
+    {"negative-limit.json", "structure 'VkPhysicalDeviceProperties', member 'limits.maxImageDimension2D'",
+     "-1 is not a valid value: -1 is out of the range of uint32_t"},
+    {"unknown-flag.json",
+     "structure 'VkFormatProperties' of format VK_FORMAT_R8G8B8A8_UNORM, member "
+     "'optimalTilingFeatures'",
+     "[\"VK_FORMAT_FEATURE_SAMPLED_IMAGE\"] is not a valid value: \"VK_FORMAT_FEATURE_SAMPLED_IMAGE\" is not "
+     "a flag bit of VkFormatFeatureFlags"},
+};
+
+TEST_F(BadInput, ValuesTheirMembersCannotHold) {
+    std::vector<Row> rows;
+    for (const ValueClass& c : kValueClasses) {
+        const std::string in = std::string("$tmpdir/values/") + c.file;
+        const std::string err =
+            "ERROR: '" + in + "', profile 'VP_A_b', block 'b', " + c.where + ": " + c.problem + "\n";
+        const std::vector<std::vector<std::string>> commands = {
+            {"validate", "-m", "analysis", "-i", in},
+            {"check", "-i", in, "--device", "$tmpdir/mixed/ok.json"},
+            {"combine", "-i", in, "-o", "$tmpdir/keep.json", "--profile-name", "VP_A_all"},
+            {"combine", "-i", in, "-o", "$tmpdir/keep.json", "--profile-name", "VP_A_all", "--mode", "union"},
+            {"combine", "-i", in, "-o", "$tmpdir/values", "--mode", "difference"},
+            {"extract", "-i", in, "-o", "$tmpdir/keep.json", "--input-profiles", "VP_A_b"},
+            {"extract", "-i", in, "-o", "$tmpdir/keep.json", "--input-profiles", "VP_A_b", "-m",
+             "pull-required-profiles"},
+            {"transform", "-i", in, "-o", "$tmpdir/keep.json"},
+            {"transform", "-i", in, "-o", "$tmpdir/keep.json", "--pull", "required-capabilities", "aliases",
+             "--strip", "duplication", "--sort"},
+        };
+        for (const auto& args : commands) rows.push_back({c.file, args, err, 1});
+    }
+    // Only what is read counts for the commands that pick profiles.
+    const std::string bad_err =
+        "ERROR: '$tmpdir/values/two.json', profile 'VP_A_bad', block 'bad', structure "
+        "'VkPhysicalDeviceFeatures', member 'robustBufferAccess': 1 is not a valid value: expected true or "
+        "false\n";
+    rows.push_back({"a profile that requires the wrong one",
+                    {"extract", "-i", "$tmpdir/values/two.json", "-o", "$tmpdir/keep.json",
+                     "--input-profiles", "VP_A_bad"},
+                    bad_err,
+                    1});
+    rows.push_back({"a profile the wrong one requires",
+                    {"combine", "-i", "$tmpdir/values/two.json", "-o", "$tmpdir/out.json", "--input-profiles",
+                     "VP_A_good", "--profile-name", "VP_A_all"},
+                    "",
+                    0,
+                    "out.json"});
+    rows.push_back({"check of the good profile only",
+                    {"check", "-i", "$tmpdir/values/two.json", "--device", "$tmpdir/mixed/ok.json",
+                     "--input-profiles", "VP_A_good", "--format", "json", "-o", "$tmpdir/out.json"},
+                    "",
+                    0,
+                    "out.json"});
+    rows.push_back(
+        {"a combined profile that requires itself",
+         {"combine", "-i", "$tmpdir/mixed/ok.json", "-o", "$tmpdir/keep.json", "--profile-name", "VP_A_self",
+          "--profile-required-profiles", "VP_A_b,VP_A_self"},
+         "ERROR: Profile 'VP_A_self' cannot require itself: its required profiles name it (nothing was "
+         "written)\n",
+         1});
+    rows.push_back(
+        {"a negative profile version",
+         {"combine", "-i", "$tmpdir/mixed/ok.json", "-o", "$tmpdir/keep.json", "--profile-version", "-5"},
+         "ERROR: Option '--profile-version' must not be negative: '-5'\n",
+         1});
+    run_rows(rows);
 }
 
 TEST_F(BadInput, OutputsGoIntoWhatThePathNames) {

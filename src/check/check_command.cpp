@@ -5,10 +5,12 @@
 #include "base/error.h"
 #include "base/logging.h"
 #include "base/text.h"
+#include "gen/registry_views.h"
 #include "gen/vulkan_registry.h"
 #include "gen/vulkan_registry_cache.h"
 #include "profiles/profile_files.h"
 #include "profiles/profile_names.h"
+#include "profiles/profile_values.h"
 #include "profiles/report_format.h"
 #include "profiles/required_chain.h"
 #include "registry/registry_document.h"
@@ -113,6 +115,9 @@ void main_check(const CheckSettings& s) {
     std::unique_ptr<gen::VulkanRegistry> registry_model =
         gen::loadOrBuildVulkanRegistry(registry::resolve_registry_path(s.registry));
     const gen::VulkanRegistry& registry = *registry_model;
+    // A value of the wrong kind would be compared as something else (the
+    // text "8192" against a device's number): the verdict would be a guess.
+    profiles::check_document_values(gen::RegistryValueTypes(registry), map, &names);
     DeviceChecker checker(registry, device);
     CheckReport report;
     for (const auto& name : names) checker.check_profile(map, name, report);

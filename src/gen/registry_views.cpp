@@ -67,6 +67,17 @@ bool RegistryValueTypes::is_structure(std::string_view type) const {
     return reg_.structs.find(type) != nullptr;
 }
 
+const profiles::StructureShape* RegistryValueTypes::structure(std::string_view name) const {
+    const VulkanStruct* st = reg_.structs.find(name);
+    if (!st) return nullptr;
+    auto [it, added] = shapes_.try_emplace(st);
+    if (added) {
+        it->second.name = st->name;
+        for (const auto& e : *st->members) it->second.members.push_back(member_shape(reg_, *st, e.value));
+    }
+    return &it->second;
+}
+
 profiles::MemberShape member_shape(const VulkanRegistry& reg, const VulkanStruct& st,
                                    const VulkanStructMember& m) {
     profiles::MemberShape shape{st.name, m.name, m.type, std::nullopt, false};

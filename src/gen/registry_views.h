@@ -3,6 +3,7 @@
 // same form: the structure a name stands for, the macro that guards a
 // platform or beta entity, the structures that extend a structure, and the
 // registry as the value checker's type lookups.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,12 @@ class RegistryValueTypes : public profiles::ValueTypes {
     const std::vector<std::string>* enumerants(std::string_view type) const override;
     const std::vector<std::string>* flag_bits(std::string_view type) const override;
     bool is_structure(std::string_view type) const override;
+    const profiles::StructureShape* structure(std::string_view name) const override;
 
   private:
     const VulkanRegistry& reg_;
+    // Shapes made on first use, by the structure's own (not alias) record.
+    mutable std::map<const VulkanStruct*, profiles::StructureShape> shapes_;
 };
 
 // A member as the value checker sees it (array lengths evaluated).

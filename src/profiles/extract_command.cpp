@@ -4,8 +4,10 @@
 #include "base/logging.h"
 #include "base/output_set.h"
 #include "base/text.h"
+#include "model/object_builder.h"
 #include "profiles/profile_extract.h"
 #include "profiles/profile_names.h"
+#include "profiles/profile_values.h"
 
 namespace caplume::profiles {
 
@@ -48,6 +50,11 @@ void main_extract(const base::Options& o) {
     DocumentMap map = load_profiles_jsons(input);
     if (map.empty()) throw base::Error("No profile files loaded from " + input.value_or(""));
     const std::vector<std::string> names = profile_names_of_list(*names_text, map);
+    // The profiles are copied as they are, so their values answer to the
+    // same rule as every other command's: the registry says what each
+    // member can hold.
+    auto vk = model::initVulkanObject("vulkan", o.text("registry"));
+    check_document_values(ModelValueTypes(*vk), map, &names);
     std::optional<Json> document = extract_profile(map, names, mode, contributors, history);
     if (!document) throw base::ExitRequest(1);
 
@@ -68,7 +75,8 @@ base::CommandSpec extract_command() {
         // Declared so that command lines and graph steps that pass a registry
         // to every command still run; extraction needs none.
         {text_option({"--registry", "-r"}, false,
-                     "Accepted and ignored: extraction reads no Vulkan registry file (vk.xml)."),
+                     "Use specified registry file instead of vk.xml (the values of the profiles are checked "
+                     "against it)."),
          text_option({"--input", "-i"}, true, "Path to input profiles file or directory."),
          text_option({"--output", "-o"}, true, "Path to output profile JSON file."),
          text_option({"--input-profiles"}, true, "Comma separated list of profile names to extract."),

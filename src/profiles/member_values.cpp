@@ -121,11 +121,42 @@ std::optional<std::string> scalar_value_problem(const ValueTypes& types, std::st
     return "members of type '" + t + "' are not supported";
 }
 
+const MemberShape* StructureShape::find(std::string_view member) const {
+    for (const MemberShape& m : members)
+        if (m.name == member) return &m;
+    return nullptr;
+}
+
+bool is_checked_type(const ValueTypes& types, std::string_view type) {
+    return type == "VkBool32" || type == "char" || is_real_type(type) || integer_type(type) ||
+           types.enumerants(type) || types.flag_bits(type) || types.is_structure(type);
+}
+
+namespace {
+
+std::optional<std::string> elements_problem(const ValueTypes& types, std::string_view type,
+                                            const Json& list) {
+    const bool structures = types.is_structure(type);
+    for (const Json& e : list) {
+        if (structures) {
+            if (!e.is_object()) return "the value of structure '" + std::string(type) + "' is not an object";
+        } else if (auto problem = scalar_value_problem(types, type, e)) {
+            return problem;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> member_value_problem(const ValueTypes& types, const MemberShape& m,
                                                 const Json& v) {
     const std::string t(m.type);
-    if (m.length || m.dynamic_length) {
-        if (!m.length) return "arrays of dynamic size are not supported";
+    if (m.dynamic_length && !m.length) {
+        if (!v.is_array()) return "expected a list";
+        return elements_problem(types, m.type, v);
+    }
+    if (m.length) {
         const int64_t n = *m.length;
         if (n <= 0) return "only one-dimensional arrays of fixed size are supported";
         if (m.type == "char") {
@@ -141,9 +172,7 @@ std::optional<std::string> member_value_problem(const ValueTypes& types, const M
         if (v.size() > static_cast<uint64_t>(n))
             return "the list has " + std::to_string(v.size()) + " elements, the member holds " +
                    std::to_string(n);
-        for (const Json& e : v)
-            if (auto problem = scalar_value_problem(types, m.type, e)) return problem;
-        return std::nullopt;
+        return elements_problem(types, m.type, v);
     }
     if (types.is_structure(m.type)) {
         if (!v.is_object()) return "the value of structure '" + t + "' is not an object";

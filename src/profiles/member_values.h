@@ -60,6 +60,13 @@ struct MemberShape {
     bool dynamic_length = false;  // the length comes from another member
 };
 
+// A structure as the checks see it: its members in registry order.
+struct StructureShape {
+    std::string_view name;
+    std::vector<MemberShape> members;
+    const MemberShape* find(std::string_view member) const;
+};
+
 // The type lookups the checks need from a registry model.
 class ValueTypes {
   public:
@@ -73,11 +80,21 @@ class ValueTypes {
     // Whether `type` is a structure (its members are checked one by one by
     // the caller).
     virtual bool is_structure(std::string_view type) const = 0;
+    // The structure of that name (an alias name too), or null.
+    virtual const StructureShape* structure(std::string_view name) const = 0;
 };
 
+// Whether the rule has anything to say about values of `type`: integers,
+// reals, VkBool32, char strings, enumerations, bitmasks and structures the
+// types know. Values of other types (handles, pointers, types of a registry
+// part that was not read) are not checked.
+bool is_checked_type(const ValueTypes& types, std::string_view type);
+
 // What is wrong with `value` as the value of `member`, or nullopt when it
-// fits. A structure member is only checked to be an object; an array member
-// is checked as a whole and element by element.
+// fits. A structure member (or element of an array of structures) is only
+// checked to be an object; an array member is checked as a whole and element
+// by element; an array whose length another member gives is a list of any
+// length.
 std::optional<std::string> member_value_problem(const ValueTypes& types, const MemberShape& member,
                                                 const base::Json& value);
 // The same for one scalar of type `type` (an element of a list).

@@ -24,11 +24,18 @@ class SmallTypes : public ValueTypes {
         return nullptr;
     }
     bool is_structure(std::string_view type) const override { return type == "VkExtent2D"; }
+    const StructureShape* structure(std::string_view name) const override {
+        return name == "VkExtent2D" ? &extent_ : nullptr;
+    }
 
   private:
     std::vector<std::string> enumerants_{"VK_PHYSICAL_DEVICE_TYPE_CPU", "VK_PHYSICAL_DEVICE_TYPE_OTHER"};
     std::vector<std::string> bits_{"VK_SAMPLE_COUNT_1_BIT", "VK_SAMPLE_COUNT_4_BIT"};
     std::vector<std::string> none_;
+    StructureShape extent_{"VkExtent2D", {scalar_member("width"), scalar_member("height")}};
+    static MemberShape scalar_member(std::string_view name) {
+        return {"VkExtent2D", name, "uint32_t", std::nullopt, false};
+    }
 };
 
 struct ValueCase {
@@ -40,6 +47,7 @@ struct ValueCase {
 
 MemberShape scalar(std::string_view type) { return {"VkS", "m", type, std::nullopt, false}; }
 MemberShape array(std::string_view type, int64_t n) { return {"VkS", "m", type, n, false}; }
+MemberShape dynamic(std::string_view type) { return {"VkS", "m", type, std::nullopt, true}; }
 
 TEST(MemberValues, ChecksEachKindOfMember) {
     const Json big = base::make_json_integer("18446744073709551616");
@@ -86,8 +94,13 @@ TEST(MemberValues, ChecksEachKindOfMember) {
         {"list element out of range", array("uint8_t", 2), Json::array({256}),
          "256 is out of the range of uint8_t"},
         {"not a list", array("uint8_t", 2), 1, "expected a list"},
-        {"dynamic array without storage", MemberShape{"VkS", "m", "uint32_t", std::nullopt, true},
-         Json::array(), "arrays of dynamic size are not supported"},
+        {"list whose length another member holds", dynamic("uint8_t"), Json::array({1, 2, 3, 4, 5}), nullptr},
+        {"element of such a list out of range", dynamic("uint8_t"), Json::array({1, 300}),
+         "300 is out of the range of uint8_t"},
+        {"such a list given as one value", dynamic("uint8_t"), 1, "expected a list"},
+        {"list of structures", array("VkExtent2D", 2), Json::array({Json::object()}), nullptr},
+        {"list of structures holding a number", array("VkExtent2D", 2), Json::array({Json::object(), 2}),
+         "the value of structure 'VkExtent2D' is not an object"},
     };
     SmallTypes types;
     for (const ValueCase& c : cases) {
@@ -98,6 +111,18 @@ TEST(MemberValues, ChecksEachKindOfMember) {
         else
             EXPECT_EQ(problem, std::nullopt);
     }
+}
+
+TEST(MemberValues, TypesTheRuleChecks) {
+    SmallTypes types;
+    for (const char* type : {"VkBool32", "char", "float", "int64_t", "VkDeviceSize", "VkPhysicalDeviceType",
+                             "VkSampleCountFlags", "VkNoBitsFlags", "VkExtent2D"})
+        EXPECT_TRUE(is_checked_type(types, type)) << type;
+    for (const char* type : {"", "void", "VkBuffer", "StdVideoH264ProfileIdc"})
+        EXPECT_FALSE(is_checked_type(types, type)) << type;
+    ASSERT_NE(types.structure("VkExtent2D"), nullptr);
+    EXPECT_EQ(types.structure("VkExtent2D")->find("height")->type, "uint32_t");
+    EXPECT_EQ(types.structure("VkExtent2D")->find("depth"), nullptr);
 }
 
 TEST(MemberValues, LimitTypesAndIntegerTypes) {

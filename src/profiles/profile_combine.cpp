@@ -17,6 +17,7 @@
 #include "profiles/capability_rules.h"
 #include "profiles/json_compare.h"
 #include "profiles/profile_names.h"
+#include "profiles/profile_values.h"
 #include "profiles/required_chain.h"
 
 namespace caplume::profiles {
@@ -1181,6 +1182,38 @@ bool is_schema_profile_name(std::string_view name) {
     return i > 3 && i + 1 < name.size() && name[i] == '_' && word(name[i + 1]);
 }
 
+namespace {
+
+// The inputs and the profiles they require must hold only values their
+// members can take: a wrong kind merges into nonsense (a union keeps the
+// first input's text "8192" over another's 4096), so nothing is combined.
+void check_input_values(const model::VulkanObject& vk, const std::vector<CombineInput>& inputs) {
+    ModelValueTypes types(vk);
+    std::vector<std::pair<const DocumentMap*, std::vector<std::string>>> by_map;
+    for (const CombineInput& input : inputs) {
+        if (!input.map) {
+            // Read without its required profiles: its own blocks only.
+            const Json* blocks = member_of(*input.document, "capabilities");
+            const Json* caps = member_of(*input.entry, "capabilities");
+            for (const std::string& name : collect_block_names(caps ? *caps : Json()))
+                if (const Json* block = blocks ? member_of(*blocks, name) : nullptr)
+                    for (ValueProblem& p : block_value_problems(types, *block)) {
+                        p.profile = input.name;
+                        p.block = name;
+                        throw base::Error(value_problem_message(p));
+                    }
+            continue;
+        }
+        auto it =
+            std::find_if(by_map.begin(), by_map.end(), [&](const auto& e) { return e.first == input.map; });
+        if (it == by_map.end()) it = by_map.insert(by_map.end(), {input.map, {}});
+        it->second.push_back(input.name);
+    }
+    for (const auto& [map, names] : by_map) check_document_values(types, *map, &names);
+}
+
+}  // namespace
+
 void VulkanProfilesCombineGenerator::combine(const CombineConfig& config, Json& document,
                                              CombineMode mode) const {
     if (!is_schema_profile_name(config.name))
@@ -1194,6 +1227,7 @@ void VulkanProfilesCombineGenerator::combine(const CombineConfig& config, Json& 
         config.required_profiles.end())
         throw base::Error("Profile '" + config.name +
                           "' cannot require itself: its required profiles name it (nothing was written)");
+    check_input_values(vk_, config.inputs);
     base::log_info("Building Vulkan " + base::join(config.api_version, ".") + " profile '" + config.name +
                    "'");
     std::string block_name = config.name + "_block";
@@ -1226,6 +1260,8 @@ void VulkanProfilesCombineGenerator::combine(const CombineConfig& config, Json& 
 }
 
 DocumentMap difference_documents(const model::VulkanObject& vk, const DocumentMap& map) {
+    // Every block of every file is rewritten.
+    check_document_values(ModelValueTypes(vk), map);
     std::vector<CombineInput> inputs = all_profiles(map);
     if (inputs.empty()) throw base::Error("No profiles found to compare");
     VulkanProfilesCombineGenerator generator(vk);

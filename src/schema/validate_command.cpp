@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "model/object_builder.h"
 #include "profiles/profile_files.h"
+#include "profiles/profile_values.h"
 #include "schema/schema_generator.h"
 
 namespace caplume::schema {
@@ -78,6 +79,11 @@ void run_analysis_mode(const ValidateOptions& options, const model::VulkanObject
     profiles::DocumentMap map = load_for_analysis(options.input, result.unreadable,
                                                   result.schema.not_profiles, !result.schema_checked);
     result.issues = VulkanProfilesDataValidation(vk).validate_data_issues(map);
+    // Values the members cannot hold, by the rule every command applies.
+    for (const profiles::ValueProblem& p :
+         profiles::document_value_problems(profiles::ModelValueTypes(vk), map))
+        result.issues.push_back(
+            {DataIssue::Severity::Error, profiles::value_problem_message(p), p.file, p.profile});
     for (const auto& issue : result.issues) {
         if (issue.is_error())
             base::log_error(issue.message);

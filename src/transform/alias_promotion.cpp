@@ -315,6 +315,13 @@ void pull_aliases_formats(AliasPull& pull, const std::vector<Reach*>& reaches, J
                 merge_keeping_order(
                     expanded, converter.expand_format_struct(entry.key(), entry.value(), reach->version(),
                                                              reach->sorted_enabled()));
+            // The structure the profile states stays as it is, whether or not
+            // the profile's version can query it: its flags without a 32-bit
+            // counterpart (VkFormatProperties3 in a 1.2 profile) would
+            // otherwise be lost, and the result would ask for less.
+            Json stated = Json::object();
+            stated[entry.key()] = entry.value();
+            merge_keeping_order(expanded, stated);
         }
         if (!expanded.empty()) out[format.key()] = std::move(expanded);
     }

@@ -305,6 +305,31 @@ TEST(AliasPullTest, FormatsGainTheStructuresTheVersionCanQuery) {
                         R"("VkFormatProperties3":)" + wide + R"(,"VkFormatProperties3KHR":)" + wide + "}")));
 }
 
+// A format stated through VkFormatProperties3 or its KHR name keeps every
+// flag it names, 64-bit-only flags and KHR flag names included, whatever
+// structures the profile's version can query besides.
+TEST(AliasPullTest, FormatsKeepTheWideStructureTheyState) {
+    const char* block = R"({"formats": {
+        "VK_FORMAT_R8G8B8A8_UNORM": {"VkFormatProperties3": {"optimalTilingFeatures":
+            ["VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT", "VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT"]}},
+        "VK_FORMAT_R8_UNORM": {"VkFormatProperties3KHR": {"optimalTilingFeatures":
+            ["VK_FORMAT_FEATURE_2_STORAGE_WRITE_WITHOUT_FORMAT_BIT_KHR"]}}}})";
+    for (const char* version : {"1.0.0", "1.2.0", "1.3.0"}) {
+        SCOPED_TRACE(version);
+        profiles::DocumentMap map = one_file(shared_block_document(block, {version}));
+        run_twice(map, {{PullBits::ALIASES}, false, {}, false});
+        const Json& formats = map.find("a.json")->at("capabilities").at("b").at("formats");
+        EXPECT_EQ(text(formats.at("VK_FORMAT_R8G8B8A8_UNORM").at("VkFormatProperties3")),
+                  text(json(R"({"optimalTilingFeatures": ["VK_FORMAT_FEATURE_2_SAMPLED_IMAGE_BIT",
+                               "VK_FORMAT_FEATURE_2_STORAGE_READ_WITHOUT_FORMAT_BIT"]})")));
+        EXPECT_EQ(text(formats.at("VK_FORMAT_R8G8B8A8_UNORM").at("VkFormatProperties")),
+                  text(json(R"({"optimalTilingFeatures": ["VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT"]})")));
+        EXPECT_EQ(text(formats.at("VK_FORMAT_R8_UNORM").at("VkFormatProperties3KHR")),
+                  text(json(R"({"optimalTilingFeatures":
+                               ["VK_FORMAT_FEATURE_2_STORAGE_WRITE_WITHOUT_FORMAT_BIT_KHR"]})")));
+    }
+}
+
 // A device export chains other structures per format; they are no forms
 // of the format-feature structures and keep their own name.
 TEST(AliasPullTest, FormatsKeepOtherStructuresUnderTheirOwnName) {

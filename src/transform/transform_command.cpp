@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "model/object_builder.h"
 #include "profiles/profile_names.h"
+#include "profiles/profile_values.h"
 #include "schema/validate_command.h"
 #include "transform/profile_checks.h"
 #include "transform/transform_bits.h"
@@ -95,6 +96,9 @@ void main_transform(const TransformOptions& options) {
     check_profile_documents(map, uses_api_version(options.request));
 
     auto vk = model::initVulkanObject(options.api, options.registry);
+    // Every document is written back: a value no device can report must not
+    // be carried (or merged) into the output.
+    profiles::check_document_values(profiles::ModelValueTypes(*vk), map);
     transform_profiles_files(*vk, map, options.request);
 
     if (!selected.empty()) map = select_profiles(map, selected);

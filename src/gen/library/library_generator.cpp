@@ -91,6 +91,9 @@ class ValueWriter {
         const profiles::MemberShape shape = member_shape(reg_, st, m);
         if (auto problem = profiles::member_value_problem(types_, shape, v))
             fail(at(st, m) + ": " + *problem);
+        // The library's structures have no storage behind such a pointer.
+        if (shape.dynamic_length && !shape.length)
+            fail(at(st, m) + ": arrays of dynamic size are not supported");
         if (shape.length) {
             const int64_t n = *shape.length;
             if (m.type == "char") {
