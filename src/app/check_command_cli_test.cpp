@@ -143,7 +143,9 @@ TEST(ValidateJsonReport, FindingsOfBothModesValidateAgainstTheShippedSchema) {
             "error schema c_invalid.json  capabilities -> base -> features -> VkPhysicalDeviceFeatures -> "
             "robustBufferAccess",
             // Analysis findings name the file and the profile they are about.
-            "warning analysis b_newer.json VP_TEST_newer ", "warning analysis b_newer.json VP_TEST_newer "}));
+            "warning analysis b_newer.json VP_TEST_newer ", "warning analysis b_newer.json VP_TEST_newer ",
+            // And the value the schema refused, by the value rule.
+            "error analysis c_invalid.json VP_TEST_invalid "}));
     EXPECT_EQ(report["findings"][0]["actual"], "yes");
 
     // Without findings: an empty list, status 0, on the standard output.

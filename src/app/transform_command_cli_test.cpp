@@ -56,18 +56,17 @@ TEST(TransformCommand, NumbersOfAnySizeAreWrittenBackUnchanged) {
         "b": {
             "properties": {
                 "VkPhysicalDeviceMaintenance3Properties": {
-                    "maxMemoryAllocationSize": 18446744073709551616,
-                    "maxPerSetDescriptors": 4294967296
+                    "maxMemoryAllocationSize": 18446744073709551615,
+                    "maxPerSetDescriptors": 4294967295
                 },
                 "VkPhysicalDeviceProperties": {
                     "limits": {
                         "maxSamplerAnisotropy": 16.0,
                         "pointSizeRange": [
                             1.0,
-                            1e+300
+                            1e+30
                         ],
-                        "maxImageDimension2D": -)" +
-                             std::string(400, '7') + R"(
+                        "minTexelOffset": -2147483648
                     }
                 }
             }
@@ -89,6 +88,17 @@ TEST(TransformCommand, NumbersOfAnySizeAreWrittenBackUnchanged) {
     base::write_file_atomic(t.path("in/big.json"), text);
     CliResult r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/in", "-o", "$tmpdir/out"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(base::read_file(t.path("out/big.json")), text);
+    // Beyond what the member holds, a number is refused and nothing is written.
+    base::write_file_atomic(t.path("in/big.json"),
+                            base::replace_all(text, "18446744073709551615", "18446744073709551616"));
+    r = t.run({"transform", "-r", CAPLUME_REAL_REGISTRY, "-i", "$tmpdir/in", "-o", "$tmpdir/out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "ERROR: '$tmpdir/in/big.json', profile 'VP_A_b', block 'b', structure "
+        "'VkPhysicalDeviceMaintenance3Properties', member 'maxMemoryAllocationSize': 18446744073709551616 "
+        "is not a valid value: 18446744073709551616 is out of the range of VkDeviceSize\n");
     EXPECT_EQ(base::read_file(t.path("out/big.json")), text);
 }
 

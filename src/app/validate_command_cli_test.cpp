@@ -30,6 +30,11 @@ const std::string kWarnings =
     "WARNING: Core structure 'VkPhysicalDeviceWidgetFeatures' requires Vulkan 1.1 but profile "
     "'VP_TEST_newer' "
     "targets Vulkan VK_VERSION_1_0\n";
+// The analysis holds the same value to the member's type.
+const std::string kInvalidValue = "ERROR: '" + kMixed +
+                                  "/c_invalid.json', profile 'VP_TEST_invalid', block 'base', structure "
+                                  "'VkPhysicalDeviceFeatures', member 'robustBufferAccess': \"yes\" is not a "
+                                  "valid value: expected true or false\n";
 
 TEST(ValidateCli, StatusesAndLines) {
     struct Case {
@@ -38,9 +43,9 @@ TEST(ValidateCli, StatusesAndLines) {
         std::string err;  // the whole error stream
     };
     const Case cases[] = {
-        {{"validate", "-i", kMixed, "-r", kMini}, 1, kInvalidLine + kWarnings},
-        {{"validate", "-i", kMixed, "-r", kMini, "--quiet"}, 1, kInvalidLine},
-        {{"validate", "-i", kMixed, "-r", kMini, "-m", "analysis"}, 0, kWarnings},
+        {{"validate", "-i", kMixed, "-r", kMini}, 1, kInvalidLine + kWarnings + kInvalidValue},
+        {{"validate", "-i", kMixed, "-r", kMini, "--quiet"}, 1, kInvalidLine + kInvalidValue},
+        {{"validate", "-i", kMixed, "-r", kMini, "-m", "analysis"}, 1, kWarnings + kInvalidValue},
         {{"validate", "-i", kMixed + "/a_base.json", "-r", kMini, "-m", "schema"}, 0, ""},
         {{"validate", "-i", "$tmpdir/missing", "-r", kMini},
          1,
@@ -77,11 +82,16 @@ TEST(ValidateCli, FilesThatAreNotProfileFiles) {
         "ERROR: Profile file '$tmpdir/d/foreign.json' failed schema validation: Expected boolean, found "
         "string "
         "(at capabilities -> b -> features -> VkPhysicalDeviceFeatures -> robustBufferAccess)\n";
+    const std::string kForeignValue =
+        "ERROR: '$tmpdir/d/foreign.json', profile 'VP_TEST_f', block 'b', structure "
+        "'VkPhysicalDeviceFeatures', "
+        "member 'robustBufferAccess': \"yes\" is not a valid value: expected true or false\n";
     // In the directory, the other tool's file with profiles is named.
     const std::string kForeignInvalidInDirectory =
         kForeignInvalid +
         "WARNING: Skipping '$tmpdir/d/vulkaninfo.json': its \"$schema\" does not start with "
-        "'https://other.example/vulkan/profiles-0.'\n";
+        "'https://other.example/vulkan/profiles-0.'\n" +
+        kForeignValue;
     const std::string kSkipped =
         "WARNING: Skipping '$tmpdir/d/foreign.json': its \"$schema\" has the schema base URL "
         "'https://other.example/' instead of 'https://schema.tavrune.org/' (use --schema-base-url "
@@ -116,7 +126,7 @@ TEST(ValidateCli, FilesThatAreNotProfileFiles) {
         {run({"-i", "$tmpdir/d", "-m", "analysis"}), 0, kSkipped},
         // Read once the base URL is set, before or after the command name.
         {run({"-i", "$tmpdir/d/foreign.json", "--schema-base-url", "https://other.example"}), 1,
-         kForeignInvalid},
+         kForeignInvalid + kForeignValue},
         {run({"-i", "$tmpdir/d", "--schema-base-url", "https://other.example/"}), 1,
          kForeignInvalidInDirectory},
         {{"--schema-base-url", "https://other.example/", "validate", "-r", kMini, "-i", "$tmpdir/d"},
@@ -224,7 +234,7 @@ TEST(ValidateCli, OneModeGivenAsText) {
         size_t schemas_generated;
         std::string err;
     };
-    const Case cases[] = {{"analysis", 0, kWarnings}, {"schema", 1, kInvalidLine}};
+    const Case cases[] = {{"analysis", 0, kWarnings + kInvalidValue}, {"schema", 1, kInvalidLine}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         Options o;
@@ -244,7 +254,7 @@ TEST(ValidateCli, OneModeGivenAsText) {
         base::set_log_sink(nullptr);
         EXPECT_EQ(schema::generated_schema_count() - before, c.schemas_generated);
         EXPECT_EQ(err.str(), c.err);
-        EXPECT_EQ(status, c.err.rfind("ERROR", 0) == 0 ? 1 : 0);
+        EXPECT_EQ(status, c.err.find("ERROR") != std::string::npos ? 1 : 0);
     }
 }
 

@@ -86,17 +86,27 @@ TEST(ValidateCommand, TwoValidFilesAndAnInvalidOne) {
     EXPECT_TRUE(verbose.result.failed());
 
     // At the default level: one ERROR line for the invalid file, then the
-    // analysis warnings; nothing else.
+    // analysis warnings and the same value refused by the value rule;
+    // nothing else.
+    const std::string value_line =
+        "ERROR: '" + kMixed +
+        "/c_invalid.json', profile 'VP_TEST_invalid', block 'base', structure "
+        "'VkPhysicalDeviceFeatures', member 'robustBufferAccess': \"yes\" is not a "
+        "valid value: expected true or false\n";
     Outcome quiet = run(on(kMixed));
-    EXPECT_EQ(quiet.log, kInvalidLine + kNewerLine + kCoreLine);
+    EXPECT_EQ(quiet.log, kInvalidLine + kNewerLine + kCoreLine + value_line);
     EXPECT_TRUE(quiet.result.failed());
 
-    // The analysis alone does not fail on warnings.
+    // The analysis fails on the value, not on its warnings.
     Outcome analysis = run(on(kMixed, {"analysis"}));
-    EXPECT_EQ(analysis.log, kNewerLine + kCoreLine);
+    EXPECT_EQ(analysis.log, kNewerLine + kCoreLine + value_line);
     EXPECT_FALSE(analysis.result.schema_checked);
-    EXPECT_EQ(analysis.result.issues.size(), 2u);
-    EXPECT_FALSE(analysis.result.failed());
+    ASSERT_EQ(analysis.result.issues.size(), 3u);
+    EXPECT_FALSE(analysis.result.issues[1].is_error());
+    EXPECT_TRUE(analysis.result.issues[2].is_error());
+    EXPECT_TRUE(analysis.result.failed());
+    Outcome warnings_only = run(on(kMixed + "/b_newer.json", {"analysis"}));
+    EXPECT_FALSE(warnings_only.result.failed());
 
     // The schema alone, on one valid file.
     Outcome valid = run(on(kMixed + "/a_base.json", {"schema"}), base::Level::Info);
